@@ -1,0 +1,11 @@
+#pragma once
+// Initial state: beds at faces, corners and cells, still water, the first time step.
+#include "state/model_state.hpp"
+
+namespace vq {
+
+// Builds the state from which the first step starts; ends by running the wet/dry
+// routine and the per-step terms once so that dt holds the first step size.
+void initstate(ModelState& s);
+
+} // namespace vq

@@ -1,0 +1,30 @@
+#pragma once
+// Console lines in list-directed form: a line starts with one blank, items
+// follow one another separated by one blank, and a real takes a 16-column
+// field with nine significant digits (fixed notation from 0.1 up to 1e9,
+// exponent notation otherwise).
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vq {
+
+// The 16-column field of one real.
+std::string list_real(float x);
+
+class ConsoleLine {
+public:
+    ConsoleLine& text(std::string_view t);
+    ConsoleLine& real(float x);
+    // Writes the line to f; flushes when asked (progress lines are flushed so
+    // that a log or a pipe shows them as they come).
+    void print(std::FILE* f = stdout, bool flush = true) const;
+    const std::string& str() const { return line_; }
+
+private:
+    void separate();
+    std::string line_ = " ";
+    bool first_ = true;
+};
+
+} // namespace vq

@@ -1,0 +1,89 @@
+#include "state/model_state.hpp"
+
+#include <cstring>
+
+namespace vq {
+
+void MomentumSystem::allocate(int nx, int ny)
+{
+    for (Field* f : {&apc, &apw, &ape, &aps, &apn, &rhs}) f->allocate(nx, ny);
+    const std::size_t n = static_cast<std::size_t>(nx > ny ? nx : ny) + 2;
+    a.assign(n, 0.0f);
+    b.assign(n, 0.0f);
+    c.assign(n, 0.0f);
+    d.assign(n, 0.0f);
+}
+
+namespace {
+
+template <class F>
+void for_sediment_fields(SedimentFields& s, F&& f)
+{
+    for (Field* p : {&s.rgd, &s.qref, &s.eref, &s.thetasc, &s.ws, &s.wfx, &s.wfy, &s.wet, &s.uc, &s.vc,
+                     &s.spd, &s.fc, &s.sx, &s.sy, &s.ax, &s.ay, &s.thxp, &s.thxm, &s.thyp, &s.thym,
+                     &s.thcxp, &s.thcxm, &s.thcyp, &s.thcym, &s.qbxp, &s.qbxm, &s.qbyp, &s.qbym,
+                     &s.ustar, &s.rouse, &s.pick, &s.depo, &s.csed, &s.csnew, &s.fxe, &s.fxw, &s.fyn,
+                     &s.fys, &s.adx, &s.ady})
+        f(*p);
+}
+
+template <class F>
+void for_grid_fields(ModelState& s, F&& f)
+{
+    for (Field* p :
+         {&s.dep, &s.dep0, &s.rgh, &s.occ, &s.eta, &s.etao, &s.D, &s.zb, &s.zbx, &s.zby, &s.zbc, &s.qx,
+          &s.qxo, &s.qy, &s.qyo, &s.u, &s.uo, &s.v, &s.vo, &s.hx, &s.hy, &s.ufy, &s.vfx, &s.mx, &s.my,
+          &s.fre, &s.frw, &s.frs, &s.frn, &s.fric, &s.rman, &s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy,
+          &s.vyx, &s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn, &s.kxw, &s.kxe, &s.kxp,
+          &s.kxs, &s.kxn, &s.kxq, &s.kxr, &s.kyw, &s.kye, &s.kyp, &s.kys, &s.kyn, &s.kyq, &s.kyr, &s.cxw,
+          &s.cxp, &s.cxe, &s.cxs, &s.cxq, &s.cxn, &s.cyw, &s.cyq, &s.cye, &s.cys, &s.cyp, &s.cyn, &s.dqxo,
+          &s.dqyo, &s.dqx, &s.dqy, &s.pgxo, &s.pgyo, &s.rqx, &s.rqy, &s.etai, &s.qxi, &s.qyi})
+        f(*p);
+}
+
+} // namespace
+
+void SedimentFields::allocate(int nx, int ny)
+{
+    for_sediment_fields(*this, [&](Field& f) { f.allocate(nx, ny); });
+}
+
+void ModelState::allocate_grid(int nx_cells, int ny_cells)
+{
+    nx = nx_cells;
+    ny = ny_cells;
+    for_grid_fields(*this, [&](Field& f) { f.allocate(nx, ny); });
+    xsys.allocate(nx, ny);
+    ysys.allocate(nx, ny);
+}
+
+void ModelState::allocate_sediment()
+{
+    mask.allocate(nx, ny);
+    msf.allocate(nx, ny);
+    d50.allocate(nx, ny);
+    sed.allocate(nx, ny);
+}
+
+std::size_t ModelState::field_bytes() const
+{
+    std::size_t n = 0;
+    auto& self = const_cast<ModelState&>(*this);
+    for_grid_fields(self, [&](Field& f) { n += f.bytes(); });
+    for_sediment_fields(self.sed, [&](Field& f) { n += f.bytes(); });
+    for (const Field* f : {&mask, &msf, &d50}) n += f->bytes();
+    for (const MomentumSystem* m : {&xsys, &ysys})
+        for (const Field* f : {&m->apc, &m->apw, &m->ape, &m->aps, &m->apn, &m->rhs}) n += f->bytes();
+    return n;
+}
+
+bool switch_equals(const std::string& value, const char* word)
+{
+    const std::size_t n = std::strlen(word);
+    if (value.size() < n || value.compare(0, n, word) != 0) return false;
+    for (std::size_t k = n; k < value.size(); ++k)
+        if (value[k] != ' ') return false;
+    return true;
+}
+
+} // namespace vq

@@ -1,0 +1,120 @@
+#pragma once
+// The model state: every scalar and every field of a run, owned in one place.
+// Routines receive it by reference; nothing else carries data between them.
+// Everything is zero until input and the initial state set it.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "state/field.hpp"
+
+namespace vq {
+
+// Largest grid the model accepts.
+inline constexpr int max_nx = 1099;
+inline constexpr int max_ny = 1599;
+inline constexpr int max_nts = 27;
+
+// One momentum direction's linear system, rows indexed like its flux,
+// with the work storage of its line solves.
+struct MomentumSystem {
+    Field apc, apw, ape, aps, apn, rhs;
+    std::vector<float> a, b, c, d; // one line: sub-, main, super-diagonal, right side
+
+    void allocate(int nx, int ny);
+};
+
+// Fields of the sediment model; allocated only when sediment input is read.
+struct SedimentFields {
+    Field rgd, qref, eref, thetasc, ws;   // grain parameters
+    Field wfx, wfy;                       // face masks: (i,j)-(i+1,j), (i,j)-(i,j+1)
+    Field wet, uc, vc, spd, fc;           // flow at cell centres
+    Field sx, sy, ax, ay;                 // bed slopes and slope angles
+    Field thxp, thxm, thyp, thym;         // Shields parameters of the flow
+    Field thcxp, thcxm, thcyp, thcym;     // slope-corrected critical values
+    Field qbxp, qbxm, qbyp, qbym;         // bed-load rates leaving a cell
+    Field ustar, rouse, pick, depo;       // exchange with the suspension
+    Field csed, csnew;                    // suspended content
+    Field fxe, fxw, fyn, fys, adx, ady;   // advective outflows and net gains
+
+    void allocate(int nx, int ny);
+};
+
+struct ModelState {
+    // ---- grid ----
+    int nx = 0, ny = 0;
+    float dx = 0.0f, dy = 0.0f;
+    float dx2 = 0.0f, dy2 = 0.0f, rdx2 = 0.0f, rdy2 = 0.0f;
+    float g2dx = 0.0f, g2dy = 0.0f;
+    float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
+
+    // ---- constants of the model ----
+    float g = 0.0f, pi = 0.0f, hmin = 0.0f, dmin = 0.0f, wup = 0.0f;
+    int npass = 0;
+    float relax = 0.0f, tolq = 0.0f, tole = 0.0f;
+
+    // ---- time ----
+    float time = 0.0f, dt = 0.0f, dtini = 0.0f, dtmin = 0.0f;
+    float dtdx = 0.0f, dtdy = 0.0f, dt2dx = 0.0f, dt2dy = 0.0f; // dt/dx, dt/dy, dt/(2dx), dt/(2dy)
+
+    // ---- control file ----
+    float dtmax = 0.0f, comp_time = 0.0f, dtout = 0.0f;
+    float bfac1 = 0.0f, bfacn = 0.0f;
+    int nts = 0;
+    std::array<float, max_nts + 1> ts{}; // ts[1..nts]
+    std::string depfile, rghfile, occfile, maskfile, msfile, d50file; // 21 characters, blank-padded
+    std::string sedsw;                                                  // 50 characters, blank-padded
+    int isign = 0, irgh = 0, iocc = 0, Ksedc = 0;
+    float rgh0 = 0.0f, occ0 = 0.0f, m_s = 0.0f, dmean = 0.0f;
+    float porosity = 0.0f, density = 0.0f;
+
+    // ---- inflow ----
+    float dts = 0.0f, dbfac = 0.0f;
+
+    // ---- computational window ----
+    int ilo = 0, ihi = 0, jlo = 0, jhi = 0;
+    std::string conv = "     ";
+
+    // ---- sediment constants ----
+    float phi = 0.0f, sinphi = 0.0f, bexp = 0.0f, fca = 0.0f, fcb = 0.0f, rpor = 0.0f;
+
+    // ---- bed and input fields ----
+    Field dep, dep0, rgh, occ, mask, msf, d50;
+
+    // ---- hydrodynamics ----
+    Field eta, etao, D;
+    Field zb, zbx, zby, zbc;
+    Field qx, qxo, qy, qyo, u, uo, v, vo;
+    Field hx, hy, ufy, vfx;
+    Field mx, my;
+    Field fre, frw, frs, frn;
+    Field fric, rman;
+    Field visc, viscc, vxx, vxy, vyy, vyx;
+    Field lxw, lxe, lxs, lxn, lyw, lye, lys, lyn;
+    Field kxw, kxe, kxp, kxs, kxn, kxq, kxr;
+    Field kyw, kye, kyp, kys, kyn, kyq, kyr;
+    Field cxw, cxp, cxe, cxs, cxq, cxn;
+    Field cyw, cyq, cye, cys, cyp, cyn;
+    Field dqxo, dqyo, dqx, dqy, pgxo, pgyo;
+    Field rqx, rqy;
+    MomentumSystem xsys, ysys;
+
+    // ---- run control ----
+    Field etai, qxi, qyi;
+
+    // ---- sediment ----
+    SedimentFields sed;
+
+    // Size the fields of the hydrodynamics and of the input for an nx by ny grid.
+    void allocate_grid(int nx_cells, int ny_cells);
+    // Size the sediment fields (sediment input present).
+    void allocate_sediment();
+    bool has_sediment() const { return sed.rgd.allocated(); }
+    // Bytes held by all fields.
+    std::size_t field_bytes() const;
+};
+
+// The switch compared as a whole blank-padded value, case-sensitively.
+bool switch_equals(const std::string& value, const char* word);
+
+} // namespace vq
