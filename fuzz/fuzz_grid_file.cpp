@@ -1,0 +1,23 @@
+// Any text as a bathymetry file (header and blocks), and as any other grid
+// file (header skipped) of the size that header announces.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "input/dinput.hpp"
+#include "input/grid_file.hpp"
+#include "input/input_error.hpp"
+#include "input/list_reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    vq::ModelState s;
+    try {
+        vq::parse_bathymetry(s, "bathy.dat", text);
+        const auto lines = vq::split_lines(text);
+        vq::read_blocks("rough.dat", lines, 1, s.rgh, s.nx, s.ny, 5);
+    } catch (const vq::InputError&) {
+    }
+    return 0;
+}

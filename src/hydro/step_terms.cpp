@@ -1,0 +1,118 @@
+#include "hydro/step_terms.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vq {
+
+namespace {
+
+// A cell at or below the depth floor is dry: its old surface is put exactly
+// on its bed so that no spurious film drives a pressure gradient.
+void old_surface(ModelState& s)
+{
+    for (int j = 1; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            if (s.D(i, j) <= s.dmin) s.D(i, j) = 0.0f;
+            s.etao(i, j) = s.D(i, j) + s.zb(i, j);
+        }
+    }
+}
+
+// Composite Manning coefficient: buildings add a drag that grows with the
+// depth they stand in and with the share of the cell they occupy. On land the
+// factor is g n^2 / D^(1/3), capped; at sea a fixed factor is used.
+void friction(ModelState& s)
+{
+    for (int j = 1; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            const float d = std::max(s.D(i, j), s.dmin);
+            s.D(i, j) = d;
+            const float occ = s.occ(i, j);
+            const float d43 = std::pow(d, 4.0f / 3.0f);
+            const float rman = std::max(std::sqrt(d43 * 0.02f * occ / (100.0f - occ) + s.rgh(i, j)), 0.01f);
+            s.rman(i, j) = rman;
+            if (s.dep(i, j) >= 0.0f)
+                s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), 0.1f);
+            else
+                s.fric(i, j) = 0.01f;
+        }
+    }
+}
+
+// Courant limit of the long wave plus the old flow speed, over the cells away
+// from the edges; never above the first estimate or 10 s, kept within the
+// bounds of the run.
+void time_step(ModelState& s)
+{
+    float dtc = s.dtini <= 10.0f ? s.dtini : 10.0f;
+    for (int j = 3; j <= s.ny - 1; ++j) {
+        for (int i = 2; i <= s.nx - 1; ++i) {
+            const float h = std::max(s.D(i, j), s.hmin);
+            const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);
+            const float qyc = s.qyo(i, j - 1) + s.qyo(i, j);
+            const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
+            dtc = std::min(dtc, 0.45f * s.dx / (std::sqrt(s.g * h) + sp / h));
+        }
+    }
+    s.dt = std::max(std::min(dtc, s.dtmax), s.dtmin);
+    s.dtdx = s.dt / s.dx;
+    s.dtdy = s.dt / s.dy;
+    s.dt2dx = s.dt / (2.0f * s.dx);
+    s.dt2dy = s.dt / (2.0f * s.dy);
+}
+
+// A face is shut when one side is dry and the water of the other side does
+// not stand above the face's bed, or while neither front that could reach it
+// has crossed its cell.
+void wet_masks(ModelState& s)
+{
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float bx = s.zbx(i, j);
+            const bool xshut = (s.D(i, j) <= s.dmin && s.eta(i - 1, j) <= bx) ||
+                               (s.D(i - 1, j) <= s.dmin && s.eta(i, j) <= bx) ||
+                               (s.frw(i - 1, j) < 0.999f && s.fre(i, j) < 0.999f);
+            s.mx(i, j) = xshut ? 0.0f : 1.0f;
+
+            const float by = s.zby(i, j);
+            const bool yshut = (s.D(i, j) <= s.dmin && s.eta(i, j + 1) <= by) ||
+                               (s.D(i, j + 1) <= s.dmin && s.eta(i, j) <= by) ||
+                               (s.frn(i, j + 1) < 0.999f && s.frs(i, j) < 0.999f);
+            s.my(i, j) = yshut ? 0.0f : 1.0f;
+        }
+    }
+}
+
+// Face depths from the old surface: a face whose bed no neighbouring surface
+// overtops carries only the floor depth.
+void face_depths(ModelState& s)
+{
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float bx = s.zbx(i, j);
+            s.hx(i, j) = (bx < s.etao(i, j) || bx < s.etao(i - 1, j))
+                             ? std::max(0.5f * (s.D(i - 1, j) + s.D(i, j)), s.hmin)
+                             : s.hmin;
+        }
+        for (int i = 1; i <= s.nx; ++i) {
+            const float by = s.zby(i, j);
+            s.hy(i, j) = (by < s.etao(i, j) || by < s.etao(i, j + 1))
+                             ? std::max(0.5f * (s.D(i, j) + s.D(i, j + 1)), s.hmin)
+                             : s.hmin;
+        }
+    }
+}
+
+} // namespace
+
+void step_terms(ModelState& s)
+{
+    old_surface(s);
+    friction(s);
+    time_step(s);
+    wet_masks(s);
+    face_depths(s);
+}
+
+} // namespace vq

@@ -1,0 +1,96 @@
+#include "hydro/total_depth_and_fronts.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vq {
+
+namespace {
+
+// Long-wave celerity over the mean depth of two neighbouring cells.
+inline float celerity(float g, float da, float db)
+{
+    return std::sqrt(0.5f * g * (da + db));
+}
+
+// A front moves at most one cell per step and never retreats: a negative
+// speed (flow pushing against the front) leaves the fraction where it was.
+inline float advanced(float fr, float speed, float ratio)
+{
+    return std::min(fr + std::max(speed, 0.0f) * ratio, 1.0f);
+}
+
+// On a bed that slopes across the cell the water can cover only the part of
+// the cell that lies below the surface: z between the near face bed and the
+// far one, measured from the near face. The far face is the one above z.
+inline float limited(float fr, float z, float bnear, float bfar)
+{
+    return std::max(std::min((z - bnear) / std::max(bfar - bnear, 0.001f), fr), 0.0f);
+}
+
+// Depth from the current surface; dry cells get exactly 0.
+void total_depth(ModelState& s)
+{
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
+}
+
+// Flooding fronts of the interior cells. A front may enter across a face only
+// while the old surface stands above an end of that face; the north face asks
+// for both of its ends. Each cell reads its neighbours' depths (all final
+// after total_depth) and writes only its own fractions.
+void advance_fronts(ModelState& s)
+{
+    const float g = s.g;
+    for (int j = 2; j <= s.ny - 1; ++j) {
+        for (int i = 2; i <= s.nx - 1; ++i) {
+            const float z = s.etao(i, j);
+            const float dc = s.D(i, j);
+
+            float fre = 0.0f;
+            if (s.zbc(i, j) < z || s.zbc(i, j - 1) < z) {
+                const float sp = celerity(g, s.D(i + 1, j), dc) - s.uo(i + 1, j);
+                fre = advanced(s.fre(i, j), sp, s.dtdx);
+            }
+            float frw = 0.0f;
+            if (s.zbc(i - 1, j) < z || s.zbc(i - 1, j - 1) < z) {
+                const float sp = s.uo(i, j) + celerity(g, s.D(i - 1, j), dc);
+                frw = advanced(s.frw(i, j), sp, s.dtdx);
+            }
+            float frs = 0.0f;
+            if (s.zbc(i, j - 1) < z || s.zbc(i - 1, j - 1) < z) {
+                const float sp = s.vo(i, j - 1) + celerity(g, s.D(i, j - 1), dc);
+                frs = advanced(s.frs(i, j), sp, s.dtdy);
+            }
+            float frn = 0.0f;
+            if (s.zbc(i, j) < z && s.zbc(i - 1, j) < z) {
+                const float sp = celerity(g, dc, s.D(i, j + 1)) - s.vo(i, j);
+                frn = advanced(s.frn(i, j), sp, s.dtdy);
+            }
+
+            const float bw = s.zbx(i, j);
+            const float be = s.zbx(i + 1, j);
+            const float bs = s.zby(i, j - 1);
+            const float bn = s.zby(i, j);
+            if (bw > z) fre = limited(fre, z, be, bw);
+            if (be > z) frw = limited(frw, z, bw, be);
+            if (bn > z) frs = limited(frs, z, bs, bn);
+            if (bs > z) frn = limited(frn, z, bn, bs);
+
+            s.fre(i, j) = fre;
+            s.frw(i, j) = frw;
+            s.frs(i, j) = frs;
+            s.frn(i, j) = frn;
+        }
+    }
+}
+
+} // namespace
+
+void total_depth_and_fronts(ModelState& s)
+{
+    total_depth(s);
+    advance_fronts(s);
+}
+
+} // namespace vq

@@ -1,0 +1,109 @@
+#include "input/control_file.hpp"
+
+#include "input/grid_file.hpp"
+#include "input/input_error.hpp"
+#include "input/list_reader.hpp"
+
+namespace vq {
+
+std::string trimmed(const std::string& name)
+{
+    const std::size_t end = name.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+void read_control_records(ModelState& s, const std::string& file, std::string_view text)
+{
+    ListReader r(file, text);
+    const std::string blank_name(file_name_length, ' ');
+    s.depfile = s.rghfile = s.occfile = s.maskfile = s.msfile = s.d50file = blank_name;
+    s.sedsw.assign(switch_length, ' ');
+
+    r.begin_record(1, "time stepping");
+    r.real(s.dtmax, "dtmax");
+    r.real(s.comp_time, "comp_time");
+    r.real(s.dtout, "dtout");
+    r.end_record();
+
+    r.begin_record(2, "inflow factors and series length");
+    r.real(s.bfac1, "bfac1");
+    r.real(s.bfacn, "bfacn");
+    r.integer(s.nts, "nts");
+    r.end_record();
+    // The series has room for max_nts values and its step divides by nts - 1.
+    if (s.nts < 2 || s.nts > max_nts)
+        throw InputError(file + ": number of inflow values nts = " + std::to_string(s.nts) +
+                         " is outside the accepted range 2.." + std::to_string(max_nts));
+
+    r.begin_record(3, "inflow series");
+    for (int k = 1; k <= s.nts; ++k) r.real(s.ts[static_cast<std::size_t>(k)], "ts");
+    r.end_record();
+
+    auto text_record = [&](int n, const char* what, std::string& v, std::size_t len, const char* name) {
+        r.begin_record(n, what);
+        r.text(v, len, name);
+        r.end_record();
+    };
+    auto flag_record = [&](int n, const char* what, int& flag, const char* fname, float& x, const char* xname) {
+        r.begin_record(n, what);
+        r.integer(flag, fname);
+        r.real(x, xname);
+        r.end_record();
+    };
+    text_record(4, "bathymetry file", s.depfile, file_name_length, "depfile");
+    r.begin_record(5, "bathymetry sign");
+    r.integer(s.isign, "isign");
+    r.end_record();
+    flag_record(6, "roughness switch and uniform value", s.irgh, "irgh", s.rgh0, "rgh0");
+    text_record(7, "roughness file", s.rghfile, file_name_length, "rghfile");
+    flag_record(8, "occupancy switch and uniform value", s.iocc, "iocc", s.occ0, "occ0");
+    text_record(9, "occupancy file", s.occfile, file_name_length, "occfile");
+    text_record(10, "sediment switch", s.sedsw, switch_length, "sedsw");
+
+    if (switch_equals(s.sedsw, "no")) return;
+
+    text_record(11, "non-erodible mask file", s.maskfile, file_name_length, "maskfile");
+    flag_record(12, "sediment grid switch and bed-load coefficient", s.Ksedc, "Ksedc", s.m_s, "m_s");
+    text_record(13, "bed-load coefficient file", s.msfile, file_name_length, "msfile");
+    r.begin_record(14, "uniform grain diameter");
+    r.real(s.dmean, "dmean");
+    r.end_record();
+    text_record(15, "grain-size file", s.d50file, file_name_length, "d50file");
+    r.begin_record(16, "porosity");
+    r.real(s.porosity, "porosity");
+    r.end_record();
+    r.begin_record(17, "relative density");
+    r.real(s.density, "density");
+    r.end_record();
+}
+
+void read_control_file(ModelState& s)
+{
+    const std::string text = read_whole_file(control_file_name);
+    read_control_records(s, control_file_name, text);
+}
+
+std::string echo_text(const ModelState& s)
+{
+    char buf[160];
+    char* p = buf;
+    auto put = [&](const char* t) {
+        while (*t) *p++ = *t++;
+    };
+    put(" Ksedc and m_s =");
+    p = format_int(p, s.Ksedc, 3);
+    p = format_fixed(p, s.m_s, 8, 2);
+    *p++ = '\n';
+    put(" dmean         =");
+    p = format_fixed(p, s.dmean, 8, 4);
+    *p++ = '\n';
+    put(" porosity and density =");
+    p = format_fixed(p, s.porosity, 6, 2);
+    p = format_fixed(p, s.density, 6, 2);
+    *p++ = '\n';
+    return std::string(buf, static_cast<std::size_t>(p - buf));
+}
+
+void write_echo_file(const ModelState& s) { write_text_file(echo_file_name, echo_text(s)); }
+
+} // namespace vq

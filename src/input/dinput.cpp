@@ -1,0 +1,150 @@
+#include "input/dinput.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "input/control_file.hpp"
+#include "input/grid_file.hpp"
+#include "input/input_error.hpp"
+#include "input/list_reader.hpp"
+#include "run/console.hpp"
+#include "sediment/sediment_parameters.hpp"
+
+namespace vq {
+
+namespace {
+
+std::string value_text(float x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(x));
+    return buf;
+}
+
+void check_range(const std::string& file, const char* what, const char* name, int v, int lo, int hi)
+{
+    if (v < lo || v > hi)
+        throw InputError(file + ": " + what + " " + name + " = " + std::to_string(v) + " is outside the accepted range " +
+                         std::to_string(lo) + ".." + std::to_string(hi));
+}
+
+// A negative roughness or occupancy would put a negative number under the
+// square root of the composite Manning coefficient.
+void check_not_negative(const Field& f, int nx, int ny, const std::string& file, const char* what)
+{
+    for (int i = 1; i <= nx; ++i)
+        for (int j = 1; j <= ny; ++j)
+            if (f(i, j) < 0.0f)
+                throw InputError(file + ": " + what + " at cell (i = " + std::to_string(i) + ", j = " + std::to_string(j) +
+                                 ") is " + value_text(f(i, j)) + "; it must not be negative");
+}
+
+} // namespace
+
+void read_bathymetry(ModelState& s)
+{
+    const std::string file = trimmed(s.depfile);
+    parse_bathymetry(s, file, read_whole_file(file));
+}
+
+void parse_bathymetry(ModelState& s, const std::string& file, std::string_view text)
+{
+    ListReader r(file, text);
+    int nx = 0, ny = 0;
+    float r1 = 0.0f, r2 = 0.0f, dx = 0.0f;
+    r.begin_record(1, "bathymetry header");
+    r.integer(nx, "nx");
+    r.integer(ny, "ny");
+    r.real(r1, "first header real");
+    r.real(r2, "second header real");
+    r.real(dx, "dx");
+    r.end_record();
+    check_range(file, "number of cells in x", "nx", nx, 2, max_nx);
+    check_range(file, "number of cells in y", "ny", ny, 2, max_ny);
+    if (!(dx > 0.0f))
+        throw InputError(file + ": grid spacing dx = " + value_text(dx) + " is not positive (it must be > 0)");
+
+    s.allocate_grid(nx, ny);
+    s.bathy_header_r1 = r1;
+    s.bathy_header_r2 = r2;
+    s.dx = dx;
+    read_blocks(file, r.lines(), r.next_line(), s.dep, nx, ny, 2);
+    s.dy = s.dx;
+    if (s.isign != 0)
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) s.dep(i, j) = -s.dep(i, j);
+    for (int i = 1; i <= nx; ++i)
+        for (int j = 1; j <= ny; ++j) {
+            s.eta(i, j) = 0.0f;
+            s.etao(i, j) = 0.0f;
+            s.D(i, j) = std::max(s.etao(i, j) - s.dep(i, j), 0.0f);
+        }
+}
+
+void write_processed_bathymetry(const ModelState& s)
+{
+    const GridHeader h{s.nx, s.ny, s.bathy_header_r1, s.bathy_header_r2, s.dx};
+    write_grid_file(processed_bathymetry_name, h, 2, [&](int i, int j) { return s.dep(i, j); });
+}
+
+void set_roughness_and_occupancy(ModelState& s)
+{
+    s.rgh.fill(0.0f);
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) s.rgh(i, j) = s.rgh0;
+    if (s.irgh != 0) {
+        read_grid_file(trimmed(s.rghfile), s.rgh, s.nx, s.ny, 5);
+        check_not_negative(s.rgh, s.nx, s.ny, trimmed(s.rghfile), "roughness");
+    } else if (s.rgh0 < 0.0f) {
+        throw InputError(std::string(control_file_name) + ", record 6: uniform roughness rgh0 = " + value_text(s.rgh0) +
+                         " must not be negative");
+    }
+
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) s.occ(i, j) = s.occ0;
+    if (s.iocc != 0) {
+        read_grid_file(trimmed(s.occfile), s.occ, s.nx, s.ny, 2);
+        check_not_negative(s.occ, s.nx, s.ny, trimmed(s.occfile), "occupancy");
+    } else if (s.occ0 < 0.0f) {
+        throw InputError(std::string(control_file_name) + ", record 8: uniform occupancy occ0 = " + value_text(s.occ0) +
+                         " must not be negative");
+    }
+    // The building term divides by 100 - occ.
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) s.occ(i, j) = std::min(s.occ(i, j), 99.0f);
+}
+
+void set_sediment_grids(ModelState& s)
+{
+    s.allocate_sediment();
+    read_grid_file(trimmed(s.maskfile), s.mask, s.nx, s.ny, 2);
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) {
+            s.msf(i, j) = s.m_s;
+            s.d50(i, j) = s.dmean;
+        }
+    if (s.Ksedc != 0) {
+        read_grid_file(trimmed(s.msfile), s.msf, s.nx, s.ny, 2);
+        read_grid_file(trimmed(s.d50file), s.d50, s.nx, s.ny, 5);
+        // the grain-size file is in units of 0.1 mm
+        for (int j = 1; j <= s.ny; ++j)
+            for (int i = 1; i <= s.nx; ++i) s.d50(i, j) = s.d50(i, j) / 10000.0f;
+    }
+}
+
+void dinput(ModelState& s)
+{
+    read_control_file(s);
+    write_echo_file(s);
+    read_bathymetry(s);
+    write_processed_bathymetry(s);
+    set_roughness_and_occupancy(s);
+    if (!switch_equals(s.sedsw, "no")) {
+        set_sediment_grids(s);
+        sediment_parameters(s);
+    }
+    ConsoleLine().text("end of dinput").print();
+    s.dep0 = s.dep;
+}
+
+} // namespace vq

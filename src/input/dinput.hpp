@@ -1,0 +1,24 @@
+#pragma once
+// The input of a run: control file, echo, grid files, processed bathymetry and,
+// for sediment runs, the sediment parameters.
+#include <string>
+#include <string_view>
+
+#include "state/model_state.hpp"
+
+namespace vq {
+
+inline constexpr const char* processed_bathymetry_name = "depth.mdt";
+
+// Reads everything in the working directory; throws InputError / OutputError.
+void dinput(ModelState& s);
+
+// The grid-file steps, in the order dinput runs them.
+void read_bathymetry(ModelState& s);            // header, blocks, sign, initial D
+// The same from the text of a bathymetry file that `file` names in messages.
+void parse_bathymetry(ModelState& s, const std::string& file, std::string_view text);
+void write_processed_bathymetry(const ModelState& s);
+void set_roughness_and_occupancy(ModelState& s);
+void set_sediment_grids(ModelState& s);
+
+} // namespace vq

@@ -1,0 +1,43 @@
+#include "run/snapshot.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "input/grid_file.hpp"
+
+namespace vq {
+
+std::string snapshot_name(const char* stem, int n)
+{
+    // The stems are written with a backslash between folder and name; the
+    // platform's own separator puts the files into the output folder.
+    std::string name = stem;
+    for (char& c : name)
+        if (c == '\\') c = static_cast<char>(std::filesystem::path::preferred_separator);
+    char num[8];
+    if (n >= 0 && n <= 999)
+        std::snprintf(num, sizeof num, "%03d", n);
+    else
+        std::snprintf(num, sizeof num, "***");
+    return name + num + ".mdt";
+}
+
+void write_snapshot(ModelState& s, int n)
+{
+    const GridHeader h{s.nx, s.ny, 0.0f, 0.0f, s.dx};
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) {
+            const float depth = s.eta(i, j) - s.zb(i, j);
+            s.D(i, j) = depth >= 0.1f ? depth : 0.0f;
+        }
+    write_grid_file(snapshot_name("output\\eta", n), h, 3, [&](int i, int j) { return s.D(i, j); });
+
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i)
+            if (s.D(i, j) < 0.1f) s.u(i, j) = 0.0f;
+    write_grid_file(snapshot_name("output\\u", n), h, 3, [&](int i, int j) { return s.u(i, j); });
+    write_grid_file(snapshot_name("output\\bed", n), h, 3, [&](int i, int j) { return s.dep(i, j); });
+    write_grid_file(snapshot_name("output\\dbed", n), h, 3, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
+}
+
+} // namespace vq

@@ -1,0 +1,86 @@
+// Bed load in the four senses +x, -x, +y, -y: the rate at which bed material
+// leaves a cell across the face it is heading for, from the excess of the
+// signed Shields parameter over its slope-corrected threshold.
+#include <algorithm>
+#include <cmath>
+
+#include "sediment/sediment_routines.hpp"
+
+namespace vq {
+
+float bed_load_limit(const ModelState& s, int i, int j)
+{
+    const float l0 = 0.3f / s.dt;
+    if (s.mask(i, j) > 0.5f) return std::min(std::max((0.25f * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
+    return l0;
+}
+
+namespace {
+
+// m·(theta - theta_c)^1.65·sqrt((s-1)·g·d³), capped at the cell's limit;
+// nothing at or below the threshold.
+inline float bed_load_rate(const ModelState& s, int i, int j, float theta, float theta_c, float limit)
+{
+    if (!(theta > theta_c)) return 0.0f;
+    return std::min((s.msf(i, j) * std::pow(theta - theta_c, s.bexp)) * s.sed.qref(i, j), limit);
+}
+
+} // namespace
+
+void bed_load_x(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float l = bed_load_limit(s, i, j);
+            f.qbxp(i, j) = bed_load_rate(s, i, j, f.thxp(i, j), f.thcxp(i, j), l);
+            f.qbxm(i, j) = bed_load_rate(s, i, j, f.thxm(i, j), f.thcxm(i, j), l);
+        }
+    }
+}
+
+void bed_load_y(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float l = bed_load_limit(s, i, j);
+            f.qbyp(i, j) = bed_load_rate(s, i, j, f.thyp(i, j), f.thcyp(i, j), l);
+            f.qbym(i, j) = bed_load_rate(s, i, j, f.thym(i, j), f.thcym(i, j), l);
+        }
+    }
+}
+
+void dry_neighbour_barrier(ModelState& s)
+{
+    // Written from the giving cell's side: a cell drops its own rate towards
+    // a neighbour whose bed its surface does not reach above. Receivers are
+    // the cells i = 2..nx, j = 2..ny; givers in column 1 and row 1 carry no
+    // rates, so leaving them out changes nothing. All tests read the bed at
+    // the start of the step and only clear rates, so the sweep has no order.
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float surface = s.eta(i, j);
+            if (i <= s.nx - 1 && surface <= s.dep(i + 1, j)) f.qbxp(i, j) = 0.0f;
+            if (i >= 3 && surface <= s.dep(i - 1, j)) f.qbxm(i, j) = 0.0f;
+            if (j <= s.ny - 1 && surface <= s.dep(i, j + 1)) f.qbyp(i, j) = 0.0f;
+            if (j >= 3 && surface <= s.dep(i, j - 1)) f.qbym(i, j) = 0.0f;
+        }
+    }
+}
+
+void bed_load_edge_rates(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        f.qbxm(2, j) = 0.0f;
+        f.qbxp(s.nx, j) = 0.0f;
+    }
+    for (int i = 1; i <= s.nx; ++i) {
+        f.qbym(i, 2) = 0.0f;
+        f.qbyp(i, s.ny) = 0.0f;
+    }
+}
+
+} // namespace vq

@@ -1,0 +1,57 @@
+// The bed moves by the sediment balance of each cell: bed-load outflow minus
+// inflow plus net pick-up, in bulk volume (grains and pores).
+#include <algorithm>
+
+#include "sediment/sediment_routines.hpp"
+
+namespace vq {
+
+namespace {
+
+// Divides a suspended content into a volume of grains per unit bed area.
+constexpr float content_per_volume = 2580.0f;
+
+} // namespace
+
+void bed_change(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    const float bulk = s.dt * s.rpor;
+    // Rows 2 and ny and columns 1 and 2 are not updated: bed load sent into
+    // them leaves the model. qbxm(nx+1) is a halo value (zero).
+    for (int j = 3; j <= s.ny - 1; ++j) {
+        for (int i = 3; i <= s.nx; ++i) {
+            const float outx = f.qbxp(i, j) + f.qbxm(i, j) - f.qbxm(i + 1, j) - f.qbxp(i - 1, j);
+            const float outy = f.qbyp(i, j) + f.qbym(i, j) - f.qbym(i, j + 1) - f.qbyp(i, j - 1);
+            float dz = bulk * (outx / s.dx + outy / s.dy + (f.pick(i, j) - f.depo(i, j)) / content_per_volume);
+            // A non-erodible cell driven more than 1 cm below its initial bed
+            // by this step keeps its bed for the step.
+            if (s.mask(i, j) > 0.5f && s.dep(i, j) - s.dep0(i, j) - dz < -0.01f) dz = 0.0f;
+            if (s.D(i, j) > 1e-5f) {
+                s.dep(i, j) = s.dep(i, j) - dz;
+            } else {
+                // A dry cell settles its suspended content in place.
+                s.dep(i, j) = s.dep(i, j) - dz + (f.csnew(i, j) * s.rpor) / content_per_volume;
+                f.csnew(i, j) = 0.0f;
+            }
+        }
+    }
+}
+
+void non_erodible_limit(ModelState& s)
+{
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i)
+            if (s.mask(i, j) > 0.5f) s.dep(i, j) = std::max(s.dep0(i, j), s.dep(i, j));
+}
+
+void bed_edges_and_handover(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int i = 2; i <= s.nx; ++i) s.dep(i, 1) = s.dep(i, 2);
+    for (int j = 1; j <= s.ny; ++j) s.dep(1, j) = s.dep(2, j);
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i) f.csed(i, j) = f.csnew(i, j);
+}
+
+} // namespace vq

@@ -1,0 +1,153 @@
+// Fields the sediment model derives from the flow and the bed: depth and wet
+// flags, face masks, cell-centre velocities, friction, bed slopes and the
+// Shields parameters of flow and threshold.
+#include <algorithm>
+#include <cmath>
+
+#include "sediment/sediment_routines.hpp"
+
+namespace vq {
+
+void clear_work_fields(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    Field* work[] = {&f.pick, &f.depo, &f.adx,  &f.ady,  &f.qbxp, &f.qbxm, &f.qbyp, &f.qbym,
+                     &f.fxe,  &f.fxw,  &f.fyn,  &f.fys,  &f.thxp, &f.thxm, &f.thyp, &f.thym};
+    for (Field* w : work)
+        for (int j = 2; j <= s.ny; ++j)
+            for (int i = 1; i <= s.nx; ++i) (*w)(i, j) = 0.0f;
+}
+
+void depth_and_wet_flags(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            // Not clipped: negative on land, which keeps dry cells out of
+            // every depth test below.
+            s.D(i, j) = s.eta(i, j) - s.dep(i, j);
+            f.wet(i, j) = s.D(i, j) >= 0.05f ? 1.0f : 0.0f;
+        }
+    }
+}
+
+void face_masks(ModelState& s)
+{
+    // Faces of row 2 (x) and between rows 2 and 3 (y) keep the masks derived
+    // from the non-erodible mask at input; the outer faces stay closed.
+    SedimentFields& f = s.sed;
+    for (int j = 3; j <= s.ny - 1; ++j) {
+        for (int i = 2; i <= s.nx - 1; ++i) {
+            f.wfx(i, j) = f.wet(i, j) * f.wet(i + 1, j);
+            f.wfy(i, j) = f.wet(i, j) * f.wet(i, j + 1);
+        }
+    }
+}
+
+void cell_velocities_and_friction(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            const float d = s.D(i, j);
+            // A 0.1 m floor keeps velocities and friction finite in films.
+            const float dm = std::max(d, 0.1f);
+            if (d > 0.05f) {
+                f.uc(i, j) = (0.5f * (s.qx(i, j) + s.qx(i + 1, j))) / dm;
+                f.vc(i, j) = (0.5f * (s.qy(i, j - 1) + s.qy(i, j))) / dm;
+                f.spd(i, j) = std::sqrt(f.uc(i, j) * f.uc(i, j) + f.vc(i, j) * f.vc(i, j));
+            } else {
+                f.uc(i, j) = 0.0f;
+                f.vc(i, j) = 0.0f;
+                f.spd(i, j) = 0.0f;
+            }
+            f.fc(i, j) = (10.0f * s.fca) * std::pow((s.d50(i, j) / 12.0f) / dm, s.fcb);
+        }
+    }
+}
+
+void bed_slopes(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            f.sx(i, j) = (s.dep(i, j) - s.dep(i - 1, j)) / s.dx;
+            f.sy(i, j) = (s.dep(i, j) - s.dep(i, j - 1)) / s.dy;
+            f.ax(i, j) = std::atan(f.sx(i, j));
+            f.ay(i, j) = std::atan(f.sy(i, j));
+        }
+    }
+}
+
+namespace {
+
+// Threshold on a bed rising by angle beta in the direction of travel. The
+// cap at a right angle bounds the gain on steep rises; a descent steeper
+// than the angle of repose gives a negative threshold.
+inline float sloped_threshold(const ModelState& s, float thetasc, float beta)
+{
+    return (thetasc * std::sin(std::min(s.phi + beta, s.pi / 2.0f))) / s.sinphi;
+}
+
+} // namespace
+
+void slope_critical_shields(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float th = f.thetasc(i, j);
+            // The angle of the face that the transport crosses, signed so
+            // that a rise in the direction of travel is positive. ax(nx+1)
+            // and ay(ny+1) are halo values, never written: zero.
+            f.thcxp(i, j) = sloped_threshold(s, th, f.ax(i + 1, j));
+            f.thcxm(i, j) = sloped_threshold(s, th, -f.ax(i, j));
+            f.thcyp(i, j) = sloped_threshold(s, th, f.ay(i, j + 1));
+            f.thcym(i, j) = sloped_threshold(s, th, -f.ay(i, j));
+        }
+    }
+}
+
+namespace {
+
+// Signed pair of Shields parameters from the bed stress fc·spd·|w|:
+// positive for the sense the flow component w points to.
+inline void signed_shields(float t, float w, float& plus, float& minus)
+{
+    if (w > 0.0f) {
+        plus = t;
+        minus = -t;
+    } else if (w < 0.0f) {
+        plus = -t;
+        minus = t;
+    } else {
+        plus = 0.0f;
+        minus = 0.0f;
+    }
+}
+
+} // namespace
+
+void shields_x(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.uc(i, j))) / f.rgd(i, j);
+            signed_shields(t, f.uc(i, j), f.thxp(i, j), f.thxm(i, j));
+        }
+    }
+}
+
+void shields_y(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.vc(i, j))) / f.rgd(i, j);
+            signed_shields(t, f.vc(i, j), f.thyp(i, j), f.thym(i, j));
+        }
+    }
+}
+
+} // namespace vq

@@ -1,0 +1,117 @@
+#include "sediment/sediment_parameters.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "run/console.hpp"
+#include "sediment/sediment_routines.hpp"
+
+namespace vq {
+
+namespace {
+
+// Factor turning a grain diameter into the dimensionless diameter
+// D* = d·((s-1)·g/nu²)^(1/3), with nu = 1.36e-6 m²/s (nu² = 1.8496e-12).
+float grain_scale(const ModelState& s)
+{
+    return std::cbrt(((s.density - 1.0f) * 9.81f) / 1.8496e-12f);
+}
+
+// One line per cell, i outer and j inner, with D* and the critical Shields
+// parameter. Large grids print millions of these lines, so they are gathered
+// in a buffer and written in large pieces; the bytes are those of the
+// console line.
+void print_grain_lines(const ModelState& s, float a)
+{
+    constexpr std::size_t chunk = 1u << 20;
+    std::string buf;
+    buf.reserve(chunk + 256);
+    for (int i = 1; i <= s.nx; ++i) {
+        for (int j = 1; j <= s.ny; ++j) {
+            const float dstar = a * s.d50(i, j);
+            buf += ConsoleLine().text(" dstar=").real(dstar).text(" thetasc=").real(s.sed.thetasc(i, j)).str();
+            buf += '\n';
+            if (buf.size() >= chunk) {
+                std::fwrite(buf.data(), 1, buf.size(), stdout);
+                buf.clear();
+            }
+        }
+    }
+    if (!buf.empty()) std::fwrite(buf.data(), 1, buf.size(), stdout);
+}
+
+} // namespace
+
+float flat_bed_critical_shields(float dstar, float unchanged)
+{
+    // van Rijn's fit of the Shields curve, range by range.
+    if (dstar > 1.0f && dstar < 4.0f) return 0.24f / dstar;
+    if (dstar >= 4.0f && dstar < 10.0f) return 0.14f / std::pow(dstar, 0.64f);
+    if (dstar >= 10.0f && dstar < 20.0f) return 0.04f / std::pow(dstar, 0.1f);
+    if (dstar >= 20.0f && dstar < 150.0f) return 0.013f * std::pow(dstar, 0.29f);
+    if (dstar >= 150.0f) return 0.055f;
+    return unchanged;
+}
+
+float settling_velocity(float dstar, float dstar3, float d)
+{
+    // Stokes settling for fine grains, the transitional law, and the
+    // turbulent drag law for coarse grains; nu = 1.36e-6 m²/s throughout.
+    if (dstar3 <= 16.187f) return ((dstar3 * 1.36e-6f) / 18.0f) / d;
+    if (dstar3 <= 16187.0f) return (1.36e-5f / d) * (std::sqrt(1.0f + 0.01f * dstar3) - 1.0f);
+    return ((std::sqrt(dstar) * 1.496e-6f) * dstar) / d;
+}
+
+void grain_parameters(ModelState& s)
+{
+    const float a = grain_scale(s);
+    const float sm1g = (s.density - 1.0f) * 9.81f;
+    SedimentFields& f = s.sed;
+    for (int j = 1; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            const float d = s.d50(i, j);
+            f.rgd(i, j) = sm1g * d;
+            f.qref(i, j) = std::sqrt((d * f.rgd(i, j)) * d);
+            const float dstar = a * d;
+            f.eref(i, j) = std::pow(dstar, 0.3f) * std::sqrt(f.rgd(i, j));
+            f.thetasc(i, j) = flat_bed_critical_shields(dstar, f.thetasc(i, j));
+            // The cube as a product: the range limits of the settling law
+            // are compared with exactly this value.
+            const float dstar3 = (dstar * dstar) * dstar;
+            f.ws(i, j) = settling_velocity(dstar, dstar3, d);
+        }
+    }
+}
+
+void initial_face_masks(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny - 1; ++j) {
+        for (int i = 2; i <= s.nx - 1; ++i) {
+            f.wfx(i, j) = (1.0f - s.mask(i, j)) * (1.0f - s.mask(i + 1, j));
+            f.wfy(i, j) = (1.0f - s.mask(i, j)) * (1.0f - s.mask(i, j + 1));
+        }
+    }
+}
+
+void sediment_parameters(ModelState& s)
+{
+    s.phi = 0.5585054f;    // angle of repose, 32 degrees
+    s.sinphi = 0.5299193f; // its sine
+    s.bexp = 1.65f;
+
+    grain_parameters(s);
+    print_grain_lines(s, grain_scale(s));
+
+    s.fca = 0.019f;
+    s.fcb = 0.208f;
+
+    initial_face_masks(s);
+
+    s.rpor = 1.0f / (1.0f - s.porosity);
+    ConsoleLine().real(s.rpor).print();
+}
+
+} // namespace vq

@@ -1,0 +1,85 @@
+#pragma once
+// The single sweeps of the sediment model. The sediment step runs them in a
+// fixed order, each finished over its whole range before the next begins;
+// every sweep writes only the values of its own cells from values that
+// earlier sweeps finished, so a sweep may be split over rows freely.
+//
+// The step's extent is i = 1..nx, j = 2..ny; row 1 is only ever a copy of
+// row 2. The halo column nx+1 and row ny+1 are never written, so slopes and
+// rates "beyond the grid" read as zero there.
+#include "state/model_state.hpp"
+
+namespace vq {
+
+// ---- grain parameters (once, after input) ----
+
+// Flat-bed critical Shields parameter as a function of the dimensionless
+// grain diameter D*. For D* <= 1 (or not a number) the fit has no value and
+// `unchanged` is returned, so the caller's field keeps what it held.
+float flat_bed_critical_shields(float dstar, float unchanged);
+
+// Settling velocity of a grain of diameter d, chosen by the range of D*^3
+// (given as `dstar3`, computed as (D*·D*)·D* by the caller).
+float settling_velocity(float dstar, float dstar3, float d);
+
+// rgd, qref, eref, thetasc and ws of every cell from d50, density, A.
+void grain_parameters(ModelState& s);
+// Face masks from the non-erodible mask, interior faces i, j = 2..n-1.
+void initial_face_masks(ModelState& s);
+
+// ---- flow-derived fields (sub-steps 1 to 7) ----
+
+void clear_work_fields(ModelState& s);
+// D = eta - dep (not clipped) and the wet flag D >= 0.05.
+void depth_and_wet_flags(ModelState& s);
+// wfx, wfy from the wet flags, i = 2..nx-1, j = 3..ny-1.
+void face_masks(ModelState& s);
+// uc, vc, spd and the friction coefficient fc.
+void cell_velocities_and_friction(ModelState& s);
+// sx, sy and their angles ax, ay, i = 2..nx, j = 2..ny.
+void bed_slopes(ModelState& s);
+// thcxp, thcxm, thcyp, thcym.
+void slope_critical_shields(ModelState& s);
+// thxp, thxm / thyp, thym.
+void shields_x(ModelState& s);
+void shields_y(ModelState& s);
+
+// ---- bed load ----
+
+// Largest rate a cell may release in one step (non-erodible cells: a quarter
+// of the sediment above the initial bed).
+float bed_load_limit(const ModelState& s, int i, int j);
+// qbxp, qbxm / qbyp, qbym, i = 2..nx, j = 2..ny.
+void bed_load_x(ModelState& s);
+void bed_load_y(ModelState& s);
+// Rates into a cell whose bed stands at or above the giver's surface are cut.
+void dry_neighbour_barrier(ModelState& s);
+// No bed load leaves the extent.
+void bed_load_edge_rates(ModelState& s);
+
+// ---- suspended load ----
+
+// ustar, rouse and the unlimited pick-up rate.
+void shear_velocity_and_pickup(ModelState& s);
+// depo and the limit of pick by depth and by the non-erodible bed.
+void deposition_and_pickup_limit(ModelState& s);
+// csed of column 1 and row 1 from their inner neighbours.
+void suspended_edge_values(ModelState& s);
+// fxe, fxw, fyn, fys, with the edges of the extent closed.
+void advective_outflows(ModelState& s);
+// adx, ady.
+void advective_gains(ModelState& s);
+// csnew.
+void new_suspended_content(ModelState& s);
+
+// ---- bed update ----
+
+// dep lowered by the bed-load divergence and the net pick-up, i = 3..nx,
+// j = 3..ny-1; dry cells settle their suspended content.
+void bed_change(ModelState& s);
+// Non-erodible cells never below dep0, whole grid.
+void non_erodible_limit(ModelState& s);
+// Edge copies of dep, then csed = csnew.
+void bed_edges_and_handover(ModelState& s);
+
+} // namespace vq

@@ -1,0 +1,134 @@
+// Suspended sediment: exchange with the bed (pick-up and deposition) and
+// first-order upwind advection with the cell-centre velocity.
+#include <algorithm>
+#include <cmath>
+
+#include "sediment/sediment_routines.hpp"
+
+namespace vq {
+
+void shear_velocity_and_pickup(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    const float cap = 0.3f / s.dt;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            // Still or dry cells get the floor directly: on dry land D <= 0
+            // and the profile factor (d50/D)^(1/7) would not be finite.
+            const float spd = f.spd(i, j);
+            f.ustar(i, j) =
+                spd == 0.0f
+                    ? 0.001f
+                    : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f, 0.001f);
+            f.rouse(i, j) = std::max(std::min(f.ws(i, j) / (0.4f * f.ustar(i, j)), 5.0f), 1.0f);
+
+            // van Rijn's pick-up function on the flat-bed threshold; a zero
+            // threshold with any flow gives an infinite excess and the cap.
+            const float theta = std::sqrt(f.thxm(i, j) * f.thxm(i, j) + f.thym(i, j) * f.thym(i, j));
+            const float thc = f.thetasc(i, j);
+            const float t = theta > thc ? (theta - thc) / thc : 0.0f;
+            f.pick(i, j) = std::min(((0.00033f * f.eref(i, j)) * std::sqrt(t)) * t, cap);
+        }
+    }
+}
+
+void deposition_and_pickup_limit(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    const float cap = 0.3f / s.dt;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float d = s.D(i, j);
+            if (d > 0.4f) {
+                const float rouse = f.rouse(i, j);
+                const float ws = f.ws(i, j);
+                const float e1 = std::exp(-rouse * d);
+                const float e2 = std::exp((-0.5f * rouse) * ws);
+                const float r = std::min((e2 * ((2.0f * rouse) / (1.0f - e1))) * ws, 0.5f);
+                f.depo(i, j) = std::min(r * f.csed(i, j), cap);
+                // A non-erodible cell gives up no more than a quarter of the
+                // sediment above its initial bed, net of what settles.
+                const float c = s.mask(i, j) > 0.5f
+                                    ? std::max((0.25f * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
+                                    : cap;
+                f.pick(i, j) = std::min(f.pick(i, j), c);
+            } else {
+                // No exchange in shallow water.
+                f.depo(i, j) = 0.0f;
+                f.pick(i, j) = 0.0f;
+            }
+        }
+    }
+}
+
+void suspended_edge_values(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) f.csed(1, j) = f.csed(2, j);
+    // Row 1 after column 1, so the corner takes the copied value.
+    for (int i = 1; i <= s.nx; ++i) f.csed(i, 1) = f.csed(i, 2);
+}
+
+void advective_outflows(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float c = f.csed(i, j);
+            const float uc = f.uc(i, j);
+            const float vc = f.vc(i, j);
+            if (uc > 0.0f) {
+                f.fxe(i, j) = ((uc * c) / s.dx) * f.wfx(i, j);
+                f.fxw(i, j) = 0.0f;
+            } else {
+                f.fxe(i, j) = 0.0f;
+                f.fxw(i, j) = ((-uc * c) / s.dx) * f.wfx(i - 1, j);
+            }
+            if (vc > 0.0f) {
+                f.fyn(i, j) = ((c * vc) / s.dy) * f.wfy(i, j);
+                f.fys(i, j) = 0.0f;
+            } else {
+                f.fyn(i, j) = 0.0f;
+                f.fys(i, j) = ((-c * vc) / s.dy) * f.wfy(i, j - 1);
+            }
+        }
+    }
+    // Close the edges of the extent: nothing leaves the last column or row,
+    // nothing goes from column 2 or row 2 into the copies of column/row 1.
+    for (int j = 2; j <= s.ny; ++j) {
+        f.fxw(2, j) = 0.0f;
+        f.fxe(s.nx, j) = 0.0f;
+        f.fxw(s.nx, j) = 0.0f;
+    }
+    for (int i = 2; i <= s.nx; ++i) {
+        f.fys(i, 2) = 0.0f;
+        f.fyn(i, s.ny) = 0.0f;
+        f.fys(i, s.ny) = 0.0f;
+    }
+}
+
+void advective_gains(ModelState& s)
+{
+    // fxe of column 1 and fyn of row 1 are never computed (zero); fxw of
+    // column nx+1 and fys of row ny+1 are halo values (zero).
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            f.adx(i, j) = f.fxe(i - 1, j) + f.fxw(i + 1, j) - f.fxe(i, j) - f.fxw(i, j);
+            f.ady(i, j) = f.fyn(i, j - 1) + f.fys(i, j + 1) - f.fyn(i, j) - f.fys(i, j);
+        }
+    }
+}
+
+void new_suspended_content(ModelState& s)
+{
+    SedimentFields& f = s.sed;
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            f.csnew(i, j) = std::max(
+                0.0f, f.csed(i, j) + s.dt * (f.adx(i, j) + f.ady(i, j) + f.pick(i, j) - f.depo(i, j)));
+        }
+    }
+}
+
+} // namespace vq

@@ -1,0 +1,82 @@
+#pragma once
+// A small sediment grid built in code: still water of uniform depth over a
+// flat bed of 0.2 mm sand, nothing non-erodible, 1 s steps on a 10 m grid.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sediment/sediment_parameters.hpp"
+#include "sediment/sediment_routines.hpp"
+#include "state/model_state.hpp"
+
+namespace vq::testing {
+
+struct SedimentGrid {
+    ModelState s;
+
+    SedimentGrid(int nx, int ny, float depth = 2.0f)
+    {
+        s.allocate_grid(nx, ny);
+        s.allocate_sediment();
+        s.pi = 3.1415927f;
+        s.g = 9.81f;
+        s.dt = 1.0f;
+        s.dx = 10.0f;
+        s.dy = 10.0f;
+        s.density = 2.65f;
+        s.porosity = 0.4f;
+        for_cells([&](int i, int j) {
+            s.d50(i, j) = 0.0002f;
+            s.msf(i, j) = 8.0f;
+            s.mask(i, j) = 0.0f;
+            s.dep(i, j) = -depth;
+            s.eta(i, j) = 0.0f;
+        });
+    }
+
+    // Every cell i = 1..nx, j = 1..ny (never the halo).
+    template <class F>
+    void for_cells(F&& f)
+    {
+        for (int j = 1; j <= s.ny; ++j)
+            for (int i = 1; i <= s.nx; ++i) f(i, j);
+    }
+
+    // The derivation at the end of input, with its console lines captured,
+    // and the reference bed taken from the bed as it stands.
+    std::string prepare()
+    {
+        ::testing::internal::CaptureStdout();
+        sediment_parameters(s);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        for_cells([&](int i, int j) { s.dep0(i, j) = s.dep(i, j); });
+        return out;
+    }
+
+    // A uniform flux field, the same on every face.
+    void uniform_flux(float qx, float qy)
+    {
+        for (int j = 0; j <= s.ny + 1; ++j)
+            for (int i = 0; i <= s.nx + 1; ++i) {
+                s.qx(i, j) = qx;
+                s.qy(i, j) = qy;
+            }
+    }
+
+    // Sub-steps 1 to 7 of the step: flow-derived fields and bed-load rates.
+    void flow_and_bed_load()
+    {
+        clear_work_fields(s);
+        depth_and_wet_flags(s);
+        face_masks(s);
+        cell_velocities_and_friction(s);
+        bed_slopes(s);
+        slope_critical_shields(s);
+        shields_x(s);
+        bed_load_x(s);
+        shields_y(s);
+        bed_load_y(s);
+    }
+};
+
+} // namespace vq::testing
