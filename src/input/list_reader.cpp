@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "input/input_error.hpp"
 
@@ -74,32 +76,41 @@ bool parse_integer(std::string_view tok, int& n)
 // case) or by its sign alone. `implied` decimals apply when there is no point.
 bool parse_decimal(std::string_view tok, int implied, float& x)
 {
-    char buf[96];
-    std::size_t o = 0;
-    std::size_t k = 0;
     if (tok.size() > 80) return false;
+    std::size_t k = 0;
+    bool negative = false;
     if (k < tok.size() && (tok[k] == '+' || tok[k] == '-')) {
-        if (tok[k] == '-') buf[o++] = '-';
+        negative = tok[k] == '-';
         ++k;
     }
-    std::size_t digits = 0;
+    // Significant digits as an integer and the power of ten that scales it.
+    char digits[96];
+    std::size_t nd = 0;
+    std::uint64_t mant = 0;
+    int frac_digits = 0;
     bool point = false;
+    std::size_t ndigits = 0;
     for (; k < tok.size(); ++k) {
         const char c = tok[k];
         if (is_digit(c)) {
-            buf[o++] = c;
-            ++digits;
+            ++ndigits;
+            if (nd == 0 && c == '0') {
+                if (point) ++frac_digits; // leading zeros only shift the point
+                continue;
+            }
+            digits[nd++] = c;
+            if (nd <= 19) mant = mant * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++frac_digits;
         } else if (c == '.' && !point) {
-            buf[o++] = c;
             point = true;
         } else {
             break;
         }
     }
-    if (digits == 0) return false;
+    if (ndigits == 0) return false;
     long exponent = 0;
     if (k < tok.size()) {
-        char c = tok[k];
+        const char c = tok[k];
         if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
             ++k;
         } else if (c != '+' && c != '-') {
@@ -118,19 +129,33 @@ bool parse_decimal(std::string_view tok, int implied, float& x)
         if (neg) exponent = -exponent;
     }
     if (!point) exponent -= implied;
-    o += static_cast<std::size_t>(std::snprintf(buf + o, sizeof buf - o, "e%ld", exponent));
+    const long e10 = exponent - frac_digits; // value = digits * 10^e10
     float v = 0.0f;
-    auto r = std::from_chars(buf, buf + o, v, std::chars_format::scientific);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is not a single-precision number.
-        const double d = std::strtod(buf, nullptr);
-        if (std::fabs(d) >= 1.0) return false;
-        v = buf[0] == '-' ? -0.0f : 0.0f;
-    } else if (r.ec != std::errc() || r.ptr != buf + o) {
-        return false;
+    if (nd == 0) {
+        v = 0.0f;
+    } else if (nd <= 19 && mant < (1u << 24) && e10 >= -10 && e10 <= 10) {
+        // Both operands are exact floats, so one rounding gives the nearest float.
+        static constexpr float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        const float m = static_cast<float>(mant);
+        v = e10 >= 0 ? m * p10[e10] : m / p10[-e10];
+    } else {
+        char buf[128];
+        std::memcpy(buf, digits, nd);
+        std::size_t o = nd;
+        buf[o++] = 'e';
+        auto r = std::to_chars(buf + o, buf + sizeof buf, e10);
+        o = static_cast<std::size_t>(r.ptr - buf);
+        auto p = std::from_chars(buf, buf + o, v, std::chars_format::scientific);
+        if (p.ec == std::errc::result_out_of_range) {
+            // Underflow reads as zero; overflow is not a single-precision number.
+            if (static_cast<long>(nd) + e10 > 0) return false;
+            v = 0.0f;
+        } else if (p.ec != std::errc() || p.ptr != buf + o) {
+            return false;
+        }
     }
     if (!std::isfinite(v)) return false;
-    x = v;
+    x = negative ? -v : v;
     return true;
 }
 

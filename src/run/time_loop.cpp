@@ -129,7 +129,42 @@ bool first_non_finite(const ModelState& s, int& ci, int& cj, const char*& field)
     return false;
 }
 
-void run_simulation(ModelState& s)
+void time_step(ModelState& s, Schedule& sch)
+{
+    if (!advance_clock(s))
+        throw RunFailure("the time step dt = " + number_text(s.dt) + " s no longer advances the clock at time = " +
+                         number_text(s.time) + " s (single precision); the run is stopped");
+    total_depth_and_fronts(s);
+    per_step_terms(s);
+    eddy_viscosity(s);
+    if (s.time > sch.tprint) {
+        ConsoleLine()
+            .text(" time1=")
+            .real(s.time)
+            .text(" dt=")
+            .real(s.dt)
+            .text(" u(m/s)=")
+            .real(s.u.value_or_zero(31, s.jhi / 2))
+            .print();
+        sch.tprint = sch.tprint + s.dtout;
+    }
+    inflow_boundary(s);
+    inner_iteration(s);
+    if (sch.sediment) sediment_step(s);
+    save_previous_level(s);
+    int ci = 0, cj = 0;
+    const char* field = "";
+    if (first_non_finite(s, ci, cj, field))
+        throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field + "(" +
+                         std::to_string(ci) + ", " + std::to_string(cj) + ") is not a finite number; the run is stopped");
+    if (s.time > sch.tsnap) {
+        sch.nsnap = sch.nsnap + 1;
+        write_snapshot(s, sch.nsnap);
+        sch.tsnap = sch.tsnap + s.dtout;
+    }
+}
+
+void start_up(ModelState& s)
 {
     dinput(s);
     inflow_setup(s);
@@ -137,44 +172,16 @@ void run_simulation(ModelState& s)
     s.time = 0.0f;
     ConsoleLine().text("dt       =").real(s.dt).print();
     ConsoleLine().text("comp_time=").real(s.comp_time).print();
-    float tprint = 0.0f;
-    float tsnap = 1.0f;
-    int nsnap = 0;
-    if (!(s.comp_time > 0.0f)) return;
+}
 
-    const bool sediment = switch_equals(s.sedsw, "yes");
+void run_simulation(ModelState& s)
+{
+    start_up(s);
+    Schedule sch;
+    sch.sediment = switch_equals(s.sedsw, "yes");
+    if (!(s.comp_time > 0.0f)) return;
     do {
-        if (!advance_clock(s))
-            throw RunFailure("the time step dt = " + number_text(s.dt) + " s no longer advances the clock at time = " +
-                             number_text(s.time) + " s (single precision); the run is stopped");
-        total_depth_and_fronts(s);
-        per_step_terms(s);
-        eddy_viscosity(s);
-        if (s.time > tprint) {
-            ConsoleLine()
-                .text(" time1=")
-                .real(s.time)
-                .text(" dt=")
-                .real(s.dt)
-                .text(" u(m/s)=")
-                .real(s.u.value_or_zero(31, s.jhi / 2))
-                .print();
-            tprint = tprint + s.dtout;
-        }
-        inflow_boundary(s);
-        inner_iteration(s);
-        if (sediment) sediment_step(s);
-        save_previous_level(s);
-        int ci = 0, cj = 0;
-        const char* field = "";
-        if (first_non_finite(s, ci, cj, field))
-            throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field + "(" +
-                             std::to_string(ci) + ", " + std::to_string(cj) + ") is not a number; the run is stopped");
-        if (s.time > tsnap) {
-            nsnap = nsnap + 1;
-            write_snapshot(s, nsnap);
-            tsnap = tsnap + s.dtout;
-        }
+        time_step(s, sch);
     } while (s.time < s.comp_time);
 }
 

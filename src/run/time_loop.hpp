@@ -15,8 +15,21 @@ struct RunFailure : std::runtime_error {
 // Denormal results flushed to zero, denormal operands read as zero.
 void set_floating_point_mode();
 
+// The schedules of the progress lines and snapshots, kept by the main program.
+struct Schedule {
+    float tprint = 0.0f; // next progress line after this time
+    float tsnap = 1.0f;  // next snapshot after this time
+    int nsnap = 0;       // snapshots written so far
+    bool sediment = false;
+};
+
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 void run_simulation(ModelState& s);
+// Input, inflow set-up, initial state and the two opening lines.
+void start_up(ModelState& s);
+// One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
+// inflow, inner iteration, sediment, save of the old level, snapshot.
+void time_step(ModelState& s, Schedule& sch);
 
 // The parts of one time step, in the order the loop runs them.
 bool advance_clock(ModelState& s);                 // false when time + dt == time

@@ -37,6 +37,25 @@ TEST(GridFile, ReadsFieldsWithImpliedDecimalsAndBlanks)
     }
 }
 
+// Every field reads as the nearest float to its decimal value.
+TEST(GridFile, FieldsReadAsNearestFloat)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> value(-5000.0, 5000.0);
+    std::uniform_int_distribution<int> decimals(0, 5);
+    for (int k = 0; k < 200000; ++k) {
+        char text[32];
+        const int d = decimals(rng);
+        std::snprintf(text, sizeof text, k % 3 ? "%8.*f" : "%8.*e", d, value(rng) / (k % 7 ? 1.0 : 1e4));
+        if (std::strlen(text) > 8) continue;
+        float got = 0.0f;
+        ASSERT_TRUE(read_field(text, 2, got)) << text;
+        const std::string field(text);
+        if (field.find_first_of(".") == std::string::npos) continue;
+        EXPECT_EQ(got, std::strtof(field.c_str(), nullptr)) << field;
+    }
+}
+
 std::string fixed(float x, int w, int d)
 {
     char buf[16];

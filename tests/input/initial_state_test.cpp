@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../hydro/hydro_fixture.hpp"
+#include "hydro/hydro_fixture.hpp"
 #include "input/initial_state.hpp"
 
 namespace vq {
@@ -138,10 +138,13 @@ TEST(InitialState, DeepCellLowersItsCornersAndItsNeighbours)
 TEST(InitialState, InflowFaceDepthUsesTheHydrodynamicBed)
 {
     // Column 1 is 3 m deep, the rest 1 m: the corners between columns 1 and 2
-    // lie at -2, so cell 2 is 2 m deep and the inflow face 2.5 m.
+    // lie at -2, so cell 2 is 2 m deep and the inflow face 2.5 m. In the last
+    // row the corner takes the bed of its own cell (-3), so cell (2, ny) is
+    // 3 m deep.
     ModelState s = make_basin(5, 6, 10.0f, [](int i, int) { return i == 1 ? -3.0f : -1.0f; });
     initstate(s);
-    for (int j = 2; j <= s.ny; ++j) EXPECT_EQ(s.hx(1, j), 2.5f) << "j=" << j;
+    for (int j = 2; j <= s.ny - 1; ++j) EXPECT_EQ(s.hx(1, j), 2.5f) << "j=" << j;
+    EXPECT_EQ(s.hx(1, s.ny), 3.0f);
     EXPECT_EQ(s.hx(1, 1), 0.0f);
 }
 

@@ -41,7 +41,8 @@ TEST(SedimentParameters, GrainParametersOfEachRange)
         g.for_cells([&](int i, int j) { g.s.d50(i, j) = c.d; });
         g.prepare();
         const SedimentFields& f = g.s.sed;
-        EXPECT_NEAR(f.rgd(2, 3), 1.65 * 9.81 * c.d, 1e-6 * 1.65 * 9.81 * c.d);
+        const double rgd = 1.65 * 9.81 * static_cast<double>(c.d);
+        EXPECT_NEAR(f.rgd(2, 3), rgd, 1e-6 * rgd);
         EXPECT_NEAR(f.qref(2, 3), c.qref, 1e-5 * c.qref);
         EXPECT_NEAR(f.eref(2, 3), c.eref, 1e-5 * c.eref);
         EXPECT_NEAR(f.thetasc(2, 3), c.theta, 1e-5 * c.theta);

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "hydro/hydro_fixture.hpp"
+#include "hydro/momentum_coefficients.hpp"
+
+namespace vq {
+namespace {
+
+using FieldOf = Field ModelState::*;
+
+// A 7 x 8 basin, 5 m deep, dx = 10 m, at rest after the initial state.
+ModelState still_basin() { return make_still_flat_basin(7, 8, 10.0f, 5.0f); }
+
+// Index ranges of the coefficient fields.
+struct Range {
+    int i0, i1, j0, j1;
+};
+Range x_faces(const ModelState& s) { return {2, s.nx, 2, s.ny}; }     // x-face terms, cxw/cxp/cxe, cyw/cyq/cye
+Range y_faces(const ModelState& s) { return {2, s.nx, 2, s.ny - 1}; } // y-face terms
+Range y_lines(const ModelState& s) { return {1, s.nx, 2, s.ny - 1}; } // cxs/cxq/cxn, cys/cyp/cyn, rqy
+
+template <class F>
+void for_range(const Range& r, F&& f)
+{
+    for (int j = r.j0; j <= r.j1; ++j)
+        for (int i = r.i0; i <= r.i1; ++i) f(i, j);
+}
+
+TEST(MomentumCoefficients, StillWaterHasNoOldLevelForcing)
+{
+    ModelState s = still_basin();
+    for_range(x_faces(s), [&](int i, int j) {
+        for (FieldOf f : {&ModelState::dqxo, &ModelState::pgxo, &ModelState::kxw, &ModelState::kxe,
+                          &ModelState::kxs, &ModelState::kxn, &ModelState::kxp, &ModelState::kxq,
+                          &ModelState::kxr, &ModelState::rqx})
+            EXPECT_EQ((s.*f)(i, j), 0.0f) << i << "," << j;
+    });
+    for_range(y_faces(s), [&](int i, int j) {
+        for (FieldOf f : {&ModelState::dqyo, &ModelState::pgyo, &ModelState::kys, &ModelState::kyn,
+                          &ModelState::kyw, &ModelState::kye, &ModelState::kyq, &ModelState::kyp,
+                          &ModelState::kyr})
+            EXPECT_EQ((s.*f)(i, j), 0.0f) << i << "," << j;
+    });
+    for_range(y_lines(s), [&](int i, int j) { EXPECT_EQ(s.rqy(i, j), 0.0f) << i << "," << j; });
+}
+
+struct UpwindCase {
+    const char* name;
+    FieldOf deciding;
+    FieldOf first, own, second;
+    bool along_x;   // a = 0.5 wup / dx, else / dy
+    bool all_columns; // range i = 1..nx, j = 2..ny-1; else i = 2..nx, j = 2..ny
+};
+
+class Upwind : public ::testing::TestWithParam<UpwindCase> {};
+
+TEST_P(Upwind, SideChosenFromTheSignOfTheDecidingValue)
+{
+    const UpwindCase c = GetParam();
+    for (float sign : {-1.0f, 0.0f, 0.5f}) {
+        SCOPED_TRACE(::testing::Message() << "deciding value " << sign);
+        ModelState s = still_basin();
+        s.dy = 20.0f; // tell the two spacings apart
+        (s.*c.deciding).fill(sign);
+        momentum_coefficients(s);
+
+        const float a = 0.5f / (c.along_x ? s.dx : s.dy);
+        const Range r = c.all_columns ? y_lines(s) : x_faces(s);
+        for_range(r, [&](int i, int j) {
+            if (sign < 0.0f) {
+                EXPECT_EQ((s.*c.first)(i, j), 0.0f) << i << "," << j;
+                EXPECT_EQ((s.*c.own)(i, j), -a) << i << "," << j;
+                EXPECT_EQ((s.*c.second)(i, j), a) << i << "," << j;
+            } else {
+                EXPECT_EQ((s.*c.first)(i, j), -a) << i << "," << j;
+                EXPECT_EQ((s.*c.own)(i, j), a) << i << "," << j;
+                EXPECT_EQ((s.*c.second)(i, j), 0.0f) << i << "," << j;
+            }
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triples, Upwind,
+    ::testing::Values(
+        UpwindCase{"XFluxAlongX", &ModelState::qxo, &ModelState::cxw, &ModelState::cxp, &ModelState::cxe, true, false},
+        UpwindCase{"XFluxAlongY", &ModelState::vfx, &ModelState::cxs, &ModelState::cxq, &ModelState::cxn, false, true},
+        UpwindCase{"YFluxAlongX", &ModelState::ufy, &ModelState::cyw, &ModelState::cyq, &ModelState::cye, true, false},
+        UpwindCase{"YFluxAlongY", &ModelState::qyo, &ModelState::cys, &ModelState::cyp, &ModelState::cyn, false, true}),
+    [](const ::testing::TestParamInfo<UpwindCase>& p) { return std::string(p.param.name); });
+
+struct AdvectionCase {
+    const char* name;
+    bool xflux;   // x-momentum (rqx), else y-momentum (rqy)
+    bool along_x; // advected along x, else along y
+    float sign;   // direction of flow
+};
+
+class OldAdvection : public ::testing::TestWithParam<AdvectionCase> {};
+
+TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
+{
+    // q = sign * 0.01 k^2 along the advection direction k, advected at
+    // 2 m/s in the direction of q: the upwind difference of c q is
+    // 0.02 (2k - 1) for positive flow (backward) and 0.02 (2k + 1) for
+    // negative flow (forward), which tells the sides apart.
+    const AdvectionCase c = GetParam();
+    ModelState s = still_basin();
+    Field& q = c.xflux ? s.qxo : s.qyo;
+    const bool own_direction = c.xflux == c.along_x;
+    Field& vel = own_direction ? (c.xflux ? s.uo : s.vo) : (c.xflux ? s.vfx : s.ufy);
+    for_each_place(s, [&](int i, int j) {
+        const float k = static_cast<float>(c.along_x ? i : j);
+        q(i, j) = c.sign * 0.01f * k * k;
+        vel(i, j) = c.sign * 2.0f;
+    });
+    momentum_coefficients(s);
+
+    const double a = 0.5 / 10.0;
+    const double dt = s.dt;
+    const Field& rq = c.xflux ? s.rqx : s.rqy;
+    for_range(y_faces(s), [&](int i, int j) {
+        const double k = c.along_x ? i : j;
+        const double expected = static_cast<double>(q(i, j)) / dt - 0.02 * a * (2.0 * k - static_cast<double>(c.sign));
+        EXPECT_NEAR(rq(i, j), expected, 1e-6 * (std::fabs(expected) + 1.0)) << i << "," << j;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OldAdvection,
+                         ::testing::Values(AdvectionCase{"XAlongXPositive", true, true, 1.0f},
+                                           AdvectionCase{"XAlongXNegative", true, true, -1.0f},
+                                           AdvectionCase{"XAlongYPositive", true, false, 1.0f},
+                                           AdvectionCase{"XAlongYNegative", true, false, -1.0f},
+                                           AdvectionCase{"YAlongXPositive", false, true, 1.0f},
+                                           AdvectionCase{"YAlongXNegative", false, true, -1.0f},
+                                           AdvectionCase{"YAlongYPositive", false, false, 1.0f},
+                                           AdvectionCase{"YAlongYNegative", false, false, -1.0f}),
+                         [](const ::testing::TestParamInfo<AdvectionCase>& p) { return std::string(p.param.name); });
+
+TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
+{
+    ModelState s = still_basin();
+    // distinct viscosity on every link, one unit of old flux on face (4,4)
+    for_each_place(s, [&](int i, int j) {
+        s.vxx(i, j) = static_cast<float>(i);
+        s.vxy(i, j) = 10.0f * static_cast<float>(j);
+        s.vyy(i, j) = static_cast<float>(j);
+        s.vyx(i, j) = 10.0f * static_cast<float>(i);
+    });
+    s.qxo(4, 4) = 1.0f;
+    s.qyo(4, 4) = 1.0f;
+    momentum_coefficients(s);
+
+    // x: the links of face (4,4) go west through vxx(4,4), east through
+    // vxx(5,4), south through vxy(4,4), north through vxy(4,5)
+    EXPECT_EQ(s.kxr(4, 4), -99.0f);
+    EXPECT_EQ(s.kxr(3, 4), 4.0f);
+    EXPECT_EQ(s.kxr(5, 4), 5.0f);
+    EXPECT_EQ(s.kxr(4, 3), 40.0f);
+    EXPECT_EQ(s.kxr(4, 5), 50.0f);
+    EXPECT_EQ(s.kxr(5, 5), 0.0f);
+    EXPECT_FLOAT_EQ(s.rqx(4, 4), 1.0f / s.dt - 99.0f);
+    // y: south through vyy(4,4), north through vyy(4,5), west through
+    // vyx(4,4), east through vyx(5,4)
+    EXPECT_EQ(s.kyr(4, 4), -99.0f);
+    EXPECT_EQ(s.kyr(4, 3), 4.0f);
+    EXPECT_EQ(s.kyr(4, 5), 5.0f);
+    EXPECT_EQ(s.kyr(3, 4), 40.0f);
+    EXPECT_EQ(s.kyr(5, 4), 50.0f);
+    EXPECT_EQ(s.kyr(5, 5), 0.0f);
+}
+
+TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
+{
+    ModelState s = still_basin();
+    for (Field* f : {&s.vxx, &s.vxy, &s.vyy, &s.vyx}) f->fill(1.0f);
+    momentum_coefficients(s);
+    const int nx = s.nx, ny = s.ny;
+    for (FieldOf f : {&ModelState::kxw, &ModelState::kxe, &ModelState::kxs, &ModelState::kxn, &ModelState::kxp,
+                      &ModelState::kxq}) {
+        EXPECT_EQ((s.*f)(nx, ny), 0.0f);
+        EXPECT_NE((s.*f)(nx - 1, ny), 0.0f);
+        EXPECT_NE((s.*f)(nx, ny - 1), 0.0f);
+    }
+    EXPECT_EQ(s.kxp(3, 4), 2.0f);
+    EXPECT_EQ(s.kyq(3, 4), 2.0f);
+}
+
+struct PressureCase {
+    const char* name;
+    float eta_lo, eta_hi, bed; // old surfaces west/south and east/north of face (4,4)
+    double expected;           // in units of g/(4 dx) (D_lo + D_hi) = 2.4525
+};
+
+class OldPressure : public ::testing::TestWithParam<PressureCase> {};
+
+TEST_P(OldPressure, HalfGradientOfTheClippedSurface)
+{
+    const PressureCase c = GetParam();
+    for (bool x : {true, false}) {
+        SCOPED_TRACE(x ? "x face" : "y face");
+        ModelState s = still_basin();
+        s.etao(x ? 3 : 4, 4) = c.eta_lo;
+        s.etao(4, x ? 4 : 5) = c.eta_hi;
+        (x ? s.zbx : s.zby)(4, 4) = c.bed;
+        momentum_coefficients(s);
+        const float pg = x ? s.pgxo(4, 4) : s.pgyo(4, 4);
+        const double expected = c.expected * (9.81 / 40.0 * 10.0);
+        EXPECT_NEAR(pg, expected, 1e-6);
+        // no flow: the old level is the pressure term alone
+        EXPECT_EQ(x ? s.rqx(4, 4) : s.rqy(4, 4), -pg);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OldPressure,
+                         ::testing::Values(PressureCase{"RisingSurface", 0.0f, 0.1f, -5.0f, 0.1},
+                                           PressureCase{"FallingSurface", 0.2f, -0.1f, -5.0f, -0.3},
+                                           PressureCase{"BothBelowBed", 0.0f, 0.1f, 0.5f, 0.0},
+                                           PressureCase{"BothAtBed", 0.5f, 0.5f, 0.5f, 0.0},
+                                           PressureCase{"OneAboveBed", 0.0f, 0.8f, 0.5f, 0.3}),
+                         [](const ::testing::TestParamInfo<PressureCase>& p) { return std::string(p.param.name); });
+
+TEST(MomentumCoefficients, OldHalfDivergences)
+{
+    ModelState s = still_basin();
+    for_each_place(s, [&](int i, int j) {
+        s.qxo(i, j) = 0.3f * static_cast<float>(i);
+        s.qyo(i, j) = 0.2f * static_cast<float>(j);
+    });
+    momentum_coefficients(s);
+    const double dt = s.dt;
+    for_range(x_faces(s), [&](int i, int j) { EXPECT_NEAR(s.dqxo(i, j), 0.3 * dt / 20.0, 1e-7) << i << "," << j; });
+    for_range(y_faces(s), [&](int i, int j) { EXPECT_NEAR(s.dqyo(i, j), 0.2 * dt / 20.0, 1e-7) << i << "," << j; });
+}
+
+TEST(PerStepTerms, FirstComputesTheStepThenTheCoefficientsWithIt)
+{
+    ModelState s = still_basin();
+    s.qxo.fill(2.0f);
+    per_step_terms(s);
+    // the time step of this call already includes the old flow
+    EXPECT_LT(s.dt, 0.45f * s.dx / std::sqrt(s.g * 5.0f));
+    EXPECT_FLOAT_EQ(s.rqx(3, 4), 2.0f / s.dt);
+}
+
+} // namespace
+} // namespace vq

@@ -1,0 +1,164 @@
+// Whole time steps of the hydrodynamics against what the physics demands.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "../support/model_builder.hpp"
+#include "run/time_loop.hpp"
+
+namespace vq::testing {
+namespace {
+
+// Steps without progress lines or snapshots.
+Schedule quiet()
+{
+    Schedule sch;
+    sch.tprint = FLT_MAX;
+    sch.tsnap = FLT_MAX;
+    return sch;
+}
+
+TEST(Physics, FlatSeaWithoutForcingStaysExactlyAtRest)
+{
+    ModelState s;
+    Scenario c;
+    c.comp_time = 200.0f;
+    prepare(s, c);
+    Schedule sch = quiet();
+    int steps = 0;
+    while (s.time < s.comp_time) {
+        time_step(s, sch);
+        ++steps;
+    }
+    EXPECT_GT(steps, 50);
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) {
+            ASSERT_EQ(s.eta(i, j), 0.0f) << i << "," << j;
+            ASSERT_EQ(s.qx(i, j), 0.0f) << i << "," << j;
+            ASSERT_EQ(s.qy(i, j), 0.0f) << i << "," << j;
+        }
+}
+
+// A small pulse entering a flat channel travels at the long-wave speed sqrt(g h).
+TEST(Physics, SmallPulseTravelsAtLongWaveSpeed)
+{
+    ModelState s;
+    Scenario c;
+    // wide enough that the open side edges, which let waves leave, do not
+    // drain the pulse on its way down the channel
+    c.nx = 240;
+    c.ny = 40;
+    c.dx = 10.0f;
+    const float h = 4.0f;
+    c.bed = [h](int, int) { return -h; };
+    c.comp_time = 400.0f;
+    c.series.assign(41, 0.0f); // one value every 10 s
+    c.series[1] = 0.02f;       // a 2 cm pulse peaking at t = 10 s
+    prepare(s, c);
+    const int i1 = 40, i2 = 160, j = 20;
+    // the front: first time the surface passes 10 % of the pulse height
+    const float front = 0.002f;
+    float peak1 = 0.0f, peak2 = 0.0f, t1 = 0.0f, t2 = 0.0f, f1 = -1.0f, f2 = -1.0f;
+    Schedule sch = quiet();
+    while (s.time < s.comp_time) {
+        time_step(s, sch);
+        if (s.eta(i1, j) > peak1) peak1 = s.eta(i1, j), t1 = s.time;
+        if (s.eta(i2, j) > peak2) peak2 = s.eta(i2, j), t2 = s.time;
+        if (f1 < 0.0f && s.eta(i1, j) > front) f1 = s.time;
+        if (f2 < 0.0f && s.eta(i2, j) > front) f2 = s.time;
+    }
+    const float distance = static_cast<float>(i2 - i1) * c.dx;
+    const float c0 = std::sqrt(9.81f * h);
+    ASSERT_GT(f2, 0.0f);
+    // Measured: the front runs at 0.99 sqrt(gh); the peak, which the scheme
+    // damps and disperses on its way, at 0.90 sqrt(gh).
+    EXPECT_NEAR(distance / (f2 - f1) / c0, 1.0f, 0.05f);
+    EXPECT_NEAR(distance / (t2 - t1) / c0, 1.0f, 0.15f);
+    EXPECT_GT(peak2, 0.25f * peak1);
+}
+
+// In a basin walled by land the stored water follows the inflow through the
+// first interior face.
+TEST(Physics, BasinStoresWhatFlowsIn)
+{
+    for (const bool beach : {false, true}) {
+    SCOPED_TRACE(beach ? "sloping beach, wetted and drained" : "flat basin");
+    ModelState s;
+    Scenario c;
+    c.nx = 40;
+    c.ny = 16;
+    c.dx = 10.0f;
+    // land (+5 m) along the north, south and east edges; a 3 m deep basin
+    c.bed = [&](int i, int j) {
+        if (j <= 3 || j >= c.ny - 2 || i >= c.nx - 3) return 5.0f;
+        return beach ? -3.0f + 0.12f * static_cast<float>(i) : -3.0f;
+    };
+    c.comp_time = 120.0f;
+    c.series = {0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
+    prepare(s, c);
+    auto stored = [&] {
+        double v = 0.0;
+        for (int j = 3; j <= s.ny - 1; ++j)
+            for (int i = 2; i <= s.nx - 2; ++i) v += static_cast<double>(s.eta(i, j));
+        return v * static_cast<double>(s.dx) * static_cast<double>(s.dy);
+    };
+    const double v0 = stored();
+    double inflow = 0.0, inflow_abs = 0.0;
+    Schedule sch = quiet();
+    while (s.time < s.comp_time) {
+        // the trapezoidal continuity step takes half the old and half the new flux
+        double old_flux = 0.0;
+        for (int j = 3; j <= s.ny - 1; ++j) old_flux += static_cast<double>(s.qxo(2, j));
+        time_step(s, sch);
+        double new_flux = 0.0;
+        for (int j = 3; j <= s.ny - 1; ++j) new_flux += static_cast<double>(s.qx(2, j));
+        const double q = 0.5 * static_cast<double>(s.dt) * (old_flux + new_flux) * static_cast<double>(s.dy);
+        inflow += q;
+        inflow_abs += std::fabs(q);
+    }
+    const double change = stored() - v0;
+    ASSERT_GT(inflow_abs, 1000.0); // a substantial exchange, in and out again
+    // Measured: the balance closes to better than 1e-6 of the water exchanged
+    // in both basins (rounding of single precision); cells clipped at their
+    // bed when they drain could add a little, but none does here.
+    EXPECT_LT(std::fabs(change - inflow) / inflow_abs, 1e-4) << "stored " << change << " m3, inflow " << inflow << " m3";
+    }
+}
+
+TEST(Physics, StalledClockStopsTheRun)
+{
+    ModelState s;
+    s.time = 2.0e6f;
+    s.dt = 0.01f; // below half a unit in the last place of time
+    EXPECT_FALSE(advance_clock(s));
+    EXPECT_EQ(s.time, 2.0e6f);
+    s.time = 1.0f;
+    EXPECT_TRUE(advance_clock(s));
+    EXPECT_EQ(s.time, 1.01f);
+}
+
+TEST(Physics, NonFiniteSolutionStopsTheRunNamingTheCell)
+{
+    ModelState s;
+    Scenario c;
+    prepare(s, c);
+    Schedule sch = quiet();
+    time_step(s, sch);
+    s.qx(7, 5) = NAN; // a blow-up somewhere in the window
+    try {
+        time_step(s, sch);
+        FAIL() << "ran on";
+    } catch (const RunFailure& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("time ="), std::string::npos) << m;
+        EXPECT_NE(m.find("("), std::string::npos) << m;
+    }
+    int i = 0, j = 0;
+    const char* f = "";
+    EXPECT_TRUE(first_non_finite(s, i, j, f));
+    EXPECT_LE(j, 5);
+}
+
+} // namespace
+} // namespace vq::testing

@@ -1,0 +1,51 @@
+#pragma once
+// A model state prepared in memory as the input would leave it, for tests
+// that run whole time steps without files.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "input/initial_state.hpp"
+#include "run/inflow.hpp"
+#include "state/model_state.hpp"
+
+namespace vq::testing {
+
+struct Scenario {
+    int nx = 20, ny = 12;
+    float dx = 10.0f;
+    std::function<float(int, int)> bed = [](int, int) { return -5.0f; };
+    float rgh = 0.0004f, occ = 0.0f;
+    float dtmax = 5.0f, comp_time = 100.0f, dtout = 10.0f;
+    std::vector<float> series = {0.0f, 0.0f};
+    float bfac1 = 1.0f, bfacn = 1.0f;
+};
+
+// Input as it would be read, then the inflow set-up and the initial state.
+inline void prepare(ModelState& s, const Scenario& c)
+{
+    s.dtmax = c.dtmax;
+    s.comp_time = c.comp_time;
+    s.dtout = c.dtout;
+    s.bfac1 = c.bfac1;
+    s.bfacn = c.bfacn;
+    s.nts = static_cast<int>(c.series.size());
+    for (int k = 1; k <= s.nts; ++k) s.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
+    s.sedsw = std::string("no") + std::string(48, ' ');
+    s.allocate_grid(c.nx, c.ny);
+    s.dx = c.dx;
+    s.dy = c.dx;
+    for (int i = 1; i <= c.nx; ++i)
+        for (int j = 1; j <= c.ny; ++j) {
+            s.dep(i, j) = c.bed(i, j);
+            s.D(i, j) = std::max(0.0f - s.dep(i, j), 0.0f);
+            s.rgh(i, j) = c.rgh;
+            s.occ(i, j) = std::min(c.occ, 99.0f);
+        }
+    s.dep0 = s.dep;
+    inflow_setup(s);
+    initstate(s);
+    s.time = 0.0f;
+}
+
+} // namespace vq::testing
