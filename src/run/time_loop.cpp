@@ -157,9 +157,11 @@ void time_step(ModelState& s, Schedule& sch)
     if (first_non_finite(s, ci, cj, field))
         throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field + "(" +
                          std::to_string(ci) + ", " + std::to_string(cj) + ") is not a finite number; the run is stopped");
+    if (sch.observer) sch.observer->stepped(s);
     if (s.time > sch.tsnap) {
         sch.nsnap = sch.nsnap + 1;
         write_snapshot(s, sch.nsnap);
+        if (sch.observer) sch.observer->snapshot_written(s, sch.nsnap);
         sch.tsnap = sch.tsnap + s.dtout;
     }
 }
@@ -174,15 +176,19 @@ void start_up(ModelState& s)
     ConsoleLine().text("comp_time=").real(s.comp_time).print();
 }
 
-void run_simulation(ModelState& s)
+void run_simulation(ModelState& s, RunObserver* observer)
 {
     start_up(s);
     Schedule sch;
     sch.sediment = switch_equals(s.sedsw, "yes");
-    if (!(s.comp_time > 0.0f)) return;
-    do {
-        time_step(s, sch);
-    } while (s.time < s.comp_time);
+    sch.observer = observer;
+    if (observer) observer->started(s);
+    if (s.comp_time > 0.0f) {
+        do {
+            time_step(s, sch);
+        } while (s.time < s.comp_time);
+    }
+    if (observer) observer->finished(s);
 }
 
 } // namespace vq

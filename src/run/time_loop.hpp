@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "run/run_observer.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -21,10 +22,11 @@ struct Schedule {
     float tsnap = 1.0f;  // next snapshot after this time
     int nsnap = 0;       // snapshots written so far
     bool sediment = false;
+    RunObserver* observer = nullptr; // optional products computed alongside
 };
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
-void run_simulation(ModelState& s);
+void run_simulation(ModelState& s, RunObserver* observer = nullptr);
 // Input, inflow set-up, initial state and the two opening lines.
 void start_up(ModelState& s);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
