@@ -103,10 +103,11 @@ class OldAdvection : public ::testing::TestWithParam<AdvectionCase> {};
 
 TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
 {
-    // q = sign * 0.01 k^2 along the advection direction k, advected at
-    // 2 m/s in the direction of q: the upwind difference of c q is
-    // 0.02 (2k - 1) for positive flow (backward) and 0.02 (2k + 1) for
-    // negative flow (forward), which tells the sides apart.
+    // q = sign * 0.01 k^2 along the advection direction k, advected by a
+    // velocity c = sign * (2 + 0.1 k) in the direction of q. The upwind
+    // difference of c q is backward for positive flow and forward for
+    // negative flow; the curvature of q and the varying c tell the two
+    // sides, and the face each velocity belongs to, apart.
     const AdvectionCase c = GetParam();
     ModelState s = still_basin();
     Field& q = c.xflux ? s.qxo : s.qyo;
@@ -115,16 +116,19 @@ TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
     for_each_place(s, [&](int i, int j) {
         const float k = static_cast<float>(c.along_x ? i : j);
         q(i, j) = c.sign * 0.01f * k * k;
-        vel(i, j) = c.sign * 2.0f;
+        vel(i, j) = c.sign * (2.0f + 0.1f * k);
     });
     momentum_coefficients(s);
 
     const double a = 0.5 / 10.0;
     const double dt = s.dt;
+    const double sign = c.sign;
+    auto flux = [&](double k) { return sign * (2.0 + 0.1 * k) * sign * 0.01 * k * k; };
     const Field& rq = c.xflux ? s.rqx : s.rqy;
     for_range(y_faces(s), [&](int i, int j) {
         const double k = c.along_x ? i : j;
-        const double expected = static_cast<double>(q(i, j)) / dt - 0.02 * a * (2.0 * k - static_cast<double>(c.sign));
+        const double adv = sign > 0.0 ? a * (flux(k) - flux(k - 1.0)) : a * (flux(k + 1.0) - flux(k));
+        const double expected = static_cast<double>(q(i, j)) / dt - adv;
         EXPECT_NEAR(rq(i, j), expected, 1e-6 * (std::fabs(expected) + 1.0)) << i << "," << j;
     });
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "hydro/continuity.hpp"
 #include "hydro_fixture.hpp"
 #include "hydro/x_momentum.hpp"
 #include "hydro/y_momentum.hpp"
@@ -254,6 +255,34 @@ TEST(Momentum, WaterAtRestStaysAtRest)
         for (int i = 0; i <= s.nx + 1; ++i) {
             EXPECT_EQ(s.qx(i, j), 0.0f) << i << "," << j;
             EXPECT_EQ(s.qy(i, j), 0.0f) << i << "," << j;
+        }
+}
+
+// Grids too small for an implicit interior have only boundary and explicit
+// rows; a pass over them must stay inside the fields (checked by the
+// bounds-checked build) and leave finite fluxes and surfaces.
+TEST(Momentum, TinyGridsPassWithoutLeavingTheirFields)
+{
+    for (int nx = 1; nx <= 5; ++nx)
+        for (int ny = 1; ny <= 7; ++ny) {
+            ModelState s = still_water(nx, ny);
+            s.dt2dx = s.dt / (2.0f * s.dx);
+            s.dt2dy = s.dt / (2.0f * s.dy);
+            s.dmin = 0.00001f;
+            s.hmin = 0.4f;
+            for (int j = 1; j <= ny; ++j) {
+                s.eta(1, j) = 0.2f;
+                s.zb(1, j) = -1.0f;
+            }
+            x_momentum(s);
+            y_momentum(s);
+            continuity(s);
+            for (int j = 0; j <= ny + 1; ++j)
+                for (int i = 0; i <= nx + 1; ++i) {
+                    EXPECT_TRUE(std::isfinite(s.qx(i, j))) << nx << "x" << ny << " at " << i << "," << j;
+                    EXPECT_TRUE(std::isfinite(s.qy(i, j))) << nx << "x" << ny << " at " << i << "," << j;
+                    EXPECT_TRUE(std::isfinite(s.eta(i, j))) << nx << "x" << ny << " at " << i << "," << j;
+                }
         }
 }
 

@@ -93,6 +93,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrontSpeed,
                                            // a long step: every front reaches 1 and stops there
                                            SpeedCase{1.0f, 1.0f, 1.0f, 1.0f}));
 
+TEST(Fronts, EachFrontFeelsTheVelocityOnItsOwnFace)
+{
+    ModelState s = front_state();
+    s.uo(4, 3) = 2.0f;  // east face of cell (3,3)
+    s.uo(3, 3) = -1.0f; // west face
+    s.vo(3, 2) = 1.5f;  // south face
+    s.vo(3, 3) = -0.5f; // north face
+    total_depth_and_fronts(s);
+    const double cel = std::sqrt(0.5 * 9.81 * 2.0);
+    EXPECT_NEAR(s.fre(3, 3), 0.5 + (cel - 2.0) * 0.01, 1e-6);
+    EXPECT_NEAR(s.frw(3, 3), 0.5 + (-1.0 + cel) * 0.01, 1e-6);
+    EXPECT_NEAR(s.frs(3, 3), 0.5 + (1.5 + cel) * 0.01, 1e-6);
+    EXPECT_NEAR(s.frn(3, 3), 0.5 + (cel + 0.5) * 0.01, 1e-6);
+}
+
 struct CornerWetness {
     const char* name;
     float sw, se, nw, ne;          // corner beds zbc(2,2), zbc(3,2), zbc(2,3), zbc(3,3)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "hydro/hydro_fixture.hpp"
 #include "input/initial_state.hpp"
@@ -149,32 +150,42 @@ TEST(InitialState, InflowFaceDepthUsesTheHydrodynamicBed)
 }
 
 struct CornerCase {
-    float corner_bed;  // dep(5,3), which is the corner bed zbc(5,3) of the last column
-    float front;       // expected fractions of cells (5,3) and (5,4)
+    const char* name;
+    int i, j;    // the one input bed that differs from -2 m
+    float bed;
+    float front; // expected fractions of cell (5,3)
 };
 
 class InitialFrontCorner : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(InitialFrontCorner, SurfaceMustStandStrictlyAboveEveryCorner)
 {
-    // The cells of the last column are not advanced by the wet/dry routine,
-    // so their fractions are the initial ones.
+    // Cell (5,3) lies in the last column, which the wet/dry routine does not
+    // advance, so its fractions are the initial ones. Its corners are
+    // zbc(4,2), zbc(5,2) = dep(5,2), zbc(4,3) and zbc(5,3) = dep(5,3); one bed
+    // of the table puts one of them exactly at the still-water level (the
+    // corner means of (6 - 2 - 2 - 2) / 4 are exactly 0), or just below it.
     const CornerCase c = GetParam();
-    ModelState s = make_basin(5, 6, 10.0f, [&](int i, int j) { return (i == 5 && j == 3) ? c.corner_bed : -2.0f; });
+    ModelState s = make_basin(5, 6, 10.0f, [&](int i, int j) { return (i == c.i && j == c.j) ? c.bed : -2.0f; });
     initstate(s);
     EXPECT_EQ(s.etao(5, 3), 0.0f);
-    for (int j : {3, 4}) {
-        EXPECT_EQ(s.fre(5, j), c.front) << "j=" << j;
-        EXPECT_EQ(s.frw(5, j), c.front) << "j=" << j;
-        EXPECT_EQ(s.frs(5, j), c.front) << "j=" << j;
-        EXPECT_EQ(s.frn(5, j), c.front) << "j=" << j;
-    }
-    EXPECT_EQ(s.fre(5, 5), 1.0f);
+    EXPECT_EQ(s.fre(5, 3), c.front);
+    EXPECT_EQ(s.frw(5, 3), c.front);
+    EXPECT_EQ(s.frs(5, 3), c.front);
+    EXPECT_EQ(s.frn(5, 3), c.front);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitialFrontCorner,
-                         ::testing::Values(CornerCase{0.0f, 0.0f}, CornerCase{-0.001f, 1.0f},
-                                           CornerCase{0.5f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InitialFrontCorner,
+    ::testing::Values(CornerCase{"NorthEastLevel", 5, 3, 0.0f, 0.0f},
+                      CornerCase{"NorthEastJustBelow", 5, 3, -0.001f, 1.0f},
+                      CornerCase{"NorthEastAbove", 5, 3, 0.5f, 0.0f},
+                      CornerCase{"SouthEastLevel", 5, 2, 0.0f, 0.0f},
+                      CornerCase{"NorthWestLevel", 4, 4, 6.0f, 0.0f},
+                      CornerCase{"NorthWestJustBelow", 4, 4, 5.99f, 1.0f},
+                      CornerCase{"SouthWestLevel", 4, 2, 6.0f, 0.0f},
+                      CornerCase{"SouthWestJustBelow", 4, 2, 5.99f, 1.0f}),
+    [](const ::testing::TestParamInfo<CornerCase>& p) { return std::string(p.param.name); });
 
 TEST(InitialState, NoViscousLinksInTheFourCornerCells)
 {
