@@ -53,8 +53,8 @@ TEST(Physics, SmallPulseTravelsAtLongWaveSpeed)
     const float h = 4.0f;
     c.bed = [h](int, int) { return -h; };
     c.comp_time = 400.0f;
-    c.series.assign(41, 0.0f); // one value every 10 s
-    c.series[1] = 0.02f;       // a 2 cm pulse peaking at t = 10 s
+    c.series.assign(27, 0.0f); // one value every 400/26 s
+    c.series[1] = 0.02f;       // a 2 cm pulse peaking at t = 15.4 s
     prepare(s, c);
     const int i1 = 40, i2 = 160, j = 20;
     // the front: first time the surface passes 10 % of the pulse height

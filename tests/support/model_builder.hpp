@@ -29,7 +29,7 @@ inline void prepare(ModelState& s, const Scenario& c)
     s.dtout = c.dtout;
     s.bfac1 = c.bfac1;
     s.bfacn = c.bfacn;
-    s.nts = static_cast<int>(c.series.size());
+    s.nts = static_cast<int>(std::min(c.series.size(), static_cast<std::size_t>(max_nts)));
     for (int k = 1; k <= s.nts; ++k) s.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
     s.sedsw = std::string("no") + std::string(48, ' ');
     s.allocate_grid(c.nx, c.ny);
