@@ -114,6 +114,27 @@ void set_roughness_and_occupancy(ModelState& s)
         for (int i = 1; i <= s.nx; ++i) s.occ(i, j) = std::min(s.occ(i, j), 99.0f);
 }
 
+// Grain parameters need a positive grain size, grains heavier than water and
+// a porosity below 1 (the bulk factor is 1/(1 - porosity)); otherwise every
+// derived value is infinite or not a number.
+void check_sediment_values(const ModelState& s)
+{
+    const std::string ctl = control_file_name;
+    if (!(s.porosity >= 0.0f && s.porosity < 1.0f))
+        throw InputError(ctl + ", record 16: porosity = " + value_text(s.porosity) + " is outside the accepted range 0 <= porosity < 1");
+    if (!(s.density > 1.0f))
+        throw InputError(ctl + ", record 17: relative density = " + value_text(s.density) +
+                         " must be greater than 1 (grains heavier than water)");
+    for (int i = 1; i <= s.nx; ++i)
+        for (int j = 1; j <= s.ny; ++j)
+            if (!(s.d50(i, j) > 0.0f)) {
+                if (s.Ksedc == 0)
+                    throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) + " must be positive");
+                throw InputError(trimmed(s.d50file) + ": grain size at cell (i = " + std::to_string(i) + ", j = " +
+                                 std::to_string(j) + ") is " + value_text(s.d50(i, j) * 10000.0f) + "; it must be positive");
+            }
+}
+
 void set_sediment_grids(ModelState& s)
 {
     s.allocate_sediment();
@@ -141,6 +162,7 @@ void dinput(ModelState& s)
     set_roughness_and_occupancy(s);
     if (!switch_equals(s.sedsw, "no")) {
         set_sediment_grids(s);
+        check_sediment_values(s);
         sediment_parameters(s);
     }
     ConsoleLine().text("end of dinput").print();

@@ -20,5 +20,7 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
 void write_processed_bathymetry(const ModelState& s);
 void set_roughness_and_occupancy(ModelState& s);
 void set_sediment_grids(ModelState& s);
+// Rejects sediment values that would make the grain parameters non-finite.
+void check_sediment_values(const ModelState& s);
 
 } // namespace vq

@@ -117,5 +117,34 @@ TEST(Program, BadInputStopsWithMessageAndKeepsWrittenFiles)
     }
 }
 
+TEST(Program, SedimentValuesThatMakeGrainParametersNonFiniteAreRejected)
+{
+    struct Case {
+        const char* records; // records 12 to 17
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0 8.0\nms.dat\n0.0002\nd50.dat\n1.0\n2.65\n", "porosity = 1"},
+        {"0 8.0\nms.dat\n0.0002\nd50.dat\n-0.1\n2.65\n", "porosity = -0.1"},
+        {"0 8.0\nms.dat\n0.0002\nd50.dat\n0.4\n1.0\n", "density = 1"},
+        {"0 8.0\nms.dat\n0.0\nd50.dat\n0.4\n2.65\n", "dmean = 0"},
+        {"1 8.0\nms.dat\n0.0002\nd50.dat\n0.4\n2.65\n", "d50.dat: grain size at cell (i = 3, j = 2) is 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const fs::path d = beach_folder(
+            "sedbad", control_text("2.0 3.0 1.0", "1.0 1.0 2", "0.0 0.5",
+                                   std::string("rough.dat\n0 0.0\nocc.dat\nyes\nmask.dat\n") + c.records));
+        write_grid(d / "mask.dat", 12, 8, 10.0f, 2, [](int, int) { return 0.0f; });
+        write_grid(d / "ms.dat", 12, 8, 10.0f, 2, [](int, int) { return 8.0f; });
+        write_grid(d / "d50.dat", 12, 8, 10.0f, 5, [](int i, int j) { return i == 3 && j == 2 ? 0.0f : 2.0f; });
+        const RunResult r = run_program(d);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("dstar"), std::string::npos);
+        fs::remove_all(d);
+    }
+}
+
 } // namespace
 } // namespace vq::testing
