@@ -12,7 +12,8 @@ ModelState boundary(float comp_time, std::initializer_list<float> series, float 
     s.comp_time = comp_time;
     s.nts = static_cast<int>(series.size());
     int k = 1;
-    for (float v : series) s.ts[static_cast<std::size_t>(k++)] = v;
+    for (float v : series)
+        s.ts[static_cast<std::size_t>(k++)] = v;
     s.bfac1 = bfac1;
     s.bfacn = bfacn;
     inflow_setup(s);
@@ -20,7 +21,7 @@ ModelState boundary(float comp_time, std::initializer_list<float> series, float 
 }
 
 struct InflowCase {
-    const char* what;
+    const char *what;
     float time;
     float expect; // surface at j = 1
 };
@@ -31,16 +32,15 @@ TEST(Inflow, InterpolatesTheSeriesInTime)
     ModelState s = boundary(100.0f, {0.0f, 2.0f, 1.0f}, 1.0f, 1.0f);
     EXPECT_EQ(s.dts, 50.0f);
     const InflowCase cases[] = {
-        {"between samples", 75.0f, 1.5f},
-        {"at a sample", 50.0f, 2.0f},
-        {"first interval", 25.0f, 1.0f},
-        {"the last step overshoots the run", 120.0f, 1.0f},
+        {"between samples", 75.0f, 1.5f},         {"at a sample", 50.0f, 2.0f},
+        {"first interval", 25.0f, 1.0f},          {"the last step overshoots the run", 120.0f, 1.0f},
         {"far beyond the series", 1000.0f, 1.0f},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         s.time = c.time;
         inflow_boundary(s);
-        for (int j = 1; j <= s.ny; ++j) EXPECT_FLOAT_EQ(s.eta(1, j), c.expect) << c.what << " j=" << j;
+        for (int j = 1; j <= s.ny; ++j)
+            EXPECT_FLOAT_EQ(s.eta(1, j), c.expect) << c.what << " j=" << j;
     }
     EXPECT_EQ(s.eta(2, 3), 0.0f); // nothing but column 1 is touched
     EXPECT_EQ(s.eta(1, 0), 0.0f);
@@ -61,7 +61,8 @@ TEST(Inflow, FactorRunsLinearlyAlongTheBoundary)
     s.time = 10.0f;
     inflow_boundary(s);
     const float expect[] = {2.0f, 1.5f, 1.0f, 0.5f, 0.0f};
-    for (int j = 1; j <= 5; ++j) EXPECT_FLOAT_EQ(s.eta(1, j), expect[j - 1]) << j;
+    for (int j = 1; j <= 5; ++j)
+        EXPECT_FLOAT_EQ(s.eta(1, j), expect[j - 1]) << j;
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // Whole time steps of the hydrodynamics against what the physics demands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 
 #include "../support/model_builder.hpp"
 #include "run/time_loop.hpp"
@@ -90,46 +90,50 @@ TEST(Physics, SmallPulseTravelsAtLongWaveSpeed)
 TEST(Physics, BasinStoresWhatFlowsIn)
 {
     for (const bool beach : {false, true}) {
-    SCOPED_TRACE(beach ? "sloping beach, wetted and drained" : "flat basin");
-    ModelState s;
-    Scenario c;
-    c.nx = 40;
-    c.ny = 16;
-    c.dx = 10.0f;
-    // land (+5 m) along the north, south and east edges; a 3 m deep basin
-    c.bed = [&](int i, int j) {
-        if (j <= 3 || j >= c.ny - 2 || i >= c.nx - 3) return 5.0f;
-        return beach ? -3.0f + 0.12f * static_cast<float>(i) : -3.0f;
-    };
-    c.comp_time = 120.0f;
-    c.series = {0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
-    prepare(s, c);
-    auto stored = [&] {
-        double v = 0.0;
-        for (int j = 3; j <= s.ny - 1; ++j)
-            for (int i = 2; i <= s.nx - 2; ++i) v += static_cast<double>(s.eta(i, j));
-        return v * static_cast<double>(s.dx) * static_cast<double>(s.dy);
-    };
-    const double v0 = stored();
-    double inflow = 0.0, inflow_abs = 0.0;
-    Schedule sch = quiet();
-    while (s.time < s.comp_time) {
-        // the trapezoidal continuity step takes half the old and half the new flux
-        double old_flux = 0.0;
-        for (int j = 3; j <= s.ny - 1; ++j) old_flux += static_cast<double>(s.qxo(2, j));
-        time_step(s, sch);
-        double new_flux = 0.0;
-        for (int j = 3; j <= s.ny - 1; ++j) new_flux += static_cast<double>(s.qx(2, j));
-        const double q = 0.5 * static_cast<double>(s.dt) * (old_flux + new_flux) * static_cast<double>(s.dy);
-        inflow += q;
-        inflow_abs += std::fabs(q);
-    }
-    const double change = stored() - v0;
-    ASSERT_GT(inflow_abs, 1000.0); // a substantial exchange, in and out again
-    // Measured: the balance closes to better than 1e-6 of the water exchanged
-    // in both basins (rounding of single precision); cells clipped at their
-    // bed when they drain could add a little, but none does here.
-    EXPECT_LT(std::fabs(change - inflow) / inflow_abs, 1e-4) << "stored " << change << " m3, inflow " << inflow << " m3";
+        SCOPED_TRACE(beach ? "sloping beach, wetted and drained" : "flat basin");
+        ModelState s;
+        Scenario c;
+        c.nx = 40;
+        c.ny = 16;
+        c.dx = 10.0f;
+        // land (+5 m) along the north, south and east edges; a 3 m deep basin
+        c.bed = [&](int i, int j) {
+            if (j <= 3 || j >= c.ny - 2 || i >= c.nx - 3) return 5.0f;
+            return beach ? -3.0f + 0.12f * static_cast<float>(i) : -3.0f;
+        };
+        c.comp_time = 120.0f;
+        c.series = {0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
+        prepare(s, c);
+        auto stored = [&] {
+            double v = 0.0;
+            for (int j = 3; j <= s.ny - 1; ++j)
+                for (int i = 2; i <= s.nx - 2; ++i)
+                    v += static_cast<double>(s.eta(i, j));
+            return v * static_cast<double>(s.dx) * static_cast<double>(s.dy);
+        };
+        const double v0 = stored();
+        double inflow = 0.0, inflow_abs = 0.0;
+        Schedule sch = quiet();
+        while (s.time < s.comp_time) {
+            // the trapezoidal continuity step takes half the old and half the new flux
+            double old_flux = 0.0;
+            for (int j = 3; j <= s.ny - 1; ++j)
+                old_flux += static_cast<double>(s.qxo(2, j));
+            time_step(s, sch);
+            double new_flux = 0.0;
+            for (int j = 3; j <= s.ny - 1; ++j)
+                new_flux += static_cast<double>(s.qx(2, j));
+            const double q = 0.5 * static_cast<double>(s.dt) * (old_flux + new_flux) * static_cast<double>(s.dy);
+            inflow += q;
+            inflow_abs += std::fabs(q);
+        }
+        const double change = stored() - v0;
+        ASSERT_GT(inflow_abs, 1000.0); // a substantial exchange, in and out again
+        // Measured: the balance closes to better than 1e-6 of the water exchanged
+        // in both basins (rounding of single precision); cells clipped at their
+        // bed when they drain could add a little, but none does here.
+        EXPECT_LT(std::fabs(change - inflow) / inflow_abs, 1e-4)
+            << "stored " << change << " m3, inflow " << inflow << " m3";
     }
 }
 
@@ -156,13 +160,13 @@ TEST(Physics, NonFiniteSolutionStopsTheRunNamingTheCell)
     try {
         time_step(s, sch);
         FAIL() << "ran on";
-    } catch (const RunFailure& e) {
+    } catch (const RunFailure &e) {
         const std::string m = e.what();
         EXPECT_NE(m.find("time ="), std::string::npos) << m;
         EXPECT_NE(m.find("("), std::string::npos) << m;
     }
     int i = 0, j = 0;
-    const char* f = "";
+    const char *f = "";
     EXPECT_TRUE(first_non_finite(s, i, j, f));
     EXPECT_LE(j, 5);
 }

@@ -55,7 +55,7 @@ TEST(Snapshot, MasksShallowCellsInPlaceAndWritesFourFiles)
     ASSERT_EQ(eta.size(), 3u);
     EXPECT_EQ(eta[0], "    2    3      0.00      0.00      5.00");
     EXPECT_EQ(eta[2], "   2.000   0.000********");
-    auto line = [&](const char* name, std::size_t k) {
+    auto line = [&](const char *name, std::size_t k) {
         const std::string text = read_file(dir / "output" / name);
         return std::string(split_lines(text).at(k));
     };
