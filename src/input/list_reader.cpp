@@ -286,30 +286,26 @@ bool ListReader::next_token(Token& t, const char* name)
     }
 }
 
-namespace {
-const char* missing_item = "the file ends before the record is complete";
+bool ListReader::next_value(Token& t, const char* name)
+{
+    ++item_;
+    if (terminated_) return false; // after a slash the item keeps its value
+    if (!next_token(t, name)) fail("the file ends before the record is complete", name);
+    in_record_ = true;
+    return t.kind == Token::value; // a null value leaves the item unchanged
 }
 
 void ListReader::real(float& x, const char* name)
 {
-    ++item_;
-    if (terminated_) return;
     Token t;
-    if (!next_token(t, name)) fail(missing_item, name);
-    in_record_ = true;
-    if (t.kind != Token::value) return;
-    if (t.quoted || !parse_real(t.text, x))
-        fail("\"" + std::string(t.text) + "\" is not a real number", name);
+    if (!next_value(t, name)) return;
+    if (t.quoted || !parse_real(t.text, x)) fail("\"" + std::string(t.text) + "\" is not a real number", name);
 }
 
 void ListReader::integer(int& n, const char* name)
 {
-    ++item_;
-    if (terminated_) return;
     Token t;
-    if (!next_token(t, name)) fail(missing_item, name);
-    in_record_ = true;
-    if (t.kind != Token::value) return;
+    if (!next_value(t, name)) return;
     if (t.quoted || !parse_integer(t.text, n)) {
         float dummy;
         if (!t.quoted && parse_real(t.text, dummy))
@@ -320,12 +316,8 @@ void ListReader::integer(int& n, const char* name)
 
 void ListReader::text(std::string& s, std::size_t length, const char* name)
 {
-    ++item_;
-    if (terminated_) return;
     Token t;
-    if (!next_token(t, name)) fail(missing_item, name);
-    in_record_ = true;
-    if (t.kind != Token::value) return;
+    if (!next_value(t, name)) return;
     std::string v = t.quoted ? t.unquoted : std::string(t.text);
     v.resize(length, ' ');
     s = v;

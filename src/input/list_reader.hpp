@@ -41,6 +41,8 @@ private:
     };
     // Next value token; false at the end of the file.
     bool next_token(Token& t, const char* name);
+    // The next item's token; false when the item is to keep its value.
+    bool next_value(Token& t, const char* name);
     bool skip_blanks();
     [[noreturn]] void fail(const std::string& why, const char* name) const;
     bool value_token(Token& t, const char* name);
