@@ -3,27 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/parallel.hpp"
+
 namespace vq {
 
 namespace {
 
-// New-level halves of the flux divergence of each interior cell.
-void new_divergence(ModelState& s)
+// New-level halves of the flux divergence of each interior cell, then the
+// trapezoidal surface update; a cell can drain to its bed, never below it.
+void interior_surface(ModelState& s)
 {
-    for (int j = 3; j <= s.ny - 1; ++j)
+#pragma omp for schedule(static)
+    for (int j = 3; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 2; ++i) {
             s.dqx(i, j) = (s.qx(i + 1, j) - s.qx(i, j)) * s.dt2dx;
             s.dqy(i, j) = (s.qy(i, j) - s.qy(i, j - 1)) * s.dt2dy;
         }
-}
-
-// Trapezoidal surface update; a cell can drain to its bed, never below it.
-void interior_surface(ModelState& s)
-{
-    for (int j = 3; j <= s.ny - 1; ++j)
         for (int i = 2; i <= s.nx - 2; ++i)
             s.eta(i, j) =
                 std::max(s.etao(i, j) - s.dqxo(i, j) - s.dqx(i, j) - s.dqyo(i, j) - s.dqy(i, j), s.zb(i, j));
+    }
 }
 
 // Radiation condition d(eta)/dt + sqrt(g h) d(eta)/dn = 0 for the boundary
@@ -70,74 +69,67 @@ void corners(ModelState& s)
 }
 
 // Total depth of the window, with edge copies into the halo column nx+1 and
-// rows 1 and ny+1 that the face depths read.
+// rows 1 and ny+1 that the face depths read; each edge row is copied by the
+// thread that has just computed the row it copies.
 void total_depth(ModelState& s)
 {
     const int nx = s.nx, ny = s.ny;
+#pragma omp for schedule(static)
     for (int j = 2; j <= ny; ++j) {
         for (int i = 2; i <= nx; ++i) s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), s.dmin);
         s.D(nx + 1, j) = s.D(nx, j);
         s.D(1, j) = std::max(s.eta(1, j) - s.zb(1, j), s.dmin);
-    }
-    for (int i = 2; i <= nx; ++i) {
-        s.D(i, 1) = s.D(i, 2);
-        s.D(i, ny + 1) = s.D(i, ny);
+        if (j == 2)
+            for (int i = 2; i <= nx; ++i) s.D(i, 1) = s.D(i, 2);
+        if (j == ny)
+            for (int i = 2; i <= nx; ++i) s.D(i, ny + 1) = s.D(i, ny);
     }
 }
 
-// A face carries the mean depth of its cells only while water on one side
-// stands above its bed; otherwise it keeps the floor depth, so the velocity
-// of whatever flux it has stays finite.
-void x_face_depth_and_velocity(ModelState& s)
+// Face depths and velocities, row by row. A face carries the mean depth of its
+// cells only while water on one side stands above its bed; otherwise it keeps
+// the floor depth, so the velocity of whatever flux it has stays finite. The
+// cross velocities come from the four fluxes around each face and the face
+// depth just computed for the same face.
+void faces(ModelState& s)
 {
-    for (int j = 2; j <= s.ny; ++j)
+#pragma omp for schedule(static)
+    for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const bool flooded = s.zbx(i, j) < s.eta(i, j) || s.zbx(i, j) < s.eta(i - 1, j);
             s.hx(i, j) = flooded ? std::max(0.5f * (s.D(i - 1, j) + s.D(i, j)), s.hmin) : s.hmin;
             s.u(i, j) = s.qx(i, j) / s.hx(i, j);
         }
-}
-
-void y_face_depth_and_velocity(ModelState& s)
-{
-    for (int j = 2; j <= s.ny; ++j)
         for (int i = 2; i <= s.nx; ++i) {
             const bool flooded = s.zby(i, j) < s.eta(i, j) || s.zby(i, j) < s.eta(i, j + 1);
             s.hy(i, j) = flooded ? std::max(0.5f * (s.D(i, j) + s.D(i, j + 1)), s.hmin) : s.hmin;
             s.v(i, j) = s.qy(i, j) / s.hy(i, j);
         }
-}
-
-// x velocity at y faces from the four x fluxes around the face.
-void x_velocity_at_y_faces(ModelState& s)
-{
-    for (int j = 2; j <= s.ny; ++j)
+        // x velocity at y faces.
         for (int i = 2; i <= s.nx; ++i)
             s.ufy(i, j) = 0.25f * (s.qx(i, j) + s.qx(i + 1, j) + s.qx(i, j + 1) + s.qx(i + 1, j + 1)) / s.hy(i, j);
-}
-
-// y velocity at x faces from the four y fluxes around the face; column 1 reads
-// the empty halo column 0 and the face depth the initial state gave face 1.
-void y_velocity_at_x_faces(ModelState& s)
-{
-    for (int j = 2; j <= s.ny; ++j)
+        // y velocity at x faces; column 1 reads the empty halo column 0 and the
+        // face depth the initial state gave face 1.
         for (int i = 1; i <= s.nx; ++i)
             s.vfx(i, j) = 0.25f * (s.qy(i - 1, j) + s.qy(i, j) + s.qy(i - 1, j - 1) + s.qy(i, j - 1)) / s.hx(i, j);
+    }
 }
 
 } // namespace
 
 void continuity(ModelState& s)
 {
-    new_divergence(s);
-    interior_surface(s);
-    open_boundaries(s);
-    corners(s);
-    total_depth(s);
-    x_face_depth_and_velocity(s);
-    y_face_depth_and_velocity(s);
-    x_velocity_at_y_faces(s);
-    y_velocity_at_x_faces(s);
+#pragma omp parallel if (parallel_grid(s))
+    {
+        interior_surface(s);
+#pragma omp single
+        {
+            open_boundaries(s);
+            corners(s);
+        }
+        total_depth(s);
+        faces(s);
+    }
 }
 
 } // namespace vq

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "state/parallel.hpp"
+
 namespace vq {
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 // inner neighbours.
 void cell_viscosity(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 1; ++i) {
             const float sy = s.u(i, j + 1) + s.u(i + 1, j + 1) - s.u(i, j - 1) - s.u(i + 1, j - 1);
@@ -28,6 +31,7 @@ void cell_viscosity(ModelState& s)
 // along each edge carry none.
 void clear_edge_rows(ModelState& s)
 {
+#pragma omp single
     for (int j : {1, 2, s.ny - 1, s.ny})
         for (int i = 1; i <= s.nx; ++i) s.visc(i, j) = 0.0f;
 }
@@ -35,9 +39,11 @@ void clear_edge_rows(ModelState& s)
 // Viscosity at the corner points, the mean of the four cells around each.
 void corner_viscosity(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 1; j <= s.ny - 1; ++j)
         for (int i = 1; i <= s.nx - 1; ++i)
             s.viscc(i, j) = 0.25f * (s.visc(i, j) + s.visc(i + 1, j) + s.visc(i, j + 1) + s.visc(i + 1, j + 1));
+#pragma omp single
     for (int i = 1; i <= s.nx - 1; ++i) s.viscc(i, s.ny) = s.viscc(i, s.ny - 1);
 }
 
@@ -45,6 +51,7 @@ void corner_viscosity(ModelState& s)
 // that are both wet in this step.
 void link_viscosities(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             s.vxx(i, j) = s.visc(i - 1, j) * s.rdx2 * s.mx(i, j) * s.mx(i - 1, j);
@@ -59,10 +66,13 @@ void link_viscosities(ModelState& s)
 
 void eddy_viscosity(ModelState& s)
 {
-    cell_viscosity(s);
-    clear_edge_rows(s);
-    corner_viscosity(s);
-    link_viscosities(s);
+#pragma omp parallel if (parallel_grid(s))
+    {
+        cell_viscosity(s);
+        clear_edge_rows(s);
+        corner_viscosity(s);
+        link_viscosities(s);
+    }
 }
 
 } // namespace vq

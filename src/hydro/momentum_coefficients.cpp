@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hydro/step_terms.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
@@ -14,6 +15,7 @@ namespace {
 void x_face_terms(ModelState& s)
 {
     const float g4dx = 0.5f * s.g2dx;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             s.dqxo(i, j) = (s.qxo(i + 1, j) - s.qxo(i, j)) * s.dt2dx;
@@ -43,6 +45,7 @@ void x_face_terms(ModelState& s)
 void y_face_terms(ModelState& s)
 {
     const float g4dy = 0.5f * s.g2dy;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             s.dqyo(i, j) = (s.qyo(i, j) - s.qyo(i, j - 1)) * s.dt2dy;
@@ -90,12 +93,14 @@ void advection_coefficients(ModelState& s)
 {
     const float ax = 0.5f * s.wup / s.dx;
     const float ay = 0.5f * s.wup / s.dy;
+#pragma omp for schedule(static) nowait
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             upwind(s.qxo(i, j), ax, s.cxw(i, j), s.cxp(i, j), s.cxe(i, j));
             upwind(s.ufy(i, j), ax, s.cyw(i, j), s.cyq(i, j), s.cye(i, j));
         }
     }
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny - 1; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             upwind(s.vfx(i, j), ay, s.cxs(i, j), s.cxq(i, j), s.cxn(i, j));
@@ -110,6 +115,7 @@ void advection_coefficients(ModelState& s)
 void old_level_rhs(ModelState& s)
 {
     const float dt = s.dt;
+#pragma omp for schedule(static) nowait
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float adv = s.cxw(i, j) * s.uo(i - 1, j) * s.qxo(i - 1, j) +
@@ -121,6 +127,7 @@ void old_level_rhs(ModelState& s)
             s.rqx(i, j) = s.qxo(i, j) / dt - s.pgxo(i, j) + s.kxr(i, j) - adv;
         }
     }
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny - 1; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             const float adv = s.cyw(i, j) * s.ufy(i - 1, j) * s.qyo(i - 1, j) +
@@ -138,10 +145,13 @@ void old_level_rhs(ModelState& s)
 
 void momentum_coefficients(ModelState& s)
 {
-    x_face_terms(s);
-    y_face_terms(s);
-    advection_coefficients(s);
-    old_level_rhs(s);
+#pragma omp parallel if (parallel_grid(s))
+    {
+        x_face_terms(s);
+        y_face_terms(s);
+        advection_coefficients(s);
+        old_level_rhs(s);
+    }
 }
 
 void per_step_terms(ModelState& s)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/parallel.hpp"
+
 namespace vq {
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 // on its bed so that no spurious film drives a pressure gradient.
 void old_surface(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             if (s.D(i, j) <= s.dmin) s.D(i, j) = 0.0f;
@@ -24,6 +27,7 @@ void old_surface(ModelState& s)
 // factor is g n^2 / D^(1/3), capped; at sea a fixed factor is used.
 void friction(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             const float d = std::max(s.D(i, j), s.dmin);
@@ -42,24 +46,36 @@ void friction(ModelState& s)
 
 // Courant limit of the long wave plus the old flow speed, over the cells away
 // from the edges; never above the first estimate or 10 s, kept within the
-// bounds of the run.
+// bounds of the run. Each thread takes the minimum over its rows and the
+// smallest of those is the minimum over all cells, in whatever order they
+// come (a candidate that is not a number is passed over, as in a scan).
 void time_step(ModelState& s)
 {
-    float dtc = s.dtini <= 10.0f ? s.dtini : 10.0f;
+    const float dtc0 = s.dtini <= 10.0f ? s.dtini : 10.0f;
+    float local = dtc0;
+#pragma omp for schedule(static) nowait
     for (int j = 3; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 1; ++i) {
             const float h = std::max(s.D(i, j), s.hmin);
             const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);
             const float qyc = s.qyo(i, j - 1) + s.qyo(i, j);
             const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
-            dtc = std::min(dtc, 0.45f * s.dx / (std::sqrt(s.g * h) + sp / h));
+            local = std::min(local, 0.45f * s.dx / (std::sqrt(s.g * h) + sp / h));
         }
     }
-    s.dt = std::max(std::min(dtc, s.dtmax), s.dtmin);
-    s.dtdx = s.dt / s.dx;
-    s.dtdy = s.dt / s.dy;
-    s.dt2dx = s.dt / (2.0f * s.dx);
-    s.dt2dy = s.dt / (2.0f * s.dy);
+#pragma omp single
+    s.dt = dtc0;
+#pragma omp critical(vq_time_step)
+    s.dt = std::min(s.dt, local);
+#pragma omp barrier
+#pragma omp single
+    {
+        s.dt = std::max(std::min(s.dt, s.dtmax), s.dtmin);
+        s.dtdx = s.dt / s.dx;
+        s.dtdy = s.dt / s.dy;
+        s.dt2dx = s.dt / (2.0f * s.dx);
+        s.dt2dy = s.dt / (2.0f * s.dy);
+    }
 }
 
 // A face is shut when one side is dry and the water of the other side does
@@ -67,6 +83,7 @@ void time_step(ModelState& s)
 // has crossed its cell.
 void wet_masks(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float bx = s.zbx(i, j);
@@ -88,6 +105,7 @@ void wet_masks(ModelState& s)
 // overtops carries only the floor depth.
 void face_depths(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float bx = s.zbx(i, j);
@@ -108,11 +126,14 @@ void face_depths(ModelState& s)
 
 void step_terms(ModelState& s)
 {
-    old_surface(s);
-    friction(s);
-    time_step(s);
-    wet_masks(s);
-    face_depths(s);
+#pragma omp parallel if (parallel_grid(s))
+    {
+        old_surface(s);
+        friction(s);
+        time_step(s);
+        wet_masks(s);
+        face_depths(s);
+    }
 }
 
 } // namespace vq

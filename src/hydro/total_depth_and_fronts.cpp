@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/parallel.hpp"
+
 namespace vq {
 
 namespace {
@@ -31,6 +33,7 @@ inline float limited(float fr, float z, float bnear, float bfar)
 // Depth from the current surface; dry cells get exactly 0.
 void total_depth(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
 }
@@ -42,6 +45,7 @@ void total_depth(ModelState& s)
 void advance_fronts(ModelState& s)
 {
     const float g = s.g;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 1; ++i) {
             const float z = s.etao(i, j);
@@ -89,8 +93,11 @@ void advance_fronts(ModelState& s)
 
 void total_depth_and_fronts(ModelState& s)
 {
-    total_depth(s);
-    advance_fronts(s);
+#pragma omp parallel if (parallel_grid(s))
+    {
+        total_depth(s);
+        advance_fronts(s);
+    }
 }
 
 } // namespace vq

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hydro/line_solver.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
@@ -28,7 +29,10 @@ float surface_step(const ModelState& s, int i, int j)
     return e_east - e_west;
 }
 
-float depth_sum(const ModelState& s, int i, int j) { return s.D(i - 1, j) + s.D(i, j); }
+float depth_sum(const ModelState& s, int i, int j)
+{
+    return s.D(i - 1, j) + s.D(i, j);
+}
 
 // Explicit row near the edges: the old flux pushed by the full pressure
 // gradient over one step, without advection, viscosity or friction.
@@ -41,56 +45,96 @@ void explicit_row(ModelState& s, int i, int j)
 // Row (1,j) carries the incoming long wave, sqrt(g h) eta, with the celerity
 // and the mask of the first interior face. Then the explicit rows of the last
 // two columns, which feed the eastern open boundary.
-void assemble_west_and_east_columns(ModelState& s)
+void west_and_east_columns(ModelState& s, int j)
 {
-    for (int j = 2; j <= s.ny; ++j) {
-        const float inflow = std::sqrt(s.g * s.hx(2, j)) * s.eta(1, j) * s.mx(2, j);
-        identity_row(s.xsys, 1, j, inflow);
-        for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i) explicit_row(s, i, j);
-    }
+    const float inflow = std::sqrt(s.g * s.hx(2, j)) * s.eta(1, j) * s.mx(2, j);
+    identity_row(s.xsys, 1, j, inflow);
+    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i) explicit_row(s, i, j);
 }
 
 // Rows 2, 3, ny-1 and ny are explicit across the whole width; in column 1 the
 // mask of face 1 is never opened, so those rows give no flux.
-void assemble_explicit_rows(ModelState& s)
+bool explicit_across(const ModelState& s, int j)
 {
-    for (const int j : {2, 3, s.ny - 1, s.ny}) {
-        if (j < 2 || j > s.ny) continue;
-        for (int i = 1; i <= s.nx; ++i) explicit_row(s, i, j);
-    }
+    return j == 2 || j == 3 || j == s.ny - 1 || j == s.ny;
+}
+
+void explicit_across_row(ModelState& s, int j)
+{
+    for (int i = 1; i <= s.nx; ++i) explicit_row(s, i, j);
 }
 
 // Semi-implicit interior: upwind advection by the current velocities, half of
 // the pressure gradient, viscous exchange with the four neighbouring faces and
 // quadratic bed friction, all on the new flux. A closed face keeps only its
 // diagonal and a zero right-hand side, so it solves to no flux.
-void assemble_interior(ModelState& s)
+void interior_row(ModelState& s, int j)
 {
     MomentumSystem& sys = s.xsys;
     const float rdt = 1.0f / s.dt;
     const float g4dx = 0.5f * s.g2dx;
-    for (int j = 4; j <= s.ny - 2; ++j)
-        for (int i = 2; i <= s.nx - 2; ++i) {
-            const float m = s.mx(i, j);
-            const float uc = s.u(i, j);
-            const float vc = s.vfx(i, j);
-            sys.apw(i, j) = (s.cxw(i, j) * s.u(i - 1, j) - s.kxw(i, j)) * m;
-            sys.ape(i, j) = (s.cxe(i, j) * s.u(i + 1, j) - s.kxe(i, j)) * m;
-            sys.aps(i, j) = (s.cxs(i, j) * s.vfx(i, j - 1) - s.kxs(i, j)) * m;
-            sys.apn(i, j) = (s.cxn(i, j) * s.vfx(i, j + 1) - s.kxn(i, j)) * m;
-            sys.apc(i, j) = rdt + s.cxp(i, j) * uc + s.cxq(i, j) * vc + s.kxp(i, j) + s.kxq(i, j) +
-                            s.fric(i, j) * std::sqrt(uc * uc + vc * vc) / s.hx(i, j);
-            sys.rhs(i, j) = (s.rqx(i, j) - g4dx * depth_sum(s, i, j) * surface_step(s, i, j)) * m;
-        }
+    const float* __restrict mx = s.mx.row(j);
+    const float* __restrict u = s.u.row(j);
+    const float* __restrict vfx = s.vfx.row(j);
+    const float* __restrict vfxs = s.vfx.row(j - 1);
+    const float* __restrict vfxn = s.vfx.row(j + 1);
+    const float* __restrict cxw = s.cxw.row(j);
+    const float* __restrict cxe = s.cxe.row(j);
+    const float* __restrict cxs = s.cxs.row(j);
+    const float* __restrict cxn = s.cxn.row(j);
+    const float* __restrict cxp = s.cxp.row(j);
+    const float* __restrict cxq = s.cxq.row(j);
+    const float* __restrict kxw = s.kxw.row(j);
+    const float* __restrict kxe = s.kxe.row(j);
+    const float* __restrict kxs = s.kxs.row(j);
+    const float* __restrict kxn = s.kxn.row(j);
+    const float* __restrict kxp = s.kxp.row(j);
+    const float* __restrict kxq = s.kxq.row(j);
+    const float* __restrict fric = s.fric.row(j);
+    const float* __restrict hx = s.hx.row(j);
+    const float* __restrict rqx = s.rqx.row(j);
+    const float* __restrict D = s.D.row(j);
+    const float* __restrict eta = s.eta.row(j);
+    const float* __restrict zbx = s.zbx.row(j);
+    float* __restrict apw = sys.apw.row(j);
+    float* __restrict ape = sys.ape.row(j);
+    float* __restrict aps = sys.aps.row(j);
+    float* __restrict apn = sys.apn.row(j);
+    float* __restrict apc = sys.apc.row(j);
+    float* __restrict rhs = sys.rhs.row(j);
+    for (int i = 2; i <= s.nx - 2; ++i) {
+        const float m = mx[i];
+        const float uc = u[i];
+        const float vc = vfx[i];
+        apw[i] = (cxw[i] * u[i - 1] - kxw[i]) * m;
+        ape[i] = (cxe[i] * u[i + 1] - kxe[i]) * m;
+        aps[i] = (cxs[i] * vfxs[i] - kxs[i]) * m;
+        apn[i] = (cxn[i] * vfxn[i] - kxn[i]) * m;
+        apc[i] = rdt + cxp[i] * uc + cxq[i] * vc + kxp[i] + kxq[i] + fric[i] * std::sqrt(uc * uc + vc * vc) / hx[i];
+        const float e_east = std::max(eta[i], zbx[i]);
+        const float e_west = std::max(eta[i - 1], zbx[i]);
+        rhs[i] = (rqx[i] - g4dx * (D[i - 1] + D[i]) * (e_east - e_west)) * m;
+    }
 }
 
 } // namespace
 
+// Row by row, each row's rules in their order, so that a later rule
+// overwrites an earlier one exactly as if every rule swept the whole grid.
+void assemble_x_momentum(ModelState& s)
+{
+#pragma omp for schedule(static)
+    for (int j = 2; j <= s.ny; ++j) {
+        west_and_east_columns(s, j);
+        if (explicit_across(s, j)) explicit_across_row(s, j);
+        if (j >= 4 && j <= s.ny - 2) interior_row(s, j);
+    }
+}
+
 void x_momentum(ModelState& s)
 {
-    assemble_west_and_east_columns(s);
-    assemble_explicit_rows(s);
-    assemble_interior(s);
+#pragma omp parallel if (parallel_grid(s))
+    assemble_x_momentum(s);
     relax_lines(s, s.xsys, s.qx);
 }
 

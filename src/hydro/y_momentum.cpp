@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hydro/line_solver.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
@@ -27,7 +28,10 @@ float surface_step(const ModelState& s, int i, int j)
     return e_north - e_south;
 }
 
-float depth_sum(const ModelState& s, int i, int j) { return s.D(i, j) + s.D(i, j + 1); }
+float depth_sum(const ModelState& s, int i, int j)
+{
+    return s.D(i, j) + s.D(i, j + 1);
+}
 
 // Explicit row: the old flux pushed by the full pressure gradient over one step.
 void explicit_row(ModelState& s, int i, int j)
@@ -39,7 +43,7 @@ void explicit_row(ModelState& s, int i, int j)
 // Along every column: closed walls on the southern face 1 and the northern
 // face ny, explicit rows next to them (2 and ny-1). Rows are taken in the
 // order wall, explicit, explicit, wall, so on tiny grids the later one wins.
-void assemble_south_and_north_rows(ModelState& s)
+void south_and_north_rows(ModelState& s, int j)
 {
     enum class Kind { wall, explicit_row };
     const struct {
@@ -47,55 +51,95 @@ void assemble_south_and_north_rows(ModelState& s)
         Kind kind;
     } rows[] = {{1, Kind::wall}, {2, Kind::explicit_row}, {s.ny - 1, Kind::explicit_row}, {s.ny, Kind::wall}};
     for (const auto& row : rows) {
-        if (row.j < 1 || row.j > s.ny) continue;
+        if (row.j != j) continue;
         for (int i = 1; i <= s.nx; ++i) {
             if (row.kind == Kind::wall)
-                identity_row(s.ysys, i, row.j, 0.0f);
+                identity_row(s.ysys, i, j, 0.0f);
             else
-                explicit_row(s, i, row.j);
+                explicit_row(s, i, j);
         }
     }
 }
 
 // Column 1 is the inflow column and carries no y flux; the last two columns
 // are explicit, up to and including the northern face.
-void assemble_west_and_east_columns(ModelState& s)
+void west_and_east_columns(ModelState& s, int j)
 {
-    for (int j = 2; j <= s.ny; ++j) {
-        identity_row(s.ysys, 1, j, 0.0f);
-        for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i) explicit_row(s, i, j);
-    }
+    identity_row(s.ysys, 1, j, 0.0f);
+    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i) explicit_row(s, i, j);
 }
 
 // Semi-implicit interior, the counterpart of the x-momentum interior; the
 // friction factor is that of the cell south of the face.
-void assemble_interior(ModelState& s)
+void interior_row(ModelState& s, int j)
 {
     MomentumSystem& sys = s.ysys;
     const float rdt = 1.0f / s.dt;
     const float g4dy = 0.5f * s.g2dy;
-    for (int j = 3; j <= s.ny - 2; ++j)
-        for (int i = 2; i <= s.nx - 2; ++i) {
-            const float m = s.my(i, j);
-            const float uc = s.ufy(i, j);
-            const float vc = s.v(i, j);
-            sys.apw(i, j) = (s.cyw(i, j) * s.ufy(i - 1, j) - s.kyw(i, j)) * m;
-            sys.ape(i, j) = (s.cye(i, j) * s.ufy(i + 1, j) - s.kye(i, j)) * m;
-            sys.aps(i, j) = (s.cys(i, j) * s.v(i, j - 1) - s.kys(i, j)) * m;
-            sys.apn(i, j) = (s.cyn(i, j) * s.v(i, j + 1) - s.kyn(i, j)) * m;
-            sys.apc(i, j) = rdt + s.cyq(i, j) * uc + s.cyp(i, j) * vc + s.kyq(i, j) + s.kyp(i, j) +
-                            s.fric(i, j) * std::sqrt(uc * uc + vc * vc) / s.hy(i, j);
-            sys.rhs(i, j) = (s.rqy(i, j) - g4dy * depth_sum(s, i, j) * surface_step(s, i, j)) * m;
-        }
+    const float* __restrict my = s.my.row(j);
+    const float* __restrict ufy = s.ufy.row(j);
+    const float* __restrict v = s.v.row(j);
+    const float* __restrict vs = s.v.row(j - 1);
+    const float* __restrict vn = s.v.row(j + 1);
+    const float* __restrict cyw = s.cyw.row(j);
+    const float* __restrict cye = s.cye.row(j);
+    const float* __restrict cys = s.cys.row(j);
+    const float* __restrict cyn = s.cyn.row(j);
+    const float* __restrict cyq = s.cyq.row(j);
+    const float* __restrict cyp = s.cyp.row(j);
+    const float* __restrict kyw = s.kyw.row(j);
+    const float* __restrict kye = s.kye.row(j);
+    const float* __restrict kys = s.kys.row(j);
+    const float* __restrict kyn = s.kyn.row(j);
+    const float* __restrict kyq = s.kyq.row(j);
+    const float* __restrict kyp = s.kyp.row(j);
+    const float* __restrict fric = s.fric.row(j);
+    const float* __restrict hy = s.hy.row(j);
+    const float* __restrict rqy = s.rqy.row(j);
+    const float* __restrict D = s.D.row(j);
+    const float* __restrict Dn = s.D.row(j + 1);
+    const float* __restrict eta = s.eta.row(j);
+    const float* __restrict etan = s.eta.row(j + 1);
+    const float* __restrict zby = s.zby.row(j);
+    float* __restrict apw = sys.apw.row(j);
+    float* __restrict ape = sys.ape.row(j);
+    float* __restrict aps = sys.aps.row(j);
+    float* __restrict apn = sys.apn.row(j);
+    float* __restrict apc = sys.apc.row(j);
+    float* __restrict rhs = sys.rhs.row(j);
+    for (int i = 2; i <= s.nx - 2; ++i) {
+        const float m = my[i];
+        const float uc = ufy[i];
+        const float vc = v[i];
+        apw[i] = (cyw[i] * ufy[i - 1] - kyw[i]) * m;
+        ape[i] = (cye[i] * ufy[i + 1] - kye[i]) * m;
+        aps[i] = (cys[i] * vs[i] - kys[i]) * m;
+        apn[i] = (cyn[i] * vn[i] - kyn[i]) * m;
+        apc[i] = rdt + cyq[i] * uc + cyp[i] * vc + kyq[i] + kyp[i] + fric[i] * std::sqrt(uc * uc + vc * vc) / hy[i];
+        const float e_north = std::max(etan[i], zby[i]);
+        const float e_south = std::max(eta[i], zby[i]);
+        rhs[i] = (rqy[i] - g4dy * (D[i] + Dn[i]) * (e_north - e_south)) * m;
+    }
 }
 
 } // namespace
 
+// Row by row, each row's rules in their order, so that a later rule
+// overwrites an earlier one exactly as if every rule swept the whole grid.
+void assemble_y_momentum(ModelState& s)
+{
+#pragma omp for schedule(static)
+    for (int j = 1; j <= s.ny; ++j) {
+        south_and_north_rows(s, j);
+        if (j >= 2) west_and_east_columns(s, j);
+        if (j >= 3 && j <= s.ny - 2) interior_row(s, j);
+    }
+}
+
 void y_momentum(ModelState& s)
 {
-    assemble_south_and_north_rows(s);
-    assemble_west_and_east_columns(s);
-    assemble_interior(s);
+#pragma omp parallel if (parallel_grid(s))
+    assemble_y_momentum(s);
     relax_lines(s, s.ysys, s.qy);
 }
 

@@ -1,18 +1,39 @@
 // vornaquell: run-up and inundation of long waves over a coastal terrain,
-// with sediment transport and bed change. Started without arguments in a
-// scenario folder.
+// with sediment transport and bed change. Started in a scenario folder;
+// options on the command line add products and change nothing of the run.
 #include <cstdio>
 #include <new>
 
 #include "input/input_error.hpp"
+#include "run/command_line.hpp"
+#include "run/products.hpp"
 #include "run/time_loop.hpp"
 
-int main()
+int main(int argc, char** argv)
 {
+    vq::Options options;
+    try {
+        options = vq::parse_command_line(argc, argv);
+    } catch (const vq::UsageError& e) {
+        std::fprintf(stderr, "vornaquell: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(vq::usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(vq::version_text().c_str(), stdout);
+        return 0;
+    }
+
     vq::set_floating_point_mode();
     static vq::ModelState state;
     try {
-        vq::run_simulation(state);
+        // Declared inside the try: a run stopped by an error closes the
+        // products' files on the way out, keeping what they hold.
+        vq::Products products(options);
+        vq::run_simulation(state, products.empty() ? nullptr : &products);
     } catch (const vq::InputError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,27 +1,33 @@
 #include "run/time_loop.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <xmmintrin.h>
 
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
+#include "hydro/momentum.hpp"
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
-#include "hydro/x_momentum.hpp"
-#include "hydro/y_momentum.hpp"
 #include "input/dinput.hpp"
 #include "input/initial_state.hpp"
 #include "run/console.hpp"
 #include "run/inflow.hpp"
+#include "run/phase_clock.hpp"
 #include "run/snapshot.hpp"
 #include "sediment/sediment_step.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
 void set_floating_point_mode()
 {
-    // FTZ (bit 15) and DAZ (bit 6) of the SSE control register.
+    // FTZ (bit 15) and DAZ (bit 6) of the SSE control register. The register
+    // belongs to each thread: set it in every thread of the team too, so
+    // that all the model's arithmetic runs in the same mode.
+    _mm_setcsr(_mm_getcsr() | 0x8040u);
+#pragma omp parallel
     _mm_setcsr(_mm_getcsr() | 0x8040u);
 }
 
@@ -37,6 +43,7 @@ namespace {
 
 void copy_iteration_start(ModelState& s)
 {
+#pragma omp parallel for schedule(static) if (parallel_grid(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
         for (int i = s.ilo; i <= s.ihi; ++i) {
             s.etai(i, j) = s.eta(i, j);
@@ -45,29 +52,64 @@ void copy_iteration_start(ModelState& s)
         }
 }
 
-// Scans the window in order and stops at the first change beyond a tolerance.
+// The flags of the first cell of row j (i in order) whose flux or surface
+// changed beyond its tolerance, as bits x = 1, y = 2, w = 4; 0 if none did.
+int row_change(const ModelState& s, int j)
+{
+    const float* __restrict qx = s.qx.row(j);
+    const float* __restrict qxi = s.qxi.row(j);
+    const float* __restrict qy = s.qy.row(j);
+    const float* __restrict qyi = s.qyi.row(j);
+    const float* __restrict eta = s.eta.row(j);
+    const float* __restrict etai = s.etai.row(j);
+    for (int i = s.ilo; i <= s.ihi; ++i) {
+        const int f = (std::fabs(qx[i] - qxi[i]) > s.tolq ? 1 : 0) | (std::fabs(qy[i] - qyi[i]) > s.tolq ? 2 : 0) |
+                      (std::fabs(eta[i] - etai[i]) > s.tole ? 4 : 0);
+        if (f) return f;
+    }
+    return 0;
+}
+
+// The window scanned in order, j outer and i inner, up to the first change
+// beyond a tolerance; the flag keeps what that first cell showed. The rows
+// are scanned on all threads, each finding the first change of its own rows;
+// the first row that has one (the smallest j, whatever thread saw it) decides,
+// so the result is that of the scan in order.
 bool converged(ModelState& s)
 {
     s.conv = "     ";
-    for (int j = s.jlo; j <= s.jhi; ++j)
-        for (int i = s.ilo; i <= s.ihi; ++i) {
-            if (std::fabs(s.qx(i, j) - s.qxi(i, j)) > s.tolq) s.conv[1] = 'x';
-            if (std::fabs(s.qy(i, j) - s.qyi(i, j)) > s.tolq) s.conv[2] = 'y';
-            if (std::fabs(s.eta(i, j) - s.etai(i, j)) > s.tole) s.conv[3] = 'w';
-            if (s.conv != "     ") return false;
+    constexpr long none = 1L << 40;
+    long first = none; // j * 8 + flags of the first row with a change
+#pragma omp parallel if (parallel_grid(s))
+    {
+        long mine = none;
+#pragma omp for schedule(static) nowait
+        for (int j = s.jlo; j <= s.jhi; ++j) {
+            if (mine != none) continue; // a row of this block before j already changed
+            const int f = row_change(s, j);
+            if (f) mine = static_cast<long>(j) * 8 + f;
         }
-    return true;
+#pragma omp critical(vq_converged)
+        first = std::min(first, mine);
+    }
+    if (first == none) return true;
+    const int f = static_cast<int>(first % 8);
+    if (f & 1) s.conv[1] = 'x';
+    if (f & 2) s.conv[2] = 'y';
+    if (f & 4) s.conv[3] = 'w';
+    return false;
 }
 
 void relax_pass(ModelState& s)
 {
-    for (int j = s.jlo; j <= s.jhi; ++j)
+#pragma omp parallel for schedule(static) if (parallel_grid(s))
+    for (int j = s.jlo; j <= s.jhi; ++j) {
         for (int i = 2; i <= s.ihi; ++i) s.eta(i, j) = s.etai(i, j) + (s.eta(i, j) - s.etai(i, j)) * s.relax;
-    for (int j = s.jlo; j <= s.jhi; ++j)
         for (int i = s.ilo; i <= s.ihi; ++i) {
             s.qx(i, j) = s.qxi(i, j) + (s.qx(i, j) - s.qxi(i, j)) * s.relax;
             s.qy(i, j) = s.qyi(i, j) + (s.qy(i, j) - s.qyi(i, j)) * s.relax;
         }
+    }
 }
 
 std::string number_text(float x)
@@ -82,11 +124,18 @@ std::string number_text(float x)
 void inner_iteration(ModelState& s)
 {
     for (int iter = 1;; ++iter) {
-        copy_iteration_start(s);
-        x_momentum(s);
-        y_momentum(s);
-        continuity(s);
+        if (phase_times) ++phase_times->passes;
+        {
+            PhaseScope p(Phase::iteration);
+            copy_iteration_start(s);
+        }
+        momentum(s);
+        {
+            PhaseScope p(Phase::continuity);
+            continuity(s);
+        }
         if (iter > 15) return; // the sixteenth pass is accepted as it is
+        PhaseScope p(Phase::iteration);
         if (converged(s)) return;
         relax_pass(s);
     }
@@ -94,6 +143,7 @@ void inner_iteration(ModelState& s)
 
 void save_previous_level(ModelState& s)
 {
+#pragma omp parallel for schedule(static) if (parallel_grid(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
         for (int i = s.ilo; i <= s.ihi; ++i) {
             s.qxo(i, j) = s.qx(i, j);
@@ -104,14 +154,28 @@ void save_previous_level(ModelState& s)
         }
 }
 
+namespace {
+
+// A cheap test of a whole row: the sum is finite only if every term is.
+bool row_finite(const ModelState& s, int j)
+{
+    float sum = 0.0f;
+    for (int i = s.ilo; i <= s.ihi; ++i) sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f;
+    return sum == 0.0f;
+}
+
+} // namespace
+
 bool first_non_finite(const ModelState& s, int& ci, int& cj, const char*& field)
 {
-    for (int j = s.jlo; j <= s.jhi; ++j) {
-        // A cheap test of the whole row first: the sum is finite only if
-        // every term is (it may overflow to infinity, then the cells tell).
-        float sum = 0.0f;
-        for (int i = s.ilo; i <= s.ihi; ++i) sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f;
-        if (sum == 0.0f) continue;
+    // The first row with a value that is not finite (the smallest j, found on
+    // all threads), then its first cell in order.
+    int first = s.jhi + 1;
+#pragma omp parallel for schedule(static) reduction(min : first) if (parallel_grid(s))
+    for (int j = s.jlo; j <= s.jhi; ++j)
+        if (j < first && !row_finite(s, j)) first = j;
+    for (int j = first; j <= s.jhi; ++j) {
+        if (row_finite(s, j)) continue;
         for (int i = s.ilo; i <= s.ihi; ++i) {
             const struct {
                 const char* name;
@@ -134,11 +198,23 @@ void time_step(ModelState& s, Schedule& sch)
     if (!advance_clock(s))
         throw RunFailure("the time step dt = " + number_text(s.dt) + " s no longer advances the clock at time = " +
                          number_text(s.time) + " s (single precision); the run is stopped");
-    total_depth_and_fronts(s);
-    per_step_terms(s);
-    eddy_viscosity(s);
-    if (s.time > sch.tprint) {
-        ConsoleLine()
+    if (phase_times) ++phase_times->steps;
+    {
+        PhaseScope p(Phase::fronts);
+        total_depth_and_fronts(s);
+    }
+    {
+        PhaseScope p(Phase::step_terms);
+        per_step_terms(s);
+    }
+    {
+        PhaseScope p(Phase::eddy_viscosity);
+        eddy_viscosity(s);
+    }
+    {
+        PhaseScope p(Phase::inflow);
+        if (s.time > sch.tprint) {
+            ConsoleLine()
             .text(" time1=")
             .real(s.time)
             .text(" dt=")
@@ -146,21 +222,31 @@ void time_step(ModelState& s, Schedule& sch)
             .text(" u(m/s)=")
             .real(s.u.value_or_zero(31, s.jhi / 2))
             .print();
-        sch.tprint = sch.tprint + s.dtout;
+            sch.tprint = sch.tprint + s.dtout;
+        }
+        inflow_boundary(s);
     }
-    inflow_boundary(s);
     inner_iteration(s);
-    if (sch.sediment) sediment_step(s);
-    save_previous_level(s);
-    int ci = 0, cj = 0;
-    const char* field = "";
-    if (first_non_finite(s, ci, cj, field))
+    if (sch.sediment) {
+        PhaseScope p(Phase::sediment);
+        sediment_step(s);
+    }
+    {
+        PhaseScope p(Phase::save);
+        save_previous_level(s);
+        int ci = 0, cj = 0;
+        const char* field = "";
+        if (first_non_finite(s, ci, cj, field))
         throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field + "(" +
                          std::to_string(ci) + ", " + std::to_string(cj) + ") is not a finite number; the run is stopped");
+    }
     if (sch.observer) sch.observer->stepped(s);
     if (s.time > sch.tsnap) {
         sch.nsnap = sch.nsnap + 1;
-        write_snapshot(s, sch.nsnap);
+        {
+            PhaseScope p(Phase::snapshot);
+            write_snapshot(s, sch.nsnap);
+        }
         if (sch.observer) sch.observer->snapshot_written(s, sch.nsnap);
         sch.tsnap = sch.tsnap + s.dtout;
     }

@@ -30,6 +30,7 @@ inline float bed_load_rate(const ModelState& s, int i, int j, float theta, float
 void bed_load_x(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float l = bed_load_limit(s, i, j);
@@ -42,6 +43,7 @@ void bed_load_x(ModelState& s)
 void bed_load_y(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float l = bed_load_limit(s, i, j);
@@ -59,6 +61,7 @@ void dry_neighbour_barrier(ModelState& s)
     // rates, so leaving them out changes nothing. All tests read the bed at
     // the start of the step and only clear rates, so the sweep has no order.
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float surface = s.eta(i, j);
@@ -73,13 +76,16 @@ void dry_neighbour_barrier(ModelState& s)
 void bed_load_edge_rates(ModelState& s)
 {
     SedimentFields& f = s.sed;
-    for (int j = 2; j <= s.ny; ++j) {
-        f.qbxm(2, j) = 0.0f;
-        f.qbxp(s.nx, j) = 0.0f;
-    }
-    for (int i = 1; i <= s.nx; ++i) {
-        f.qbym(i, 2) = 0.0f;
-        f.qbyp(i, s.ny) = 0.0f;
+#pragma omp single
+    {
+        for (int j = 2; j <= s.ny; ++j) {
+            f.qbxm(2, j) = 0.0f;
+            f.qbxp(s.nx, j) = 0.0f;
+        }
+        for (int i = 1; i <= s.nx; ++i) {
+            f.qbym(i, 2) = 0.0f;
+            f.qbyp(i, s.ny) = 0.0f;
+        }
     }
 }
 

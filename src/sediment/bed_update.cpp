@@ -19,6 +19,7 @@ void bed_change(ModelState& s)
     const float bulk = s.dt * s.rpor;
     // Rows 2 and ny and columns 1 and 2 are not updated: bed load sent into
     // them leaves the model. qbxm(nx+1) is a halo value (zero).
+#pragma omp for schedule(static)
     for (int j = 3; j <= s.ny - 1; ++j) {
         for (int i = 3; i <= s.nx; ++i) {
             const float outx = f.qbxp(i, j) + f.qbxm(i, j) - f.qbxm(i + 1, j) - f.qbxp(i - 1, j);
@@ -40,6 +41,7 @@ void bed_change(ModelState& s)
 
 void non_erodible_limit(ModelState& s)
 {
+#pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i)
             if (s.mask(i, j) > 0.5f) s.dep(i, j) = std::max(s.dep0(i, j), s.dep(i, j));
@@ -48,8 +50,12 @@ void non_erodible_limit(ModelState& s)
 void bed_edges_and_handover(ModelState& s)
 {
     SedimentFields& f = s.sed;
-    for (int i = 2; i <= s.nx; ++i) s.dep(i, 1) = s.dep(i, 2);
-    for (int j = 1; j <= s.ny; ++j) s.dep(1, j) = s.dep(2, j);
+#pragma omp single
+    {
+        for (int i = 2; i <= s.nx; ++i) s.dep(i, 1) = s.dep(i, 2);
+        for (int j = 1; j <= s.ny; ++j) s.dep(1, j) = s.dep(2, j);
+    }
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j)
         for (int i = 2; i <= s.nx; ++i) f.csed(i, j) = f.csnew(i, j);
 }

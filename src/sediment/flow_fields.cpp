@@ -13,14 +13,16 @@ void clear_work_fields(ModelState& s)
     SedimentFields& f = s.sed;
     Field* work[] = {&f.pick, &f.depo, &f.adx,  &f.ady,  &f.qbxp, &f.qbxm, &f.qbyp, &f.qbym,
                      &f.fxe,  &f.fxw,  &f.fyn,  &f.fys,  &f.thxp, &f.thxm, &f.thyp, &f.thym};
-    for (Field* w : work)
-        for (int j = 2; j <= s.ny; ++j)
+#pragma omp for schedule(static)
+    for (int j = 2; j <= s.ny; ++j)
+        for (Field* w : work)
             for (int i = 1; i <= s.nx; ++i) (*w)(i, j) = 0.0f;
 }
 
 void depth_and_wet_flags(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             // Not clipped: negative on land, which keeps dry cells out of
@@ -36,6 +38,7 @@ void face_masks(ModelState& s)
     // Faces of row 2 (x) and between rows 2 and 3 (y) keep the masks derived
     // from the non-erodible mask at input; the outer faces stay closed.
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 3; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 1; ++i) {
             f.wfx(i, j) = f.wet(i, j) * f.wet(i + 1, j);
@@ -47,6 +50,7 @@ void face_masks(ModelState& s)
 void cell_velocities_and_friction(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             const float d = s.D(i, j);
@@ -69,6 +73,7 @@ void cell_velocities_and_friction(ModelState& s)
 void bed_slopes(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             f.sx(i, j) = (s.dep(i, j) - s.dep(i - 1, j)) / s.dx;
@@ -94,6 +99,7 @@ inline float sloped_threshold(const ModelState& s, float thetasc, float beta)
 void slope_critical_shields(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float th = f.thetasc(i, j);
@@ -131,6 +137,7 @@ inline void signed_shields(float t, float w, float& plus, float& minus)
 void shields_x(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.uc(i, j))) / f.rgd(i, j);
@@ -142,6 +149,7 @@ void shields_x(ModelState& s)
 void shields_y(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.vc(i, j))) / f.rgd(i, j);

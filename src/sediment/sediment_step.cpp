@@ -1,12 +1,16 @@
 #include "sediment/sediment_step.hpp"
 
 #include "sediment/sediment_routines.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
+namespace {
+
 // One sediment step after the hydrodynamic update of the time step. Each
-// routine is a full sweep, finished before the next reads its results.
-void sediment_step(ModelState& s)
+// routine is a full sweep, finished before the next reads its results: its
+// rows are shared among the threads of the team and the team waits at its end.
+void sediment_sweeps(ModelState& s)
 {
     // Flow and bed as the sediment sees them.
     clear_work_fields(s);
@@ -37,6 +41,15 @@ void sediment_step(ModelState& s)
     bed_change(s);
     non_erodible_limit(s);
     bed_edges_and_handover(s);
+}
+
+} // namespace
+
+// One sediment step, on all threads.
+void sediment_step(ModelState& s)
+{
+#pragma omp parallel if (parallel_grid(s))
+    sediment_sweeps(s);
 }
 
 } // namespace vq

@@ -11,6 +11,7 @@ void shear_velocity_and_pickup(ModelState& s)
 {
     SedimentFields& f = s.sed;
     const float cap = 0.3f / s.dt;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             // Still or dry cells get the floor directly: on dry land D <= 0
@@ -36,6 +37,7 @@ void deposition_and_pickup_limit(ModelState& s)
 {
     SedimentFields& f = s.sed;
     const float cap = 0.3f / s.dt;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float d = s.D(i, j);
@@ -64,14 +66,18 @@ void deposition_and_pickup_limit(ModelState& s)
 void suspended_edge_values(ModelState& s)
 {
     SedimentFields& f = s.sed;
-    for (int j = 2; j <= s.ny; ++j) f.csed(1, j) = f.csed(2, j);
-    // Row 1 after column 1, so the corner takes the copied value.
+#pragma omp single
+    {
+        for (int j = 2; j <= s.ny; ++j) f.csed(1, j) = f.csed(2, j);
+        // Row 1 after column 1, so the corner takes the copied value.
     for (int i = 1; i <= s.nx; ++i) f.csed(i, 1) = f.csed(i, 2);
+    }
 }
 
 void advective_outflows(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float c = f.csed(i, j);
@@ -95,15 +101,18 @@ void advective_outflows(ModelState& s)
     }
     // Close the edges of the extent: nothing leaves the last column or row,
     // nothing goes from column 2 or row 2 into the copies of column/row 1.
-    for (int j = 2; j <= s.ny; ++j) {
-        f.fxw(2, j) = 0.0f;
-        f.fxe(s.nx, j) = 0.0f;
-        f.fxw(s.nx, j) = 0.0f;
-    }
-    for (int i = 2; i <= s.nx; ++i) {
-        f.fys(i, 2) = 0.0f;
-        f.fyn(i, s.ny) = 0.0f;
-        f.fys(i, s.ny) = 0.0f;
+#pragma omp single
+    {
+        for (int j = 2; j <= s.ny; ++j) {
+            f.fxw(2, j) = 0.0f;
+            f.fxe(s.nx, j) = 0.0f;
+            f.fxw(s.nx, j) = 0.0f;
+        }
+        for (int i = 2; i <= s.nx; ++i) {
+            f.fys(i, 2) = 0.0f;
+            f.fyn(i, s.ny) = 0.0f;
+            f.fys(i, s.ny) = 0.0f;
+        }
     }
 }
 
@@ -112,6 +121,7 @@ void advective_gains(ModelState& s)
     // fxe of column 1 and fyn of row 1 are never computed (zero); fxw of
     // column nx+1 and fys of row ny+1 are halo values (zero).
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             f.adx(i, j) = f.fxe(i - 1, j) + f.fxw(i + 1, j) - f.fxe(i, j) - f.fxw(i, j);
@@ -123,10 +133,11 @@ void advective_gains(ModelState& s)
 void new_suspended_content(ModelState& s)
 {
     SedimentFields& f = s.sed;
+#pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            f.csnew(i, j) = std::max(
-                0.0f, f.csed(i, j) + s.dt * (f.adx(i, j) + f.ady(i, j) + f.pick(i, j) - f.depo(i, j)));
+            f.csnew(i, j) =
+                std::max(0.0f, f.csed(i, j) + s.dt * (f.adx(i, j) + f.ady(i, j) + f.pick(i, j) - f.depo(i, j)));
         }
     }
 }

@@ -6,7 +6,12 @@
 // corners and edge copies all live in the same storage. i varies fastest.
 // Storage is sized to the grid that was read, and zero-filled.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if VQ_BOUNDS_CHECK
 #include <cstdio>
@@ -25,7 +30,11 @@ public:
         nx_ = nx;
         ny_ = ny;
         stride_ = static_cast<std::size_t>(nx) + 2;
-        data_.assign(stride_ * (static_cast<std::size_t>(ny) + 2), 0.0f);
+        const std::size_t n = stride_ * (static_cast<std::size_t>(ny) + 2);
+        std::vector<float>().swap(data_);
+        data_.reserve(n);
+        prefer_large_pages(data_.data(), n * sizeof(float));
+        data_.assign(n, 0.0f);
     }
 
     float& operator()(int i, int j) { return data_[index(i, j)]; }
@@ -53,6 +62,23 @@ public:
     std::size_t stride() const { return stride_; }
 
 private:
+    // Large fields are walked along columns too (the line solver's y sweep
+    // reads one value per row); with small pages every such step would need
+    // its own address translation. Ask for large pages where the system
+    // offers them on request; the values and the memory used stay the same.
+    static void prefer_large_pages(void* p, std::size_t bytes)
+    {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::uintptr_t page = 4096;
+        const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+        const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+        if (bytes >= (std::size_t{1} << 21) && b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#else
+        (void)p;
+        (void)bytes;
+#endif
+    }
+
     std::size_t index(int i, int j) const
     {
 #if VQ_BOUNDS_CHECK

@@ -6,12 +6,14 @@ namespace vq {
 
 void MomentumSystem::allocate(int nx, int ny)
 {
-    for (Field* f : {&apc, &apw, &ape, &aps, &apn, &rhs}) f->allocate(nx, ny);
-    const std::size_t n = static_cast<std::size_t>(nx > ny ? nx : ny) + 2;
-    a.assign(n, 0.0f);
-    b.assign(n, 0.0f);
-    c.assign(n, 0.0f);
-    d.assign(n, 0.0f);
+    for (Field* f : {&apc, &apw, &ape, &aps, &apn, &rhs, &bx}) f->allocate(nx, ny);
+    by.assign((static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2), 0.0f);
+    line.assign(static_cast<std::size_t>(nx > ny ? nx : ny) + 2, 0.0f);
+}
+
+std::size_t MomentumSystem::work_bytes() const
+{
+    return bx.bytes() + (by.size() + line.size()) * sizeof(float);
 }
 
 namespace {

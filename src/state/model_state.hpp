@@ -19,9 +19,15 @@ inline constexpr int max_nts = 27;
 // with the work storage of its line solves.
 struct MomentumSystem {
     Field apc, apw, ape, aps, apn, rhs;
-    std::vector<float> a, b, c, d; // one line: sub-, main, super-diagonal, right side
+    // Work storage of the line solves, sized once with the grid: the modified
+    // diagonals of the factorised x lines (laid out like the fields) and of the
+    // y lines (column by column, (i, j) at i*(ny+2) + j), and one line of
+    // right-hand sides.
+    Field bx;
+    std::vector<float> by, line;
 
     void allocate(int nx, int ny);
+    std::size_t work_bytes() const;
 };
 
 // Fields of the sediment model; allocated only when sediment input is read.
@@ -110,8 +116,10 @@ struct ModelState {
     // Size the sediment fields (sediment input present).
     void allocate_sediment();
     bool has_sediment() const { return sed.rgd.allocated(); }
-    // Bytes held by all fields.
+    // Bytes held by all fields (the solvers' work storage not included).
     std::size_t field_bytes() const;
+    // Bytes of the work storage of the two line solvers.
+    std::size_t work_bytes() const { return xsys.work_bytes() + ysys.work_bytes(); }
 };
 
 // The switch compared as a whole blank-padded value, case-sensitively.

@@ -1,0 +1,156 @@
+// Runs a scenario folder (see bench_scenario) for a number of time steps and
+// reports where the time goes, phase by phase.
+//
+//   bench_steps DIR [steps] [solve_repeats]
+//
+// steps: time steps to run (default: until comp_time). After the steps the
+// line solver is timed alone on the last system of each direction,
+// solve_repeats times (default 5), to compare a whole inner pass with one
+// momentum solve. The thread count follows OMP_NUM_THREADS.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "hydro/line_solver.hpp"
+#include "run/phase_clock.hpp"
+#include "run/time_loop.hpp"
+#include "state/model_state.hpp"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double peak_rss_mb()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_maxrss) / 1024.0; // kB on Linux
+}
+
+// Best time of one call of the line solver on the system as it stands; q is
+// restored after each call so every call starts from the same guess.
+double solve_alone(vq::ModelState& s, vq::MomentumSystem& sys, vq::Field& q, int repeats)
+{
+    const vq::Field saved = q;
+    double best = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        q = saved;
+        const auto t0 = std::chrono::steady_clock::now();
+        vq::relax_lines(s, sys, q);
+        best = std::min(best, seconds_since(t0));
+    }
+    q = saved;
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [steps] [solve_repeats]\n", argv[0]);
+        return 2;
+    }
+    const long max_steps = argc > 2 ? std::atol(argv[2]) : -1;
+    const int solve_repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (chdir(argv[1]) != 0) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    int threads = 1;
+#ifdef _OPENMP
+    threads = omp_get_max_threads();
+#endif
+
+    vq::set_floating_point_mode();
+    static vq::ModelState s;
+    vq::PhaseTimes times;
+    vq::phase_times = &times;
+    {
+        vq::PhaseScope scope(vq::Phase::input);
+        vq::start_up(s);
+    }
+    vq::Schedule sch;
+    sch.sediment = vq::switch_equals(s.sedsw, "yes");
+
+    const auto t0 = std::chrono::steady_clock::now();
+    long steps = 0;
+    std::vector<double> step_seconds;
+    if (s.comp_time > 0.0f) {
+        do {
+            const auto ts = std::chrono::steady_clock::now();
+            vq::time_step(s, sch);
+            step_seconds.push_back(seconds_since(ts));
+            ++steps;
+        } while (s.time < s.comp_time && (max_steps < 0 || steps < max_steps));
+    }
+    const double loop = seconds_since(t0);
+    vq::phase_times = nullptr;
+    times.snapshots = sch.nsnap;
+
+    const double rss = peak_rss_mb(); // before the solver copies below
+    const double xsolve = solve_alone(s, s.xsys, s.qx, solve_repeats);
+    const double ysolve = solve_alone(s, s.ysys, s.qy, solve_repeats);
+
+    const double cells = static_cast<double>(s.nx) * static_cast<double>(s.ny);
+    const double passes = static_cast<double>(times.passes);
+    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s\n", argv[1], s.nx, s.ny,
+                sch.sediment ? "moving" : "off", threads, threads == 1 ? "" : "s");
+    std::printf("%ld steps to time %.3f s, %ld inner passes (%.2f per step), %ld snapshots\n", steps,
+                static_cast<double>(s.time), times.passes, passes / static_cast<double>(std::max(steps, 1L)),
+                times.snapshots);
+    const char* names[] = {"input (once)",      "depth and fronts",  "per-step terms",   "eddy viscosity",
+                           "inflow, console",   "momentum assembly", "line solves",      "continuity",
+                           "iteration control", "sediment step",     "old level, check", "snapshot writing"};
+    std::printf("%-20s %12s %12s %8s\n", "phase", "ms per step", "ms per pass", "share");
+    double sum = 0.0;
+    for (int p = 1; p < static_cast<int>(vq::Phase::count); ++p) sum += times.seconds[p];
+    for (int p = 0; p < static_cast<int>(vq::Phase::count); ++p) {
+        const double sec = times.seconds[p];
+        if (p == 0) {
+            std::printf("%-20s %12.1f %12s %8s   (ms, once)\n", names[p], 1e3 * sec, "", "");
+            continue;
+        }
+        const bool per_pass = p >= static_cast<int>(vq::Phase::assembly) && p <= static_cast<int>(vq::Phase::iteration);
+        char pass_text[32] = "";
+        if (per_pass && passes > 0) std::snprintf(pass_text, sizeof pass_text, "%12.2f", 1e3 * sec / passes);
+        std::printf("%-20s %12.2f %12s %7.1f%%", names[p], 1e3 * sec / static_cast<double>(std::max(steps, 1L)),
+                    pass_text, 100.0 * sec / std::max(sum, 1e-30));
+        if (p == static_cast<int>(vq::Phase::snapshot) && times.snapshots > 0)
+            std::printf("   (%.1f ms per snapshot)", 1e3 * sec / static_cast<double>(times.snapshots));
+        std::printf("\n");
+    }
+    const double pass_time =
+        (times.seconds[static_cast<int>(vq::Phase::assembly)] + times.seconds[static_cast<int>(vq::Phase::line_solve)] +
+         times.seconds[static_cast<int>(vq::Phase::continuity)] +
+         times.seconds[static_cast<int>(vq::Phase::iteration)]) /
+        std::max(passes, 1.0);
+    std::vector<double> sorted = step_seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    std::printf("%-20s %12.2f %12.2f   (median step %.2f ms)\n", "whole step",
+                1e3 * loop / static_cast<double>(std::max(steps, 1L)), 1e3 * pass_time, 1e3 * median);
+    std::printf("cell-steps per second: %.3g\n", cells * static_cast<double>(steps) / loop);
+    const double points = static_cast<double>(s.nx) * static_cast<double>(s.ny - 1);
+    const double sweeps = 2.0 * static_cast<double>(s.npass);
+    std::printf("one line-solver call alone: x %.2f ms, y %.2f ms (%.2f ns per point per sweep)\n", 1e3 * xsolve,
+                1e3 * ysolve, 1e9 * std::max(xsolve, ysolve) / (points * sweeps));
+    std::printf("inner pass / one solve alone: %.3f\n", pass_time / std::max(xsolve, ysolve));
+    const double field_mb = static_cast<double>(s.field_bytes()) / 1048576.0;
+    std::printf("peak resident memory: %.1f MiB; fields of the run: %.1f MiB (ratio %.3f)\n", rss, field_mb,
+                rss / field_mb);
+    return 0;
+}

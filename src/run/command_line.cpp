@@ -1,0 +1,118 @@
+#include "run/command_line.hpp"
+
+#include <string_view>
+
+#include "run/netcdf_output.hpp"
+
+#ifndef VQ_VERSION
+#define VQ_VERSION "unknown"
+#endif
+
+namespace vq {
+
+namespace {
+
+constexpr std::string_view see_help = " ('vornaquell --help' lists the options)";
+
+[[noreturn]] void usage_error(const std::string& what)
+{
+    throw UsageError(what + std::string(see_help));
+}
+
+} // namespace
+
+Options parse_command_line(int argc, const char* const* argv)
+{
+    Options o;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view arg = argv[k];
+        std::string_view name = arg, value;
+        bool has_value = false;
+        if (arg.substr(0, 2) == "--") {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                has_value = true;
+            }
+        }
+        const auto flag = [&](bool& b) {
+            if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + std::string(arg) + "'");
+            b = true;
+        };
+        if (name == "-h" || name == "--help") {
+            flag(o.help);
+        } else if (name == "--version") {
+            flag(o.version);
+        } else if (name == "--maxima") {
+            flag(o.maxima);
+        } else if (name == "--netcdf") {
+            flag(o.netcdf);
+        } else if (name == "--gauges") {
+            if (!o.gauges.empty()) usage_error("option --gauges is given twice");
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --gauges needs a file name");
+                value = argv[++k];
+                if (value.substr(0, 1) == "-")
+                    usage_error("option --gauges needs a file name, got '" + std::string(value) + "'");
+            }
+            if (value.empty()) usage_error("option --gauges needs a file name");
+            o.gauges = std::string(value);
+        } else if (!arg.empty() && arg[0] == '-') {
+            usage_error("unknown option '" + std::string(arg) + "'");
+        } else {
+            usage_error("unexpected argument '" + std::string(arg) +
+                        "': vornaquell runs the scenario of the current folder and takes no file names");
+        }
+    }
+    if (o.netcdf && !netcdf_supported() && !o.help && !o.version)
+        throw UsageError("option --netcdf: this vornaquell was built without NetCDF support "
+                         "(install libnetcdf-dev and build it again)");
+    return o;
+}
+
+std::string usage_text()
+{
+    std::string t =
+        "Usage: vornaquell [OPTION]...\n"
+        "Runs the scenario of the current folder: reads vornaquell.ctl and the grid\n"
+        "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
+        "The options add products computed alongside the run; they change nothing\n"
+        "of the run, its console lines or those files.\n"
+        "\n"
+        "Options:\n"
+        "  --maxima        keep, per cell over every time step, the largest water\n"
+        "                  depth, speed and momentum flux h*|u|^2, the arrival time and\n"
+        "                  the time wet; written when the run ends normally as\n"
+        "                    output/max_depth.mdt          m\n"
+        "                    output/max_speed.mdt          m/s\n"
+        "                    output/max_momentum_flux.mdt  m3/s2\n"
+        "                    output/arrival_time.mdt       s  (-1: never reached)\n"
+        "                    output/time_wet.mdt           s\n"
+        "  --gauges FILE   record surface, depth, u, v and bed at the gauges of FILE\n"
+        "                  (one a line: a name, then the cell i j as integers or x y\n"
+        "                  in metres from the grid origin) at the start and after\n"
+        "                  every time step, into output/gauges.csv\n"
+        "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
+        "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
+    if (!netcdf_supported()) t += "                  (not available: this build has no NetCDF support)\n";
+    t += "  -h, --help      print this help and exit\n"
+         "  --version       print the version and exit\n"
+         "\n"
+         "Exit status: 0 normal end; 1 bad input or an output file that cannot be\n"
+         "written; 2 bad command line; 3 run stopped (solution not finite, or the\n"
+         "time step no longer advances the clock).\n";
+    return t;
+}
+
+std::string version_text()
+{
+    std::string t = "vornaquell " VQ_VERSION;
+    if (netcdf_supported())
+        t += " (NetCDF output with netCDF-C " + netcdf_library_version() + ")";
+    else
+        t += " (without NetCDF output)";
+    return t + "\n";
+}
+
+} // namespace vq

@@ -1,0 +1,32 @@
+#pragma once
+// The command line. Run without options the program does what it always did;
+// every option adds a product computed alongside the run and leaves the run
+// and its files as they are.
+#include <stdexcept>
+#include <string>
+
+namespace vq {
+
+// A command line the program cannot follow: one line of text, exit status 2.
+struct UsageError : std::runtime_error {
+    explicit UsageError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool maxima = false;  // --maxima: the maxima grid files
+    bool netcdf = false;  // --netcdf: output/vornaquell.nc
+    std::string gauges;   // --gauges FILE; empty without gauges
+};
+
+// Throws UsageError for an unknown option, an argument that is not an option,
+// a missing or unexpected value, a second --gauges, or --netcdf in a build
+// without NetCDF support.
+Options parse_command_line(int argc, const char* const* argv);
+
+// The text of --help and the line of --version.
+std::string usage_text();
+std::string version_text();
+
+} // namespace vq

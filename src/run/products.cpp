@@ -1,0 +1,45 @@
+#include "run/products.hpp"
+
+#include "input/input_error.hpp"
+#include "run/netcdf_output.hpp"
+
+namespace vq {
+
+Products::Products(const Options& o)
+{
+    // The NetCDF file always carries the maxima; their grid files only come with --maxima.
+    if (o.maxima || o.netcdf) {
+        maxima_ = std::make_unique<Maxima>(o.maxima);
+        order_.push_back(maxima_.get());
+    }
+    if (!o.gauges.empty()) {
+        gauges_ = std::make_unique<GaugeRecorder>(o.gauges, parse_gauges(o.gauges, read_whole_file(o.gauges)));
+        order_.push_back(gauges_.get());
+    }
+    if (o.netcdf) {
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get());
+        if (netcdf_) order_.push_back(netcdf_.get());
+    }
+}
+
+void Products::started(const ModelState& s)
+{
+    for (RunObserver* p : order_) p->started(s);
+}
+
+void Products::stepped(const ModelState& s)
+{
+    for (RunObserver* p : order_) p->stepped(s);
+}
+
+void Products::snapshot_written(const ModelState& s, int n)
+{
+    for (RunObserver* p : order_) p->snapshot_written(s, n);
+}
+
+void Products::finished(const ModelState& s)
+{
+    for (RunObserver* p : order_) p->finished(s);
+}
+
+} // namespace vq

@@ -1,0 +1,36 @@
+#pragma once
+// The products asked for on the command line, watching one run together.
+#include <memory>
+#include <vector>
+
+#include "run/command_line.hpp"
+#include "run/gauges.hpp"
+#include "run/maxima.hpp"
+#include "run/run_observer.hpp"
+
+namespace vq {
+
+class Products : public RunObserver {
+public:
+    // Reads the gauge file at once, so that a bad one stops the program
+    // before the run; throws InputError naming the file and line.
+    explicit Products(const Options& o);
+
+    // Nothing asked for: the run goes without an observer.
+    bool empty() const { return order_.empty(); }
+
+    // Each product in turn; the maxima come first, so that they are complete
+    // when the NetCDF file takes them at the end.
+    void started(const ModelState& s) override;
+    void stepped(const ModelState& s) override;
+    void snapshot_written(const ModelState& s, int n) override;
+    void finished(const ModelState& s) override;
+
+private:
+    std::unique_ptr<Maxima> maxima_;
+    std::unique_ptr<GaugeRecorder> gauges_;
+    std::unique_ptr<RunObserver> netcdf_;
+    std::vector<RunObserver*> order_;
+};
+
+} // namespace vq

@@ -1,0 +1,117 @@
+// The command line: options for the products, help, version and bad usage.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../support/product_scenario.hpp"
+#include "run/command_line.hpp"
+#include "run/netcdf_output.hpp"
+
+namespace vq::testing {
+namespace {
+
+Options parse(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "vornaquell");
+    return parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CommandLine, ReadsEveryOption)
+{
+    const Options none = parse({});
+    EXPECT_FALSE(none.maxima || none.netcdf || none.help || none.version);
+    EXPECT_TRUE(none.gauges.empty());
+
+    const Options a = parse({"--maxima", "--gauges", "my gauges.txt"});
+    EXPECT_TRUE(a.maxima);
+    EXPECT_EQ(a.gauges, "my gauges.txt");
+    EXPECT_EQ(parse({"--gauges=g.txt"}).gauges, "g.txt");
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_TRUE(parse({"--maxima", "--maxima"}).maxima);
+    if (netcdf_supported()) {
+        EXPECT_TRUE(parse({"--netcdf"}).netcdf);
+    } else {
+        try {
+            parse({"--netcdf"});
+            FAIL() << "--netcdf accepted without NetCDF support";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("built without NetCDF support"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CommandLine, RejectsBadUsageWithOneLine)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } cases[] = {
+        {{"--maxmia"}, "unknown option '--maxmia'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"scenario"}, "unexpected argument 'scenario'"},
+        {{"--maxima=yes"}, "takes no value"},
+        {{"--help=1"}, "takes no value"},
+        {{"--gauges"}, "needs a file name"},
+        {{"--gauges="}, "needs a file name"},
+        {{"--gauges", "--maxima"}, "needs a file name, got '--maxima'"},
+        {{"--gauges", "a.txt", "--gauges", "b.txt"}, "given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            parse(c.args);
+            FAIL() << "accepted";
+        } catch (const UsageError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(c.message), std::string::npos) << m;
+            EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+            EXPECT_NE(m.find("--help"), std::string::npos) << m;
+        }
+    }
+}
+
+TEST(CommandLine, HelpAndVersionRunNothing)
+{
+    const fs::path d = product_folder("help");
+    const RunResult help = run_program(d, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    for (const char* word : {"--maxima", "--gauges FILE", "--netcdf", "--help", "--version", "output/max_depth.mdt",
+                             "output/max_speed.mdt", "output/max_momentum_flux.mdt", "output/arrival_time.mdt",
+                             "output/time_wet.mdt", "output/gauges.csv", "output/vornaquell.nc", "Exit status"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+
+    const RunResult version = run_program(d, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vornaquell " VQ_VERSION, 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+    EXPECT_FALSE(fs::exists(d / "checkwrite.dat"));
+    EXPECT_TRUE(fs::is_empty(d / "output"));
+    fs::remove_all(d);
+}
+
+TEST(CommandLine, BadUsageExitsWithTwoBeforeTheRun)
+{
+    const fs::path d = product_folder("usage");
+    for (const char* args : {"--bogus", "--maxima extra", "--gauges"}) {
+        SCOPED_TRACE(args);
+        const RunResult r = run_program(d, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vornaquell: ", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(d / "checkwrite.dat"));
+    if (!netcdf_supported()) {
+        const RunResult r = run_program(d, "--netcdf");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("built without NetCDF support"), std::string::npos) << r.err;
+    }
+    fs::remove_all(d);
+}
+
+} // namespace
+} // namespace vq::testing
