@@ -1,6 +1,16 @@
 #include "hydro/line_solver.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+
+#include "run/phase_clock.hpp"
+#include "state/parallel.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vq {
 
@@ -18,99 +28,112 @@ namespace vq {
 
 namespace {
 
-// Modified diagonals of the x lines (rows j = 2..ny, points i = 1..nx), four
+// Modified diagonals of the x lines of rows j0..j1 (points i = 1..nx), four
 // rows at a time so that their four division chains overlap.
+void factor_x_rows(MomentumSystem& sys, int nx, int j0, int j1)
+{
+    int j = j0;
+    for (; j + 3 <= j1; j += 4) {
+        const float* apc0 = sys.apc.row(j);
+        const float* apc1 = sys.apc.row(j + 1);
+        const float* apc2 = sys.apc.row(j + 2);
+        const float* apc3 = sys.apc.row(j + 3);
+        const float* apw0 = sys.apw.row(j);
+        const float* apw1 = sys.apw.row(j + 1);
+        const float* apw2 = sys.apw.row(j + 2);
+        const float* apw3 = sys.apw.row(j + 3);
+        const float* ape0 = sys.ape.row(j);
+        const float* ape1 = sys.ape.row(j + 1);
+        const float* ape2 = sys.ape.row(j + 2);
+        const float* ape3 = sys.ape.row(j + 3);
+        float* b0 = sys.bx.row(j);
+        float* b1 = sys.bx.row(j + 1);
+        float* b2 = sys.bx.row(j + 2);
+        float* b3 = sys.bx.row(j + 3);
+        float p0 = apc0[1], p1 = apc1[1], p2 = apc2[1], p3 = apc3[1];
+        b0[1] = p0;
+        b1[1] = p1;
+        b2[1] = p2;
+        b3[1] = p3;
+        for (int i = 2; i <= nx; ++i) {
+            p0 = apc0[i] - (apw0[i] / p0) * ape0[i - 1];
+            p1 = apc1[i] - (apw1[i] / p1) * ape1[i - 1];
+            p2 = apc2[i] - (apw2[i] / p2) * ape2[i - 1];
+            p3 = apc3[i] - (apw3[i] / p3) * ape3[i - 1];
+            b0[i] = p0;
+            b1[i] = p1;
+            b2[i] = p2;
+            b3[i] = p3;
+        }
+    }
+    for (; j <= j1; ++j) {
+        const float* apc = sys.apc.row(j);
+        const float* apw = sys.apw.row(j);
+        const float* ape = sys.ape.row(j);
+        float* b = sys.bx.row(j);
+        float p = apc[1];
+        b[1] = p;
+        for (int i = 2; i <= nx; ++i) {
+            p = apc[i] - (apw[i] / p) * ape[i - 1];
+            b[i] = p;
+        }
+    }
+}
+
+// All x lines (rows j = 2..ny), shared among the threads of the team.
 void factor_x_lines(MomentumSystem& sys, int nx, int ny)
 {
     const int blocks = (ny - 1 + 3) / 4;
 #pragma omp for schedule(static)
     for (int blk = 0; blk < blocks; ++blk) {
         const int j0 = 2 + 4 * blk;
-        const int j1 = std::min(j0 + 3, ny);
-        if (j1 - j0 == 3) {
-            const float* apc0 = sys.apc.row(j0);
-            const float* apc1 = sys.apc.row(j0 + 1);
-            const float* apc2 = sys.apc.row(j0 + 2);
-            const float* apc3 = sys.apc.row(j0 + 3);
-            const float* apw0 = sys.apw.row(j0);
-            const float* apw1 = sys.apw.row(j0 + 1);
-            const float* apw2 = sys.apw.row(j0 + 2);
-            const float* apw3 = sys.apw.row(j0 + 3);
-            const float* ape0 = sys.ape.row(j0);
-            const float* ape1 = sys.ape.row(j0 + 1);
-            const float* ape2 = sys.ape.row(j0 + 2);
-            const float* ape3 = sys.ape.row(j0 + 3);
-            float* b0 = sys.bx.row(j0);
-            float* b1 = sys.bx.row(j0 + 1);
-            float* b2 = sys.bx.row(j0 + 2);
-            float* b3 = sys.bx.row(j0 + 3);
-            float p0 = apc0[1], p1 = apc1[1], p2 = apc2[1], p3 = apc3[1];
-            b0[1] = p0;
-            b1[1] = p1;
-            b2[1] = p2;
-            b3[1] = p3;
-            for (int i = 2; i <= nx; ++i) {
-                p0 = apc0[i] - (apw0[i] / p0) * ape0[i - 1];
-                p1 = apc1[i] - (apw1[i] / p1) * ape1[i - 1];
-                p2 = apc2[i] - (apw2[i] / p2) * ape2[i - 1];
-                p3 = apc3[i] - (apw3[i] / p3) * ape3[i - 1];
-                b0[i] = p0;
-                b1[i] = p1;
-                b2[i] = p2;
-                b3[i] = p3;
-            }
-        } else {
-            for (int j = j0; j <= j1; ++j) {
-                const float* apc = sys.apc.row(j);
-                const float* apw = sys.apw.row(j);
-                const float* ape = sys.ape.row(j);
-                float* b = sys.bx.row(j);
-                float p = apc[1];
-                b[1] = p;
-                for (int i = 2; i <= nx; ++i) {
-                    p = apc[i] - (apw[i] / p) * ape[i - 1];
-                    b[i] = p;
-                }
-            }
-        }
+        factor_x_rows(sys, nx, j0, std::min(j0 + 3, ny));
     }
 }
 
 // Modified diagonals of the y lines (columns i = 1..nx, points j = 2..ny),
 // stored column by column (j fastest) so that the y sweep streams them. A
-// band of columns marches up the rows, reading each row contiguously.
-void factor_y_lines(MomentumSystem& sys, int nx, int ny)
+// block of columns marches up the rows, reading each row contiguously.
+constexpr int factor_block = 64;
+
+int factor_blocks(int nx) { return (nx + factor_block - 1) / factor_block; }
+
+void factor_y_block(MomentumSystem& sys, int nx, int ny, int blk)
 {
-    constexpr int band = 64;
-    const int bands = (nx + band - 1) / band;
     const std::size_t col = static_cast<std::size_t>(ny) + 2;
     float* by = sys.by.data();
-#pragma omp for schedule(static)
-    for (int b = 0; b < bands; ++b) {
-        const int i0 = 1 + b * band;
-        const int n = std::min(band, nx - i0 + 1);
-        float p[band];
-        const float* apc = sys.apc.row(2) + i0;
-        for (int k = 0; k < n; ++k) {
-            p[k] = apc[k];
-            by[static_cast<std::size_t>(i0 + k) * col + 2] = p[k];
-        }
-        for (int j = 3; j <= ny; ++j) {
-            const float* apcj = sys.apc.row(j) + i0;
-            const float* apsj = sys.aps.row(j) + i0;
-            const float* apns = sys.apn.row(j - 1) + i0;
-            for (int k = 0; k < n; ++k) p[k] = apcj[k] - (apsj[k] / p[k]) * apns[k];
-            for (int k = 0; k < n; ++k) by[static_cast<std::size_t>(i0 + k) * col + static_cast<std::size_t>(j)] = p[k];
-        }
+    const int i0 = 1 + blk * factor_block;
+    const int n = std::min(factor_block, nx - i0 + 1);
+    float p[factor_block];
+    const float* apc = sys.apc.row(2) + i0;
+    for (int k = 0; k < n; ++k) {
+        p[k] = apc[k];
+        by[static_cast<std::size_t>(i0 + k) * col + 2] = p[k];
     }
+    for (int j = 3; j <= ny; ++j) {
+        const float* apcj = sys.apc.row(j) + i0;
+        const float* apsj = sys.aps.row(j) + i0;
+        const float* apns = sys.apn.row(j - 1) + i0;
+        for (int k = 0; k < n; ++k) p[k] = apcj[k] - (apsj[k] / p[k]) * apns[k];
+        for (int k = 0; k < n; ++k) by[static_cast<std::size_t>(i0 + k) * col + static_cast<std::size_t>(j)] = p[k];
+    }
+}
+
+// All y lines, shared among the threads of the team.
+void factor_y_lines(MomentumSystem& sys, int nx, int ny)
+{
+#pragma omp for schedule(static)
+    for (int blk = 0; blk < factor_blocks(nx); ++blk) factor_y_block(sys, nx, ny, blk);
 }
 
 // One line per row j = 2..ny, rows taken in order: the row below has already
 // been replaced in this sweep, the row above still holds the previous values.
-void sweep_x(MomentumSystem& sys, Field& q, int nx, int ny)
+template <class WaitForRow>
+void sweep_x(MomentumSystem& sys, Field& q, int nx, int ny, WaitForRow&& wait_for_row)
 {
     float* __restrict d = sys.line.data();
     for (int j = 2; j <= ny; ++j) {
+        wait_for_row(j);
         const float* __restrict apw = sys.apw.row(j);
         const float* __restrict ape = sys.ape.row(j);
         const float* __restrict aps = sys.aps.row(j);
@@ -136,34 +159,276 @@ void sweep_x(MomentumSystem& sys, Field& q, int nx, int ny)
     }
 }
 
-// One line per column i = 1..nx, columns taken in order, over rows 2..ny;
-// column i-1 has been replaced in this sweep, column i+1 not yet.
-void sweep_y(MomentumSystem& sys, Field& q, int nx, int ny)
+void sweep_x(MomentumSystem& sys, Field& q, int nx, int ny)
 {
-    float* __restrict d = sys.line.data();
-    const std::ptrdiff_t st = static_cast<std::ptrdiff_t>(q.stride());
-    const std::size_t col = static_cast<std::size_t>(ny) + 2;
-    for (int i = 1; i <= nx; ++i) {
-        const float* __restrict apw = sys.apw.data() + i;
-        const float* __restrict ape = sys.ape.data() + i;
-        const float* __restrict aps = sys.aps.data() + i;
-        const float* __restrict apn = sys.apn.data() + i;
-        const float* __restrict rhs = sys.rhs.data() + i;
-        const float* __restrict b = sys.by.data() + static_cast<std::size_t>(i) * col;
-        float* qi = q.data() + i;
-        float dk = rhs[2 * st] - apw[2 * st] * qi[2 * st - 1] - ape[2 * st] * qi[2 * st + 1];
+    sweep_x(sys, q, nx, ny, [](int) {});
+}
+
+// Copies columns i0..i0+n-1 of rows j = 2..ny of f into out, column after
+// column (out[c * len + j] = f(i0 + c, j)): each row contributes a short
+// contiguous run, read once, and each column comes out contiguous.
+void gather_columns(const Field& f, int i0, int n, int ny, std::size_t len, float* __restrict out)
+{
+    const std::size_t st = f.stride();
+    const float* __restrict src = f.data() + i0;
+    int j = 2;
+#if defined(__SSE2__)
+    if (n == 4 * (n / 4)) {
+        for (; j + 3 <= ny; j += 4) {
+            const float* r0 = src + static_cast<std::size_t>(j) * st;
+            for (int c = 0; c < n; c += 4) {
+                __m128 a = _mm_loadu_ps(r0 + c);
+                __m128 b = _mm_loadu_ps(r0 + st + c);
+                __m128 d = _mm_loadu_ps(r0 + 2 * st + c);
+                __m128 e = _mm_loadu_ps(r0 + 3 * st + c);
+                _MM_TRANSPOSE4_PS(a, b, d, e);
+                float* o = out + static_cast<std::size_t>(c) * len + static_cast<std::size_t>(j);
+                _mm_storeu_ps(o, a);
+                _mm_storeu_ps(o + len, b);
+                _mm_storeu_ps(o + 2 * len, d);
+                _mm_storeu_ps(o + 3 * len, e);
+            }
+        }
+    }
+#endif
+    for (; j <= ny; ++j) {
+        const float* r = src + static_cast<std::size_t>(j) * st;
+        for (int c = 0; c < n; ++c) out[static_cast<std::size_t>(c) * len + static_cast<std::size_t>(j)] = r[c];
+    }
+}
+
+// The y sweep takes the columns in bands of band_columns. The fields are laid
+// out row by row, so a column of a field is a walk with one value per row,
+// and each step of it a trip to memory; the recurrences, which cannot wait,
+// would stall on every point. So each band's coefficients, and the x-sweep
+// values of the columns east of it, are first copied column by column into
+// a slot of work storage (prepare_band), and the recurrences then stream
+// from there (solve_band). When threads are free, helpers prepare the bands
+// ahead of the thread that solves them.
+constexpr int band_fields = 6; // rhs, apw, ape, aps, apn of the band, q of the columns east of it
+
+std::size_t band_size(int ny)
+{
+    return static_cast<std::size_t>(band_fields) * band_columns * (static_cast<std::size_t>(ny) + 2);
+}
+
+int band_count(int nx) { return (nx + band_columns - 1) / band_columns; }
+
+void prepare_band(const MomentumSystem& sys, const Field& q, int band, int nx, int ny, float* slot)
+{
+    const int i0 = 1 + band * band_columns;
+    const int n = std::min(band_columns, nx - i0 + 1);
+    const std::size_t len = static_cast<std::size_t>(ny) + 2;
+    const std::size_t part = static_cast<std::size_t>(band_columns) * len;
+    gather_columns(sys.rhs, i0, n, ny, len, slot);
+    gather_columns(sys.apw, i0, n, ny, len, slot + part);
+    gather_columns(sys.ape, i0, n, ny, len, slot + 2 * part);
+    gather_columns(sys.aps, i0, n, ny, len, slot + 3 * part);
+    gather_columns(sys.apn, i0, n, ny, len, slot + 4 * part);
+    gather_columns(q, i0 + 1, n, ny, len, slot + 5 * part);
+}
+
+// Solves the columns of one prepared band in order. prev holds the solution of
+// the column west of the band and is left holding that of the band's last
+// column; cur and d are scratch lines.
+void solve_band(const MomentumSystem& sys, Field& q, int band, int nx, int ny, const float* slot, float*& prev,
+                float*& cur, float* __restrict d)
+{
+    const int i0 = 1 + band * band_columns;
+    const int n = std::min(band_columns, nx - i0 + 1);
+    const std::size_t len = static_cast<std::size_t>(ny) + 2;
+    const std::size_t part = static_cast<std::size_t>(band_columns) * len;
+    const std::size_t st = q.stride();
+    for (int c = 0; c < n; ++c) {
+        const int i = i0 + c;
+        const std::size_t o = static_cast<std::size_t>(c) * len;
+        const float* __restrict rhs = slot + o;
+        const float* __restrict apw = slot + part + o;
+        const float* __restrict ape = slot + 2 * part + o;
+        const float* __restrict aps = slot + 3 * part + o;
+        const float* __restrict apn = slot + 4 * part + o;
+        const float* __restrict qe = slot + 5 * part + o;
+        const float* __restrict b = sys.by.data() + static_cast<std::size_t>(i) * len;
+        const float* __restrict qw = prev;
+        float* __restrict x_out = cur;
+        float dk = rhs[2] - apw[2] * qw[2] - ape[2] * qe[2];
         d[2] = dk;
         for (int j = 3; j <= ny; ++j) {
-            const std::ptrdiff_t o = j * st;
-            const float m = aps[o] / b[j - 1];
-            dk = (rhs[o] - apw[o] * qi[o - 1] - ape[o] * qi[o + 1]) - m * dk;
+            const float m = aps[j] / b[j - 1];
+            dk = (rhs[j] - apw[j] * qw[j] - ape[j] * qe[j]) - m * dk;
             d[j] = dk;
         }
+        float* qi = q.data() + i;
         float x = d[ny] / b[ny];
-        qi[ny * st] = x;
+        x_out[ny] = x;
+        qi[static_cast<std::size_t>(ny) * st] = x;
         for (int j = ny - 1; j >= 2; --j) {
-            x = (d[j] - apn[j * st] * x) / b[j];
-            qi[j * st] = x;
+            x = (d[j] - apn[j] * x) / b[j];
+            x_out[j] = x;
+            qi[static_cast<std::size_t>(j) * st] = x;
+        }
+        std::swap(prev, cur);
+    }
+}
+
+// The solution lines of the y sweep: prev starts with column 0 as it stands.
+struct ColumnLines {
+    float* prev;
+    float* cur;
+    float* d;
+    ColumnLines(MomentumSystem& sys, const Field& q, int ny)
+    {
+        const std::size_t len = static_cast<std::size_t>(ny) + 2;
+        prev = sys.line.data();
+        cur = prev + len;
+        d = cur + len;
+        for (int j = 2; j <= ny; ++j) prev[j] = q(0, j);
+    }
+};
+
+// One line per column i = 1..nx, columns taken in order, over rows 2..ny;
+// column i-1 has been replaced in this sweep, column i+1 not yet. Every band
+// prepared by the solving thread itself.
+void sweep_y(MomentumSystem& sys, Field& q, int nx, int ny)
+{
+    ColumnLines lines(sys, q, ny);
+    float* slot = sys.band.data();
+    for (int band = 0; band < band_count(nx); ++band) {
+        prepare_band(sys, q, band, nx, ny, slot);
+        solve_band(sys, q, band, nx, ny, slot, lines.prev, lines.cur, lines.d);
+    }
+}
+
+// Hand-over of prepared bands between the helpers and the solving thread of
+// one direction. Bands are numbered through all passes of the call (band g is
+// band g % bands of the y sweep of pass g / bands) and go round the slots.
+// Work of the helpers for one direction, in the order the solving thread
+// needs it: the system's rows assembled and their x lines factorised, in
+// chunks of rows that the first x sweep takes as they come; then the y lines
+// factorised, in blocks of columns, before the first y sweep; then the bands
+// of every y sweep.
+constexpr int chunk_rows = 8;
+constexpr int max_chunks = (max_ny + 1 + chunk_rows - 1) / chunk_rows + 1;
+
+struct BandQueue {
+    MomentumSystem* sys = nullptr;
+    Field* q = nullptr;
+    ModelState* state = nullptr;
+    RowAssembly assemble = nullptr; // null: the system is assembled and factorised already
+    int nx = 0, ny = 0, bands = 0, total = 0, chunks = 0, blocks = 0;
+    std::atomic<int> chunk_claimed{0};
+    std::atomic<int> chunk_ready[max_chunks]; // 1 once assembled and factorised
+    std::atomic<int> chunks_done{0};
+    std::atomic<int> block_claimed{0};
+    std::atomic<int> blocks_done{0};
+    std::atomic<int> claimed{0};     // bands taken by a helper
+    std::atomic<int> released{0};    // bands solved: their slots are free again
+    std::atomic<int> open_sweeps{0}; // y sweeps whose x sweep is finished
+    std::atomic<int> ready[band_slots];
+
+    float* slot(int g) { return sys->band.data() + static_cast<std::size_t>(g % band_slots) * band_size(ny); }
+
+    // Rows 1..ny in chunks: chunk c holds rows 1 + c*chunk_rows on.
+    static int chunk_of(int j) { return (j - 1) / chunk_rows; }
+
+    bool finished() const
+    {
+        return chunk_claimed.load(std::memory_order_relaxed) >= chunks &&
+               block_claimed.load(std::memory_order_relaxed) >= blocks &&
+               claimed.load(std::memory_order_relaxed) >= total;
+    }
+
+    // One piece of work, if one is due; false if there was none.
+    bool work_once()
+    {
+        int c = chunk_claimed.load(std::memory_order_relaxed);
+        if (c < chunks) {
+            if (!chunk_claimed.compare_exchange_strong(c, c + 1, std::memory_order_acq_rel)) return true;
+            const int j0 = 1 + c * chunk_rows;
+            const int j1 = std::min(j0 + chunk_rows - 1, ny);
+            assemble(*state, j0, j1);
+            factor_x_rows(*sys, nx, std::max(j0, 2), j1);
+            chunk_ready[c].store(1, std::memory_order_release);
+            chunks_done.fetch_add(1, std::memory_order_acq_rel);
+            return true;
+        }
+        int b = block_claimed.load(std::memory_order_relaxed);
+        if (b < blocks) {
+            if (chunks_done.load(std::memory_order_acquire) < chunks) return false;
+            if (!block_claimed.compare_exchange_strong(b, b + 1, std::memory_order_acq_rel)) return true;
+            factor_y_block(*sys, nx, ny, b);
+            blocks_done.fetch_add(1, std::memory_order_acq_rel);
+            return true;
+        }
+        int g = claimed.load(std::memory_order_relaxed);
+        if (g >= total) return false;
+        if (g / bands >= open_sweeps.load(std::memory_order_acquire)) return false;
+        if (g - released.load(std::memory_order_acquire) >= band_slots) return false;
+        if (!claimed.compare_exchange_strong(g, g + 1, std::memory_order_acq_rel)) return true;
+        prepare_band(*sys, *q, g % bands, nx, ny, slot(g));
+        ready[g % band_slots].store(g + 1, std::memory_order_release);
+        return true;
+    }
+};
+
+inline void pause_briefly(int& spins)
+{
+    if (++spins < 4096) {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+// A helper: does whatever piece of work of either direction is due, until
+// there is none left.
+void help(BandQueue* queues, int nq)
+{
+    int spins = 0;
+    for (;;) {
+        bool all_done = true;
+        bool worked = false;
+        for (int k = 0; k < nq; ++k) {
+            if (queues[k].finished()) continue;
+            all_done = false;
+            if (queues[k].work_once()) worked = true;
+        }
+        if (all_done) return;
+        if (worked)
+            spins = 0;
+        else
+            pause_briefly(spins);
+    }
+}
+
+// The solving thread of one direction when helpers prepare its bands.
+void sweep_lines_helped(const ModelState& s, BandQueue& bq)
+{
+    MomentumSystem& sys = *bq.sys;
+    Field& q = *bq.q;
+    for (int pass = 0; pass < s.npass; ++pass) {
+        if (pass == 0 && bq.assemble) {
+            sweep_x(sys, q, s.nx, s.ny, [&](int j) {
+                int spins = 0;
+                while (!bq.chunk_ready[BandQueue::chunk_of(j)].load(std::memory_order_acquire)) pause_briefly(spins);
+            });
+        } else {
+            sweep_x(sys, q, s.nx, s.ny);
+        }
+        bq.open_sweeps.store(pass + 1, std::memory_order_release);
+        if (pass == 0) {
+            int spins = 0;
+            while (bq.blocks_done.load(std::memory_order_acquire) < bq.blocks) pause_briefly(spins);
+        }
+        ColumnLines lines(sys, q, s.ny);
+        for (int band = 0; band < bq.bands; ++band) {
+            const int g = pass * bq.bands + band;
+            int spins = 0;
+            while (bq.ready[g % band_slots].load(std::memory_order_acquire) != g + 1) pause_briefly(spins);
+            solve_band(sys, q, band, s.nx, s.ny, bq.slot(g), lines.prev, lines.cur, lines.d);
+            bq.released.store(g + 1, std::memory_order_release);
         }
     }
 }
@@ -185,12 +450,98 @@ void sweep_lines(const ModelState& s, MomentumSystem& sys, Field& q)
     }
 }
 
+namespace {
+
+// relax_lines of n systems at once (n = 1 or 2), each assembled first by its
+// row assembly when one is given.
+void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* const* fluxes,
+                   const RowAssembly* assemblers)
+{
+    const bool parallel = parallel_grid(s);
+    // One thread for the recurrences of each system; all others help.
+    const int threads = parallel ? available_threads() : 1;
+    const bool helped = threads > n && s.nx >= 1 && s.ny >= 2;
+    if (!helped) {
+        if (assemblers) {
+            PhaseScope p(Phase::assembly);
+#pragma omp parallel if (parallel)
+            for (int k = 0; k < n; ++k) {
+                const int chunks = (s.ny + chunk_rows - 1) / chunk_rows;
+#pragma omp for schedule(static)
+                for (int c = 0; c < chunks; ++c)
+                    assemblers[k](s, 1 + c * chunk_rows, std::min(c * chunk_rows + chunk_rows, s.ny));
+            }
+        }
+        PhaseScope p(Phase::line_solve);
+        if (s.nx < 1 || s.ny < 2) return; // no row of the window to solve
+#pragma omp parallel if (parallel)
+        for (int k = 0; k < n; ++k) factorize_lines(*systems[k], s.nx, s.ny);
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, n)))
+        for (int k = 0; k < n; ++k) sweep_lines(s, *systems[k], *fluxes[k]);
+        return;
+    }
+    PhaseScope p(Phase::line_solve);
+    BandQueue queues[2];
+    for (int k = 0; k < n; ++k) {
+        BandQueue& bq = queues[k];
+        bq.sys = systems[k];
+        bq.q = fluxes[k];
+        bq.state = &s;
+        bq.assemble = assemblers ? assemblers[k] : nullptr;
+        bq.nx = s.nx;
+        bq.ny = s.ny;
+        bq.bands = band_count(s.nx);
+        bq.total = bq.bands * std::max(s.npass, 0);
+        bq.chunks = bq.assemble ? (s.ny + chunk_rows - 1) / chunk_rows : 0;
+        bq.blocks = bq.assemble ? factor_blocks(s.nx) : 0;
+        for (auto& r : bq.ready) r.store(0, std::memory_order_relaxed);
+        for (auto& r : bq.chunk_ready) r.store(0, std::memory_order_relaxed);
+    }
+    if (!assemblers) {
+#pragma omp parallel if (parallel)
+        for (int k = 0; k < n; ++k) factorize_lines(*systems[k], s.nx, s.ny);
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        int tid = 0, team = 1;
+#ifdef _OPENMP
+        tid = omp_get_thread_num();
+        team = omp_get_num_threads();
+#endif
+        if (team <= n) {
+            // Fewer threads than asked for: each solving thread does all the
+            // work of its system itself, in the order it is needed.
+            for (int k = tid; k < n; k += team) {
+                if (assemblers) {
+                    assemblers[k](s, 1, s.ny);
+                    factor_x_rows(*systems[k], s.nx, 2, s.ny);
+                    for (int b = 0; b < factor_blocks(s.nx); ++b) factor_y_block(*systems[k], s.nx, s.ny, b);
+                }
+                sweep_lines(s, *systems[k], *fluxes[k]);
+            }
+        } else if (tid < n) {
+            sweep_lines_helped(s, queues[tid]);
+        } else {
+            help(queues, n);
+        }
+    }
+}
+
+} // namespace
+
 void relax_lines(ModelState& s, MomentumSystem& sys, Field& q)
 {
-    if (s.nx < 1 || s.ny < 2) return;
-#pragma omp parallel
-    factorize_lines(sys, s.nx, s.ny);
-    sweep_lines(s, sys, q);
+    MomentumSystem* systems[] = {&sys};
+    Field* fluxes[] = {&q};
+    relax_systems(s, 1, systems, fluxes, nullptr);
+}
+
+void assemble_and_relax_both(ModelState& s, RowAssembly assemble_x, RowAssembly assemble_y)
+{
+    MomentumSystem* systems[] = {&s.xsys, &s.ysys};
+    Field* fluxes[] = {&s.qx, &s.qy};
+    const RowAssembly assemblers[] = {assemble_x, assemble_y};
+    relax_systems(s, 2, systems, fluxes, assemblers);
 }
 
 } // namespace vq

@@ -124,16 +124,22 @@ void interior_row(ModelState& s, int j)
 
 } // namespace
 
-// Row by row, each row's rules in their order, so that a later rule
-// overwrites an earlier one exactly as if every rule swept the whole grid.
-void assemble_y_momentum(ModelState& s)
+// Rows j0..j1 (within 1..ny), each row's rules in their order, so that a
+// later rule overwrites an earlier one exactly as if every rule swept the
+// whole grid; the rows do not depend on one another.
+void assemble_y_momentum_rows(ModelState& s, int j0, int j1)
 {
-#pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny; ++j) {
+    for (int j = std::max(j0, 1); j <= std::min(j1, s.ny); ++j) {
         south_and_north_rows(s, j);
         if (j >= 2) west_and_east_columns(s, j);
         if (j >= 3 && j <= s.ny - 2) interior_row(s, j);
     }
+}
+
+void assemble_y_momentum(ModelState& s)
+{
+#pragma omp for schedule(static)
+    for (int j = 1; j <= s.ny; ++j) assemble_y_momentum_rows(s, j, j);
 }
 
 void y_momentum(ModelState& s)

@@ -8,5 +8,7 @@ void y_momentum(ModelState& s);
 // The assembly alone, its rows shared among the threads of the enclosing
 // parallel region (all of them on the calling thread outside one).
 void assemble_y_momentum(ModelState& s);
+// Rows j0..j1 of the assembly, on the calling thread.
+void assemble_y_momentum_rows(ModelState& s, int j0, int j1);
 
 } // namespace vq

@@ -6,6 +6,7 @@
 // to a line, every block starting on a new line. A file has a number of
 // decimals d: the decimals written, and on reading the implied decimals of a
 // field written without a decimal point.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "input/input_error.hpp"
 #include "state/field.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
@@ -43,9 +45,12 @@ struct GridHeader {
     float r1 = 0.0f, r2 = 0.0f, dx = 0.0f;
 };
 
-// Formats a whole grid file in memory: header, then value(i, j) for every
-// block; then writes it to `file` (created or replaced). Throws OutputError
-// naming the file when it cannot be created or written.
+// Writes a grid file (created or replaced): header, then value(i, j) for
+// every block. Every block has the same length (ny fields of 8 characters and
+// its line ends), so the blocks are formatted side by side on all threads, a
+// few hundred kilobytes at a time, and written in order; value is called from
+// several threads at once and must only read. Throws OutputError naming the
+// file when it cannot be created or written.
 template <class Value>
 void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value);
 
@@ -54,24 +59,59 @@ void write_text_file(const std::string& file, const std::string& text);
 // Appends the header line of a grid file.
 void append_header(std::string& out, const GridHeader& h);
 
+// An output file written piece by piece; OutputError names it on failure.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& file);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    void write(const char* data, std::size_t n);
+    void close();
+
+private:
+    std::string name_;
+    std::FILE* f_ = nullptr;
+};
+
+// The characters of one block of ny values.
+inline std::size_t block_length(int ny)
+{
+    return static_cast<std::size_t>(ny) * 8 + (static_cast<std::size_t>(ny) + 9) / 10;
+}
+
+template <class Value>
+char* format_block(char* p, int i, int ny, int decimals, Value& value)
+{
+    for (int j = 1; j <= ny; ++j) {
+        p = format_fixed(p, value(i, j), 8, decimals);
+        if (j % 10 == 0 || j == ny) *p++ = '\n';
+    }
+    return p;
+}
+
 template <class Value>
 void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value)
 {
-    std::string out;
-    const std::size_t lines_per_block = (static_cast<std::size_t>(h.ny) + 9) / 10;
-    out.reserve(64 + static_cast<std::size_t>(h.nx) * (static_cast<std::size_t>(h.ny) * 8 + lines_per_block));
-    append_header(out, h);
-    std::size_t pos = out.size();
-    out.resize(out.capacity());
-    char* p = out.data() + pos;
-    for (int i = 1; i <= h.nx; ++i) {
-        for (int j = 1; j <= h.ny; ++j) {
-            p = format_fixed(p, value(i, j), 8, decimals);
-            if (j % 10 == 0 || j == h.ny) *p++ = '\n';
+    OutputFile out(file);
+    std::string header;
+    append_header(header, h);
+    out.write(header.data(), header.size());
+    if (h.nx > 0 && h.ny > 0) {
+        const std::size_t len = block_length(h.ny);
+        const int per_piece = static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 19) / len));
+        const int pieces = (h.nx + per_piece - 1) / per_piece;
+        std::string buf(static_cast<std::size_t>(std::min(per_piece, h.nx)) * len, ' ');
+        const bool parallel = static_cast<long>(h.nx) * static_cast<long>(h.ny) >= parallel_min_cells;
+        for (int piece = 0; piece < pieces; ++piece) {
+            const int i0 = 1 + piece * per_piece;
+            const int n = std::min(per_piece, h.nx - i0 + 1);
+#pragma omp parallel for schedule(static) if (parallel)
+            for (int k = 0; k < n; ++k) format_block(buf.data() + static_cast<std::size_t>(k) * len, i0 + k, h.ny, decimals, value);
+            out.write(buf.data(), static_cast<std::size_t>(n) * len);
         }
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
-    write_text_file(file, out);
+    out.close();
 }
 
 } // namespace vq

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <xmmintrin.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
 #include "hydro/momentum.hpp"
@@ -257,6 +261,11 @@ void start_up(ModelState& s)
     dinput(s);
     inflow_setup(s);
     initstate(s);
+    // The text of the input files is gone; hand its memory back to the
+    // system rather than keep it for the rest of the run.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     s.time = 0.0f;
     ConsoleLine().text("dt       =").real(s.dt).print();
     ConsoleLine().text("comp_time=").real(s.comp_time).print();

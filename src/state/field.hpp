@@ -4,10 +4,17 @@
 // Indices are those of the model: cells i = 1..nx, j = 1..ny, with one halo
 // column and row on every side (i = 0 and nx+1, j = 0 and ny+1), so faces,
 // corners and edge copies all live in the same storage. i varies fastest.
-// Storage is sized to the grid that was read, and zero-filled.
+// Storage is sized to the grid that was read, and zero-filled. Large fields
+// take their memory straight from the system, whose fresh pages read as zero
+// and occupy memory only once something is written to them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -15,7 +22,6 @@
 
 #if VQ_BOUNDS_CHECK
 #include <cstdio>
-#include <cstdlib>
 #endif
 
 namespace vq {
@@ -23,6 +29,18 @@ namespace vq {
 class Field {
 public:
     Field() = default;
+    Field(const Field& o) { copy_from(o); }
+    Field(Field&& o) noexcept { take(o); }
+    Field& operator=(const Field& o)
+    {
+        if (this != &o) copy_from(o);
+        return *this;
+    }
+    Field& operator=(Field&& o) noexcept
+    {
+        if (this != &o) take(o);
+        return *this;
+    }
 
     // (Re)size for a grid of nx by ny cells plus the halo; all values 0.
     void allocate(int nx, int ny)
@@ -30,11 +48,7 @@ public:
         nx_ = nx;
         ny_ = ny;
         stride_ = static_cast<std::size_t>(nx) + 2;
-        const std::size_t n = stride_ * (static_cast<std::size_t>(ny) + 2);
-        std::vector<float>().swap(data_);
-        data_.reserve(n);
-        prefer_large_pages(data_.data(), n * sizeof(float));
-        data_.assign(n, 0.0f);
+        reserve_zeroed(stride_ * (static_cast<std::size_t>(ny) + 2));
     }
 
     float& operator()(int i, int j) { return data_[index(i, j)]; }
@@ -44,24 +58,61 @@ public:
     // places that no routine ever writes.
     float value_or_zero(int i, int j) const
     {
-        if (i < 0 || j < 0 || i > nx_ + 1 || j > ny_ + 1 || data_.empty()) return 0.0f;
+        if (i < 0 || j < 0 || i > nx_ + 1 || j > ny_ + 1 || size_ == 0) return 0.0f;
         return data_[static_cast<std::size_t>(j) * stride_ + static_cast<std::size_t>(i)];
     }
 
-    void fill(float v) { data_.assign(data_.size(), v); }
+    void fill(float v) { std::fill(data_.get(), data_.get() + size_, v); }
 
     int nx() const { return nx_; }
     int ny() const { return ny_; }
-    bool allocated() const { return !data_.empty(); }
-    std::size_t bytes() const { return data_.size() * sizeof(float); }
-    float* data() { return data_.data(); }
-    const float* data() const { return data_.data(); }
+    bool allocated() const { return size_ != 0; }
+    std::size_t bytes() const { return size_ * sizeof(float); }
+    float* data() { return data_.get(); }
+    const float* data() const { return data_.get(); }
     // Pointer to (0, j): row j is contiguous in i.
-    float* row(int j) { return data_.data() + static_cast<std::size_t>(j) * stride_; }
-    const float* row(int j) const { return data_.data() + static_cast<std::size_t>(j) * stride_; }
+    float* row(int j) { return data_.get() + static_cast<std::size_t>(j) * stride_; }
+    const float* row(int j) const { return data_.get() + static_cast<std::size_t>(j) * stride_; }
     std::size_t stride() const { return stride_; }
 
 private:
+    struct Release {
+        void operator()(float* p) const { std::free(p); }
+    };
+
+    // n zeros. calloc hands large blocks over as fresh pages, untouched.
+    void reserve_zeroed(std::size_t n)
+    {
+        data_.reset();
+        size_ = 0;
+        if (n == 0) return;
+        float* p = static_cast<float*>(std::calloc(n, sizeof(float)));
+        if (!p) throw std::bad_alloc();
+        prefer_large_pages(p, n * sizeof(float));
+        data_.reset(p);
+        size_ = n;
+    }
+
+    void take(Field& o) noexcept
+    {
+        nx_ = o.nx_;
+        ny_ = o.ny_;
+        stride_ = o.stride_;
+        size_ = o.size_;
+        data_ = std::move(o.data_);
+        o.nx_ = o.ny_ = 0;
+        o.stride_ = o.size_ = 0;
+    }
+
+    void copy_from(const Field& o)
+    {
+        nx_ = o.nx_;
+        ny_ = o.ny_;
+        stride_ = o.stride_;
+        if (size_ != o.size_) reserve_zeroed(o.size_);
+        if (size_) std::memcpy(data_.get(), o.data_.get(), size_ * sizeof(float));
+    }
+
     // Large fields are walked along columns too (the line solver's y sweep
     // reads one value per row); with small pages every such step would need
     // its own address translation. Ask for large pages where the system
@@ -93,7 +144,8 @@ private:
     int nx_ = 0;
     int ny_ = 0;
     std::size_t stride_ = 0;
-    std::vector<float> data_;
+    std::size_t size_ = 0;
+    std::unique_ptr<float[], Release> data_;
 };
 
 } // namespace vq

@@ -8,12 +8,14 @@ void MomentumSystem::allocate(int nx, int ny)
 {
     for (Field* f : {&apc, &apw, &ape, &aps, &apn, &rhs, &bx}) f->allocate(nx, ny);
     by.assign((static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2), 0.0f);
-    line.assign(static_cast<std::size_t>(nx > ny ? nx : ny) + 2, 0.0f);
+    const std::size_t len = static_cast<std::size_t>(nx > ny ? nx : ny) + 2;
+    line.assign(3 * len, 0.0f);
+    band.assign(static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2), 0.0f);
 }
 
 std::size_t MomentumSystem::work_bytes() const
 {
-    return bx.bytes() + (by.size() + line.size()) * sizeof(float);
+    return bx.bytes() + (by.size() + line.size() + band.size()) * sizeof(float);
 }
 
 namespace {

@@ -17,14 +17,19 @@ inline constexpr int max_nts = 27;
 
 // One momentum direction's linear system, rows indexed like its flux,
 // with the work storage of its line solves.
+// Columns the y sweep copies at a time, and the slots for copied bands (see
+// the line solver).
+inline constexpr int band_columns = 16;
+inline constexpr int band_slots = 4;
+
 struct MomentumSystem {
     Field apc, apw, ape, aps, apn, rhs;
     // Work storage of the line solves, sized once with the grid: the modified
     // diagonals of the factorised x lines (laid out like the fields) and of the
-    // y lines (column by column, (i, j) at i*(ny+2) + j), and one line of
-    // right-hand sides.
+    // y lines (column by column, (i, j) at i*(ny+2) + j), a few lines of right
+    // sides and solutions, and a band of columns copied for the y sweep.
     Field bx;
-    std::vector<float> by, line;
+    std::vector<float> by, line, band;
 
     void allocate(int nx, int ny);
     std::size_t work_bytes() const;
