@@ -5,6 +5,7 @@
 //   bench_scenario DIR full        1099 x 1599 cells, the largest grid
 //   bench_scenario DIR medium      500 x 800 cells
 //   bench_scenario DIR medium_sed  500 x 800 cells, sediment moving
+//   bench_scenario DIR NXxNY       any other size, e.g. 100x100
 //
 // Optional third argument: the simulated duration in seconds (default 60).
 // The folder is created with its empty output folder.
@@ -94,7 +95,7 @@ struct Geometry {
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s DIR full|medium|medium_sed [duration_s]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR full|medium|medium_sed|NXxNY [duration_s]\n", argv[0]);
         return 2;
     }
     const fs::path dir = argv[1];
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
     } else if (kind == "medium_sed") {
         geo = Geometry{500, 800, 10.0f};
         sediment = true;
+    } else if (int nx = 0, ny = 0; std::sscanf(kind.c_str(), "%dx%d", &nx, &ny) == 2 && nx >= 2 && ny >= 2) {
+        geo = Geometry{nx, ny, 10.0f};
     } else {
         std::fprintf(stderr, "unknown scenario kind %s\n", kind.c_str());
         return 2;

@@ -119,7 +119,7 @@ void faces(ModelState& s)
 
 void continuity(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     {
         interior_surface(s);
 #pragma omp single

@@ -66,7 +66,7 @@ void link_viscosities(ModelState& s)
 
 void eddy_viscosity(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     {
         cell_viscosity(s);
         clear_edge_rows(s);

@@ -164,37 +164,107 @@ void sweep_x(MomentumSystem& sys, Field& q, int nx, int ny)
     sweep_x(sys, q, nx, ny, [](int) {});
 }
 
+// The x sweeps of two systems on one thread, row by row in step: the two
+// recurrences do not depend on each other, so the processor runs them side
+// by side and the pair takes little longer than one.
+void sweep_x_pair(MomentumSystem& sa, Field& qa, MomentumSystem& sb, Field& qb, int nx, int ny)
+{
+    float* __restrict da = sa.line.data();
+    float* __restrict db = sb.line.data();
+    for (int j = 2; j <= ny; ++j) {
+        const float* __restrict apwa = sa.apw.row(j);
+        const float* __restrict apea = sa.ape.row(j);
+        const float* __restrict apsa = sa.aps.row(j);
+        const float* __restrict apna = sa.apn.row(j);
+        const float* __restrict rhsa = sa.rhs.row(j);
+        const float* __restrict ba = sa.bx.row(j);
+        const float* __restrict qsa = qa.row(j - 1);
+        const float* __restrict qna = qa.row(j + 1);
+        float* __restrict qja = qa.row(j);
+        const float* __restrict apwb = sb.apw.row(j);
+        const float* __restrict apeb = sb.ape.row(j);
+        const float* __restrict apsb = sb.aps.row(j);
+        const float* __restrict apnb = sb.apn.row(j);
+        const float* __restrict rhsb = sb.rhs.row(j);
+        const float* __restrict bb = sb.bx.row(j);
+        const float* __restrict qsb = qb.row(j - 1);
+        const float* __restrict qnb = qb.row(j + 1);
+        float* __restrict qjb = qb.row(j);
+        float dka = rhsa[1] - apsa[1] * qsa[1] - apna[1] * qna[1];
+        float dkb = rhsb[1] - apsb[1] * qsb[1] - apnb[1] * qnb[1];
+        da[1] = dka;
+        db[1] = dkb;
+        for (int i = 2; i <= nx; ++i) {
+            const float ma = apwa[i] / ba[i - 1];
+            const float mb = apwb[i] / bb[i - 1];
+            dka = (rhsa[i] - apsa[i] * qsa[i] - apna[i] * qna[i]) - ma * dka;
+            dkb = (rhsb[i] - apsb[i] * qsb[i] - apnb[i] * qnb[i]) - mb * dkb;
+            da[i] = dka;
+            db[i] = dkb;
+        }
+        float xa = da[nx] / ba[nx];
+        float xb = db[nx] / bb[nx];
+        qja[nx] = xa;
+        qjb[nx] = xb;
+        for (int i = nx - 1; i >= 1; --i) {
+            xa = (da[i] - apea[i] * xa) / ba[i];
+            xb = (db[i] - apeb[i] * xb) / bb[i];
+            qja[i] = xa;
+            qjb[i] = xb;
+        }
+    }
+}
+
 // Copies columns i0..i0+n-1 of rows j = 2..ny of f into out, column after
 // column (out[c * len + j] = f(i0 + c, j)): each row contributes a short
 // contiguous run, read once, and each column comes out contiguous.
-void gather_columns(const Field& f, int i0, int n, int ny, std::size_t len, float* __restrict out)
+// Copies columns i0..i0+n-1 of rows j = 2..ny of each field f[k] into
+// out[k], column after column (out[k][c * len + j] = f[k](i0 + c, j)). Each
+// row contributes a short contiguous run and each column comes out
+// contiguous. Every row is a new stretch of memory that no prefetcher of the
+// processor foresees, so the rows a few steps ahead are asked for early.
+constexpr int gather_ahead = 24; // rows
+
+template <int K>
+void gather_columns(const Field* const (&f)[K], const int (&i0)[K], int n, int ny, std::size_t len,
+                    float* const (&out)[K])
 {
-    const std::size_t st = f.stride();
-    const float* __restrict src = f.data() + i0;
+    const std::size_t st = f[0]->stride();
     int j = 2;
 #if defined(__SSE2__)
     if (n == 4 * (n / 4)) {
         for (; j + 3 <= ny; j += 4) {
-            const float* r0 = src + static_cast<std::size_t>(j) * st;
-            for (int c = 0; c < n; c += 4) {
-                __m128 a = _mm_loadu_ps(r0 + c);
-                __m128 b = _mm_loadu_ps(r0 + st + c);
-                __m128 d = _mm_loadu_ps(r0 + 2 * st + c);
-                __m128 e = _mm_loadu_ps(r0 + 3 * st + c);
-                _MM_TRANSPOSE4_PS(a, b, d, e);
-                float* o = out + static_cast<std::size_t>(c) * len + static_cast<std::size_t>(j);
-                _mm_storeu_ps(o, a);
-                _mm_storeu_ps(o + len, b);
-                _mm_storeu_ps(o + 2 * len, d);
-                _mm_storeu_ps(o + 3 * len, e);
+            const bool ahead = j + gather_ahead + 3 <= ny + 1;
+            for (int k = 0; k < K; ++k) {
+                const float* r0 = f[k]->data() + i0[k] + static_cast<std::size_t>(j) * st;
+                if (ahead) {
+                    for (int r = 0; r < 4; ++r) {
+                        const float* a = r0 + static_cast<std::size_t>(gather_ahead + r) * st;
+                        __builtin_prefetch(a);
+                        __builtin_prefetch(a + n - 1);
+                    }
+                }
+                for (int c = 0; c < n; c += 4) {
+                    __m128 a = _mm_loadu_ps(r0 + c);
+                    __m128 b = _mm_loadu_ps(r0 + st + c);
+                    __m128 d = _mm_loadu_ps(r0 + 2 * st + c);
+                    __m128 e = _mm_loadu_ps(r0 + 3 * st + c);
+                    _MM_TRANSPOSE4_PS(a, b, d, e);
+                    float* o = out[k] + static_cast<std::size_t>(c) * len + static_cast<std::size_t>(j);
+                    _mm_storeu_ps(o, a);
+                    _mm_storeu_ps(o + len, b);
+                    _mm_storeu_ps(o + 2 * len, d);
+                    _mm_storeu_ps(o + 3 * len, e);
+                }
             }
         }
     }
 #endif
-    for (; j <= ny; ++j) {
-        const float* r = src + static_cast<std::size_t>(j) * st;
-        for (int c = 0; c < n; ++c) out[static_cast<std::size_t>(c) * len + static_cast<std::size_t>(j)] = r[c];
-    }
+    for (; j <= ny; ++j)
+        for (int k = 0; k < K; ++k) {
+            const float* r = f[k]->data() + i0[k] + static_cast<std::size_t>(j) * st;
+            for (int c = 0; c < n; ++c) out[k][static_cast<std::size_t>(c) * len + static_cast<std::size_t>(j)] = r[c];
+        }
 }
 
 // The y sweep takes the columns in bands of band_columns. The fields are laid
@@ -206,6 +276,7 @@ void gather_columns(const Field& f, int i0, int n, int ny, std::size_t len, floa
 // from there (solve_band). When threads are free, helpers prepare the bands
 // ahead of the thread that solves them.
 constexpr int band_fields = 6; // rhs, apw, ape, aps, apn of the band, q of the columns east of it
+static_assert(band_columns >= 2 * band_fields, "a band copies the next bands of two systems in its shadow");
 
 std::size_t band_size(int ny)
 {
@@ -220,19 +291,63 @@ void prepare_band(const MomentumSystem& sys, const Field& q, int band, int nx, i
     const int n = std::min(band_columns, nx - i0 + 1);
     const std::size_t len = static_cast<std::size_t>(ny) + 2;
     const std::size_t part = static_cast<std::size_t>(band_columns) * len;
-    gather_columns(sys.rhs, i0, n, ny, len, slot);
-    gather_columns(sys.apw, i0, n, ny, len, slot + part);
-    gather_columns(sys.ape, i0, n, ny, len, slot + 2 * part);
-    gather_columns(sys.aps, i0, n, ny, len, slot + 3 * part);
-    gather_columns(sys.apn, i0, n, ny, len, slot + 4 * part);
-    gather_columns(q, i0 + 1, n, ny, len, slot + 5 * part);
+    const Field* const f[band_fields] = {&sys.rhs, &sys.apw, &sys.ape, &sys.aps, &sys.apn, &q};
+    const int first[band_fields] = {i0, i0, i0, i0, i0, i0 + 1};
+    float* const out[band_fields] = {slot, slot + part, slot + 2 * part, slot + 3 * part, slot + 4 * part,
+                                     slot + 5 * part};
+    gather_columns(f, first, n, ny, len, out);
 }
+
+// A band copied by the solving thread itself, in the shadow of the
+// recurrences of the band before it: while column c (c < band_fields) runs
+// its back substitution, which waits on a division at every point, the
+// thread copies field c of the next band row by row, asking for the rows it
+// will need a little later. n = 0: nothing to copy.
+struct ShadowCopy {
+    const float* src[band_fields] = {}; // (first column of the band, row 0) of each field
+    float* out[band_fields] = {};
+    int n = 0;
+    std::size_t stride = 0, len = 0;
+
+    // Row j of field k into its columns.
+    void row(int k, int j) const
+    {
+        const float* r = src[k] + static_cast<std::size_t>(j) * stride;
+        float* o = out[k] + static_cast<std::size_t>(j);
+        for (int c = 0; c < n; ++c) o[static_cast<std::size_t>(c) * len] = r[c];
+    }
+    void ask(int k, int j) const
+    {
+        const float* r = src[k] + static_cast<std::size_t>(j) * stride;
+        __builtin_prefetch(r);
+        __builtin_prefetch(r + n - 1);
+    }
+};
+
+ShadowCopy shadow_copy(const MomentumSystem& sys, const Field& q, int band, int nx, int ny, float* slot)
+{
+    ShadowCopy sc;
+    if (band >= band_count(nx)) return sc;
+    const int i0 = 1 + band * band_columns;
+    sc.n = std::min(band_columns, nx - i0 + 1);
+    sc.stride = q.stride();
+    sc.len = static_cast<std::size_t>(ny) + 2;
+    const std::size_t part = static_cast<std::size_t>(band_columns) * sc.len;
+    const Field* const f[band_fields] = {&sys.rhs, &sys.apw, &sys.ape, &sys.aps, &sys.apn, &q};
+    for (int k = 0; k < band_fields; ++k) {
+        sc.src[k] = f[k]->data() + i0 + (k == band_fields - 1 ? 1 : 0);
+        sc.out[k] = slot + static_cast<std::size_t>(k) * part;
+    }
+    return sc;
+}
+
+constexpr int shadow_ahead = 32; // rows asked for ahead of the copy
 
 // Solves the columns of one prepared band in order. prev holds the solution of
 // the column west of the band and is left holding that of the band's last
 // column; cur and d are scratch lines.
 void solve_band(const MomentumSystem& sys, Field& q, int band, int nx, int ny, const float* slot, float*& prev,
-                float*& cur, float* __restrict d)
+                float*& cur, float* __restrict d, const ShadowCopy& next)
 {
     const int i0 = 1 + band * band_columns;
     const int n = std::min(band_columns, nx - i0 + 1);
@@ -262,12 +377,107 @@ void solve_band(const MomentumSystem& sys, Field& q, int band, int nx, int ny, c
         float x = d[ny] / b[ny];
         x_out[ny] = x;
         qi[static_cast<std::size_t>(ny) * st] = x;
-        for (int j = ny - 1; j >= 2; --j) {
-            x = (d[j] - apn[j] * x) / b[j];
-            x_out[j] = x;
-            qi[static_cast<std::size_t>(j) * st] = x;
+        if (next.n && c < band_fields) {
+            for (int j = ny; j > ny - shadow_ahead && j >= 2; --j) next.ask(c, j);
+            next.row(c, ny);
+            for (int j = ny - 1; j >= 2; --j) {
+                x = (d[j] - apn[j] * x) / b[j];
+                x_out[j] = x;
+                qi[static_cast<std::size_t>(j) * st] = x;
+                if (j - shadow_ahead >= 2) next.ask(c, j - shadow_ahead);
+                next.row(c, j);
+            }
+        } else {
+            for (int j = ny - 1; j >= 2; --j) {
+                x = (d[j] - apn[j] * x) / b[j];
+                x_out[j] = x;
+                qi[static_cast<std::size_t>(j) * st] = x;
+            }
         }
         std::swap(prev, cur);
+    }
+}
+
+// solve_band for the same band of two systems, column by column in step.
+void solve_band_pair(const MomentumSystem& sa, Field& qa, const float* slota, float*& preva, float*& cura,
+                     float* __restrict da, const ShadowCopy& nexta, const MomentumSystem& sb, Field& qb,
+                     const float* slotb, float*& prevb, float*& curb, float* __restrict db, const ShadowCopy& nextb,
+                     int band, int nx, int ny)
+{
+    const int i0 = 1 + band * band_columns;
+    const int n = std::min(band_columns, nx - i0 + 1);
+    const std::size_t len = static_cast<std::size_t>(ny) + 2;
+    const std::size_t part = static_cast<std::size_t>(band_columns) * len;
+    const std::size_t st = qa.stride();
+    for (int c = 0; c < n; ++c) {
+        const int i = i0 + c;
+        const std::size_t o = static_cast<std::size_t>(c) * len;
+        const float* __restrict rhsa = slota + o;
+        const float* __restrict apwa = slota + part + o;
+        const float* __restrict apea = slota + 2 * part + o;
+        const float* __restrict apsa = slota + 3 * part + o;
+        const float* __restrict apna = slota + 4 * part + o;
+        const float* __restrict qea = slota + 5 * part + o;
+        const float* __restrict ba = sa.by.data() + static_cast<std::size_t>(i) * len;
+        const float* __restrict qwa = preva;
+        float* __restrict xouta = cura;
+        const float* __restrict rhsb = slotb + o;
+        const float* __restrict apwb = slotb + part + o;
+        const float* __restrict apeb = slotb + 2 * part + o;
+        const float* __restrict apsb = slotb + 3 * part + o;
+        const float* __restrict apnb = slotb + 4 * part + o;
+        const float* __restrict qeb = slotb + 5 * part + o;
+        const float* __restrict bb = sb.by.data() + static_cast<std::size_t>(i) * len;
+        const float* __restrict qwb = prevb;
+        float* __restrict xoutb = curb;
+        float dka = rhsa[2] - apwa[2] * qwa[2] - apea[2] * qea[2];
+        float dkb = rhsb[2] - apwb[2] * qwb[2] - apeb[2] * qeb[2];
+        da[2] = dka;
+        db[2] = dkb;
+        for (int j = 3; j <= ny; ++j) {
+            const float ma = apsa[j] / ba[j - 1];
+            const float mb = apsb[j] / bb[j - 1];
+            dka = (rhsa[j] - apwa[j] * qwa[j] - apea[j] * qea[j]) - ma * dka;
+            dkb = (rhsb[j] - apwb[j] * qwb[j] - apeb[j] * qeb[j]) - mb * dkb;
+            da[j] = dka;
+            db[j] = dkb;
+        }
+        float* qia = qa.data() + i;
+        float* qib = qb.data() + i;
+        float xa = da[ny] / ba[ny];
+        float xb = db[ny] / bb[ny];
+        xouta[ny] = xa;
+        xoutb[ny] = xb;
+        qia[static_cast<std::size_t>(ny) * st] = xa;
+        qib[static_cast<std::size_t>(ny) * st] = xb;
+        // The two next bands are copied in the shadow, one field of one system per column.
+        const ShadowCopy* next = c < band_fields ? &nexta : c < 2 * band_fields ? &nextb : nullptr;
+        const int k = c < band_fields ? c : c - band_fields;
+        if (next && next->n) {
+            for (int j = ny; j > ny - shadow_ahead && j >= 2; --j) next->ask(k, j);
+            next->row(k, ny);
+            for (int j = ny - 1; j >= 2; --j) {
+                xa = (da[j] - apna[j] * xa) / ba[j];
+                xb = (db[j] - apnb[j] * xb) / bb[j];
+                xouta[j] = xa;
+                xoutb[j] = xb;
+                qia[static_cast<std::size_t>(j) * st] = xa;
+                qib[static_cast<std::size_t>(j) * st] = xb;
+                if (j - shadow_ahead >= 2) next->ask(k, j - shadow_ahead);
+                next->row(k, j);
+            }
+        } else {
+            for (int j = ny - 1; j >= 2; --j) {
+                xa = (da[j] - apna[j] * xa) / ba[j];
+                xb = (db[j] - apnb[j] * xb) / bb[j];
+                xouta[j] = xa;
+                xoutb[j] = xb;
+                qia[static_cast<std::size_t>(j) * st] = xa;
+                qib[static_cast<std::size_t>(j) * st] = xb;
+            }
+        }
+        std::swap(preva, cura);
+        std::swap(prevb, curb);
     }
 }
 
@@ -292,10 +502,30 @@ struct ColumnLines {
 void sweep_y(MomentumSystem& sys, Field& q, int nx, int ny)
 {
     ColumnLines lines(sys, q, ny);
-    float* slot = sys.band.data();
+    const std::size_t size = band_size(ny);
+    prepare_band(sys, q, 0, nx, ny, sys.band.data());
     for (int band = 0; band < band_count(nx); ++band) {
-        prepare_band(sys, q, band, nx, ny, slot);
-        solve_band(sys, q, band, nx, ny, slot, lines.prev, lines.cur, lines.d);
+        float* slot = sys.band.data() + static_cast<std::size_t>(band % 2) * size;
+        float* next = sys.band.data() + static_cast<std::size_t>((band + 1) % 2) * size;
+        solve_band(sys, q, band, nx, ny, slot, lines.prev, lines.cur, lines.d,
+                   shadow_copy(sys, q, band + 1, nx, ny, next));
+    }
+}
+
+// The y sweeps of two systems on one thread, band by band in step.
+void sweep_y_pair(MomentumSystem& sa, Field& qa, MomentumSystem& sb, Field& qb, int nx, int ny)
+{
+    ColumnLines la(sa, qa, ny), lb(sb, qb, ny);
+    const std::size_t size = band_size(ny);
+    prepare_band(sa, qa, 0, nx, ny, sa.band.data());
+    prepare_band(sb, qb, 0, nx, ny, sb.band.data());
+    for (int band = 0; band < band_count(nx); ++band) {
+        const std::size_t now = static_cast<std::size_t>(band % 2) * size;
+        const std::size_t next = static_cast<std::size_t>((band + 1) % 2) * size;
+        solve_band_pair(sa, qa, sa.band.data() + now, la.prev, la.cur, la.d,
+                        shadow_copy(sa, qa, band + 1, nx, ny, sa.band.data() + next), sb, qb, sb.band.data() + now,
+                        lb.prev, lb.cur, lb.d, shadow_copy(sb, qb, band + 1, nx, ny, sb.band.data() + next), band,
+                        nx, ny);
     }
 }
 
@@ -427,7 +657,7 @@ void sweep_lines_helped(const ModelState& s, BandQueue& bq)
             const int g = pass * bq.bands + band;
             int spins = 0;
             while (bq.ready[g % band_slots].load(std::memory_order_acquire) != g + 1) pause_briefly(spins);
-            solve_band(sys, q, band, s.nx, s.ny, bq.slot(g), lines.prev, lines.cur, lines.d);
+            solve_band(sys, q, band, s.nx, s.ny, bq.slot(g), lines.prev, lines.cur, lines.d, ShadowCopy{});
             bq.released.store(g + 1, std::memory_order_release);
         }
     }
@@ -457,14 +687,18 @@ namespace {
 void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* const* fluxes,
                    const RowAssembly* assemblers)
 {
-    const bool parallel = parallel_grid(s);
-    // One thread for the recurrences of each system; all others help.
-    const int threads = parallel ? available_threads() : 1;
+    const int team = team_size(s);
+    // One thread for the recurrences of each system; the others help, as
+    // many as the size of the grid gives work for (one per system for every
+    // 64k cells).
+    const long cells = static_cast<long>(s.nx) * static_cast<long>(s.ny);
+    const long wanted = n + n * std::max(1L, cells / 65536);
+    const int threads = static_cast<int>(std::min<long>(team, wanted));
     const bool helped = threads > n && s.nx >= 1 && s.ny >= 2;
     if (!helped) {
         if (assemblers) {
             PhaseScope p(Phase::assembly);
-#pragma omp parallel if (parallel)
+#pragma omp parallel num_threads(team)
             for (int k = 0; k < n; ++k) {
                 const int chunks = (s.ny + chunk_rows - 1) / chunk_rows;
 #pragma omp for schedule(static)
@@ -474,8 +708,16 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
         }
         PhaseScope p(Phase::line_solve);
         if (s.nx < 1 || s.ny < 2) return; // no row of the window to solve
-#pragma omp parallel if (parallel)
+#pragma omp parallel num_threads(team)
         for (int k = 0; k < n; ++k) factorize_lines(*systems[k], s.nx, s.ny);
+        if (n == 2 && threads < 2) {
+            // One thread: the recurrences of the two systems side by side.
+            for (int pass = 0; pass < s.npass; ++pass) {
+                sweep_x_pair(*systems[0], *fluxes[0], *systems[1], *fluxes[1], s.nx, s.ny);
+                sweep_y_pair(*systems[0], *fluxes[0], *systems[1], *fluxes[1], s.nx, s.ny);
+            }
+            return;
+        }
 #pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, n)))
         for (int k = 0; k < n; ++k) sweep_lines(s, *systems[k], *fluxes[k]);
         return;
@@ -498,7 +740,7 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
         for (auto& r : bq.chunk_ready) r.store(0, std::memory_order_relaxed);
     }
     if (!assemblers) {
-#pragma omp parallel if (parallel)
+#pragma omp parallel num_threads(team)
         for (int k = 0; k < n; ++k) factorize_lines(*systems[k], s.nx, s.ny);
     }
 #pragma omp parallel num_threads(threads)

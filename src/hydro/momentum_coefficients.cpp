@@ -145,7 +145,7 @@ void old_level_rhs(ModelState& s)
 
 void momentum_coefficients(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     {
         x_face_terms(s);
         y_face_terms(s);

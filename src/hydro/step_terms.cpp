@@ -126,7 +126,7 @@ void face_depths(ModelState& s)
 
 void step_terms(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     {
         old_surface(s);
         friction(s);

@@ -93,7 +93,7 @@ void advance_fronts(ModelState& s)
 
 void total_depth_and_fronts(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     {
         total_depth(s);
         advance_fronts(s);

@@ -102,6 +102,7 @@ void interior_row(ModelState& s, int j)
     float* __restrict apn = sys.apn.row(j);
     float* __restrict apc = sys.apc.row(j);
     float* __restrict rhs = sys.rhs.row(j);
+#pragma omp simd
     for (int i = 2; i <= s.nx - 2; ++i) {
         const float m = mx[i];
         const float uc = u[i];
@@ -139,7 +140,7 @@ void assemble_x_momentum(ModelState& s)
 
 void x_momentum(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     assemble_x_momentum(s);
     relax_lines(s, s.xsys, s.qx);
 }

@@ -107,6 +107,7 @@ void interior_row(ModelState& s, int j)
     float* __restrict apn = sys.apn.row(j);
     float* __restrict apc = sys.apc.row(j);
     float* __restrict rhs = sys.rhs.row(j);
+#pragma omp simd
     for (int i = 2; i <= s.nx - 2; ++i) {
         const float m = my[i];
         const float uc = ufy[i];
@@ -144,7 +145,7 @@ void assemble_y_momentum(ModelState& s)
 
 void y_momentum(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     assemble_y_momentum(s);
     relax_lines(s, s.ysys, s.qy);
 }

@@ -21,6 +21,25 @@ char* stars(char* out, int width)
 
 } // namespace
 
+namespace {
+
+// scaled / 10^d and scaled % 10^d, with the divisor a constant in each case
+// so that the division becomes a multiplication.
+inline void split_decimals(std::uint64_t scaled, int decimals, std::uint64_t& ip, std::uint64_t& fp)
+{
+    switch (decimals) {
+    case 0: ip = scaled, fp = 0; return;
+    case 1: ip = scaled / 10u, fp = scaled % 10u; return;
+    case 2: ip = scaled / 100u, fp = scaled % 100u; return;
+    case 3: ip = scaled / 1000u, fp = scaled % 1000u; return;
+    case 4: ip = scaled / 10000u, fp = scaled % 10000u; return;
+    case 5: ip = scaled / 100000u, fp = scaled % 100000u; return;
+    default: ip = scaled / 1000000u, fp = scaled % 1000000u; return;
+    }
+}
+
+} // namespace
+
 char* format_fixed(char* out, float x, int width, int decimals)
 {
     std::uint32_t bits;
@@ -55,29 +74,29 @@ char* format_fixed(char* out, float x, int width, int decimals)
             }
         }
     }
-    char digits[32];
-    int n = 0;
-    std::uint64_t ip = scaled / pow10[decimals];
-    std::uint64_t fp = scaled % pow10[decimals];
-    char tmp[24];
-    int t = 0;
-    do {
-        tmp[t++] = static_cast<char>('0' + ip % 10);
-        ip /= 10;
-    } while (ip);
-    if (negative) digits[n++] = '-';
-    while (t) digits[n++] = tmp[--t];
-    if (decimals > 0) {
-        digits[n++] = '.';
-        for (int k = decimals - 1; k >= 0; --k) {
-            digits[n + k] = static_cast<char>('0' + fp % 10);
-            fp /= 10;
-        }
-        n += decimals;
-    }
+    std::uint64_t ip, fp;
+    split_decimals(scaled, decimals, ip, fp);
+    // Every text that fits the widths used here has fewer than ten integer
+    // digits; narrower arithmetic is quicker for the digits.
+    if (ip >= 1000000000u) return stars(out, width);
+    std::uint32_t ip32 = static_cast<std::uint32_t>(ip), fp32 = static_cast<std::uint32_t>(fp);
+    int digits = 1;
+    for (std::uint32_t v = ip32; v >= 10u; v /= 10u) ++digits;
+    const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
     if (n > width) return stars(out, width);
-    std::memset(out, ' ', static_cast<std::size_t>(width - n));
-    std::memcpy(out + width - n, digits, static_cast<std::size_t>(n));
+    // Right to left: decimals, point, integer digits, sign, then blanks.
+    char* p = out + width;
+    for (int k = 0; k < decimals; ++k) {
+        *--p = static_cast<char>('0' + fp32 % 10u);
+        fp32 /= 10u;
+    }
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + ip32 % 10u);
+        ip32 /= 10u;
+    } while (ip32);
+    if (negative) *--p = '-';
+    while (p > out) *--p = ' ';
     return out + width;
 }
 

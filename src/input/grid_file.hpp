@@ -102,11 +102,11 @@ void write_grid_file(const std::string& file, const GridHeader& h, int decimals,
         const int per_piece = static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 19) / len));
         const int pieces = (h.nx + per_piece - 1) / per_piece;
         std::string buf(static_cast<std::size_t>(std::min(per_piece, h.nx)) * len, ' ');
-        const bool parallel = static_cast<long>(h.nx) * static_cast<long>(h.ny) >= parallel_min_cells;
+        [[maybe_unused]] const int team = team_size(static_cast<long>(h.nx) * static_cast<long>(h.ny));
         for (int piece = 0; piece < pieces; ++piece) {
             const int i0 = 1 + piece * per_piece;
             const int n = std::min(per_piece, h.nx - i0 + 1);
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(static) num_threads(team)
             for (int k = 0; k < n; ++k) format_block(buf.data() + static_cast<std::size_t>(k) * len, i0 + k, h.ny, decimals, value);
             out.write(buf.data(), static_cast<std::size_t>(n) * len);
         }

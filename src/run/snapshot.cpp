@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "input/grid_file.hpp"
+#include "state/parallel.hpp"
 
 namespace vq {
 
@@ -25,6 +26,7 @@ std::string snapshot_name(const char* stem, int n)
 void write_snapshot(ModelState& s, int n)
 {
     const GridHeader h{s.nx, s.ny, 0.0f, 0.0f, s.dx};
+#pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) {
             const float depth = s.eta(i, j) - s.zb(i, j);
@@ -32,6 +34,7 @@ void write_snapshot(ModelState& s, int n)
         }
     write_grid_file(snapshot_name("output\\eta", n), h, 3, [&](int i, int j) { return s.D(i, j); });
 
+#pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i)
             if (s.D(i, j) < 0.1f) s.u(i, j) = 0.0f;

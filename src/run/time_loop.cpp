@@ -47,7 +47,7 @@ namespace {
 
 void copy_iteration_start(ModelState& s)
 {
-#pragma omp parallel for schedule(static) if (parallel_grid(s))
+#pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
         for (int i = s.ilo; i <= s.ihi; ++i) {
             s.etai(i, j) = s.eta(i, j);
@@ -84,7 +84,7 @@ bool converged(ModelState& s)
     s.conv = "     ";
     constexpr long none = 1L << 40;
     long first = none; // j * 8 + flags of the first row with a change
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     {
         long mine = none;
 #pragma omp for schedule(static) nowait
@@ -106,7 +106,7 @@ bool converged(ModelState& s)
 
 void relax_pass(ModelState& s)
 {
-#pragma omp parallel for schedule(static) if (parallel_grid(s))
+#pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j) {
         for (int i = 2; i <= s.ihi; ++i) s.eta(i, j) = s.etai(i, j) + (s.eta(i, j) - s.etai(i, j)) * s.relax;
         for (int i = s.ilo; i <= s.ihi; ++i) {
@@ -147,7 +147,7 @@ void inner_iteration(ModelState& s)
 
 void save_previous_level(ModelState& s)
 {
-#pragma omp parallel for schedule(static) if (parallel_grid(s))
+#pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
         for (int i = s.ilo; i <= s.ihi; ++i) {
             s.qxo(i, j) = s.qx(i, j);
@@ -175,7 +175,7 @@ bool first_non_finite(const ModelState& s, int& ci, int& cj, const char*& field)
     // The first row with a value that is not finite (the smallest j, found on
     // all threads), then its first cell in order.
     int first = s.jhi + 1;
-#pragma omp parallel for schedule(static) reduction(min : first) if (parallel_grid(s))
+#pragma omp parallel for schedule(static) reduction(min : first) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
         if (j < first && !row_finite(s, j)) first = j;
     for (int j = first; j <= s.jhi; ++j) {

@@ -48,7 +48,7 @@ void sediment_sweeps(ModelState& s)
 // One sediment step, on all threads.
 void sediment_step(ModelState& s)
 {
-#pragma omp parallel if (parallel_grid(s))
+#pragma omp parallel num_threads(team_size(s))
     sediment_sweeps(s);
 }
 

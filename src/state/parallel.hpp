@@ -8,8 +8,7 @@
 // convergence test) are formed so that their result does not depend on the
 // order in which the rows are visited.
 //
-// The thread count follows OMP_NUM_THREADS. A grid too small to pay for
-// waking the threads runs on the calling thread alone. Built without OpenMP
+// The thread count follows OMP_NUM_THREADS, fewer on small grids. Built without OpenMP
 // the pragmas are ignored and everything runs serially, with the same results.
 #ifdef _OPENMP
 #include <omp.h>
@@ -19,13 +18,10 @@
 
 namespace vq {
 
-// Grids of fewer cells than this run their loops on one thread.
-inline constexpr long parallel_min_cells = 16384;
-
-inline bool parallel_grid(const ModelState& s)
-{
-    return static_cast<long>(s.nx) * static_cast<long>(s.ny) >= parallel_min_cells;
-}
+// A team has at most one thread for every cells_per_thread cells of the
+// grid, so that small grids do not pay for waking threads they cannot keep
+// busy; a grid of fewer than twice as many cells runs on one thread.
+inline constexpr long cells_per_thread = 8192;
 
 // Threads available to a parallel region started here (1 without OpenMP).
 inline int available_threads()
@@ -35,6 +31,19 @@ inline int available_threads()
 #else
     return 1;
 #endif
+}
+
+// The threads for a parallel region over a grid of that many cells.
+inline int team_size(long cells)
+{
+    const long most = cells / cells_per_thread;
+    const int available = available_threads();
+    return most < 1 ? 1 : most < available ? static_cast<int>(most) : available;
+}
+
+inline int team_size(const ModelState& s)
+{
+    return team_size(static_cast<long>(s.nx) * static_cast<long>(s.ny));
 }
 
 } // namespace vq
