@@ -3,6 +3,7 @@
 // street, garden and sea roughness. A long wave enters over the western edge.
 //
 //   bench_scenario DIR full        1099 x 1599 cells, the largest grid
+//   bench_scenario DIR full_sed    the same with sediment moving
 //   bench_scenario DIR medium      500 x 800 cells
 //   bench_scenario DIR medium_sed  500 x 800 cells, sediment moving
 //   bench_scenario DIR NXxNY       any other size, e.g. 100x100
@@ -95,7 +96,7 @@ struct Geometry {
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s DIR full|medium|medium_sed|NXxNY [duration_s]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR full|full_sed|medium|medium_sed|NXxNY [duration_s]\n", argv[0]);
         return 2;
     }
     const fs::path dir = argv[1];
@@ -105,6 +106,9 @@ int main(int argc, char** argv)
     bool sediment = false;
     if (kind == "full") {
         geo = Geometry{1099, 1599, 10.0f};
+    } else if (kind == "full_sed") {
+        geo = Geometry{1099, 1599, 10.0f};
+        sediment = true;
     } else if (kind == "medium") {
         geo = Geometry{500, 800, 10.0f};
     } else if (kind == "medium_sed") {

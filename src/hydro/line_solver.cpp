@@ -215,9 +215,6 @@ void sweep_x_pair(MomentumSystem& sa, Field& qa, MomentumSystem& sb, Field& qb, 
     }
 }
 
-// Copies columns i0..i0+n-1 of rows j = 2..ny of f into out, column after
-// column (out[c * len + j] = f(i0 + c, j)): each row contributes a short
-// contiguous run, read once, and each column comes out contiguous.
 // Copies columns i0..i0+n-1 of rows j = 2..ny of each field f[k] into
 // out[k], column after column (out[k][c * len + j] = f[k](i0 + c, j)). Each
 // row contributes a short contiguous run and each column comes out

@@ -2,7 +2,9 @@
 // The single sweeps of the sediment model. The sediment step runs them in a
 // fixed order, each finished over its whole range before the next begins;
 // every sweep writes only the values of its own cells from values that
-// earlier sweeps finished, so a sweep may be split over rows freely.
+// earlier sweeps finished, so a sweep may be split over rows freely: each
+// shares its rows among the threads of the parallel region that the sediment
+// step opens (called on its own, a sweep runs on the calling thread).
 //
 // The step's extent is i = 1..nx, j = 2..ny; row 1 is only ever a copy of
 // row 2. The halo column nx+1 and row ny+1 are never written, so slopes and

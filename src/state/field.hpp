@@ -9,16 +9,11 @@
 // and occupy memory only once something is written to them.
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #if VQ_BOUNDS_CHECK
 #include <cstdio>
@@ -88,7 +83,6 @@ private:
         if (n == 0) return;
         float* p = static_cast<float*>(std::calloc(n, sizeof(float)));
         if (!p) throw std::bad_alloc();
-        prefer_large_pages(p, n * sizeof(float));
         data_.reset(p);
         size_ = n;
     }
@@ -111,23 +105,6 @@ private:
         stride_ = o.stride_;
         if (size_ != o.size_) reserve_zeroed(o.size_);
         if (size_) std::memcpy(data_.get(), o.data_.get(), size_ * sizeof(float));
-    }
-
-    // Large fields are walked along columns too (the line solver's y sweep
-    // reads one value per row); with small pages every such step would need
-    // its own address translation. Ask for large pages where the system
-    // offers them on request; the values and the memory used stay the same.
-    static void prefer_large_pages(void* p, std::size_t bytes)
-    {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        constexpr std::uintptr_t page = 4096;
-        const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-        const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-        if (bytes >= (std::size_t{1} << 21) && b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#else
-        (void)p;
-        (void)bytes;
-#endif
     }
 
     std::size_t index(int i, int j) const
