@@ -35,7 +35,7 @@ void set_floating_point_mode()
     _mm_setcsr(_mm_getcsr() | 0x8040u);
 }
 
-bool advance_clock(ModelState& s)
+bool advance_clock(ModelState &s)
 {
     const float next = s.time + s.dt;
     if (next == s.time) return false;
@@ -45,7 +45,7 @@ bool advance_clock(ModelState& s)
 
 namespace {
 
-void copy_iteration_start(ModelState& s)
+void copy_iteration_start(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
@@ -58,14 +58,14 @@ void copy_iteration_start(ModelState& s)
 
 // The flags of the first cell of row j (i in order) whose flux or surface
 // changed beyond its tolerance, as bits x = 1, y = 2, w = 4; 0 if none did.
-int row_change(const ModelState& s, int j)
+int row_change(const ModelState &s, int j)
 {
-    const float* __restrict qx = s.qx.row(j);
-    const float* __restrict qxi = s.qxi.row(j);
-    const float* __restrict qy = s.qy.row(j);
-    const float* __restrict qyi = s.qyi.row(j);
-    const float* __restrict eta = s.eta.row(j);
-    const float* __restrict etai = s.etai.row(j);
+    const float *__restrict qx = s.qx.row(j);
+    const float *__restrict qxi = s.qxi.row(j);
+    const float *__restrict qy = s.qy.row(j);
+    const float *__restrict qyi = s.qyi.row(j);
+    const float *__restrict eta = s.eta.row(j);
+    const float *__restrict etai = s.etai.row(j);
     for (int i = s.ilo; i <= s.ihi; ++i) {
         const int f = (std::fabs(qx[i] - qxi[i]) > s.tolq ? 1 : 0) | (std::fabs(qy[i] - qyi[i]) > s.tolq ? 2 : 0) |
                       (std::fabs(eta[i] - etai[i]) > s.tole ? 4 : 0);
@@ -79,7 +79,7 @@ int row_change(const ModelState& s, int j)
 // are scanned on all threads, each finding the first change of its own rows;
 // the first row that has one (the smallest j, whatever thread saw it) decides,
 // so the result is that of the scan in order.
-bool converged(ModelState& s)
+bool converged(ModelState &s)
 {
     s.conv = "     ";
     constexpr long none = 1L << 40;
@@ -104,11 +104,12 @@ bool converged(ModelState& s)
     return false;
 }
 
-void relax_pass(ModelState& s)
+void relax_pass(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j) {
-        for (int i = 2; i <= s.ihi; ++i) s.eta(i, j) = s.etai(i, j) + (s.eta(i, j) - s.etai(i, j)) * s.relax;
+        for (int i = 2; i <= s.ihi; ++i)
+            s.eta(i, j) = s.etai(i, j) + (s.eta(i, j) - s.etai(i, j)) * s.relax;
         for (int i = s.ilo; i <= s.ihi; ++i) {
             s.qx(i, j) = s.qxi(i, j) + (s.qx(i, j) - s.qxi(i, j)) * s.relax;
             s.qy(i, j) = s.qyi(i, j) + (s.qy(i, j) - s.qyi(i, j)) * s.relax;
@@ -125,7 +126,7 @@ std::string number_text(float x)
 
 } // namespace
 
-void inner_iteration(ModelState& s)
+void inner_iteration(ModelState &s)
 {
     for (int iter = 1;; ++iter) {
         if (phase_times) ++phase_times->passes;
@@ -145,7 +146,7 @@ void inner_iteration(ModelState& s)
     }
 }
 
-void save_previous_level(ModelState& s)
+void save_previous_level(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = s.jlo; j <= s.jhi; ++j)
@@ -161,16 +162,17 @@ void save_previous_level(ModelState& s)
 namespace {
 
 // A cheap test of a whole row: the sum is finite only if every term is.
-bool row_finite(const ModelState& s, int j)
+bool row_finite(const ModelState &s, int j)
 {
     float sum = 0.0f;
-    for (int i = s.ilo; i <= s.ihi; ++i) sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f;
+    for (int i = s.ilo; i <= s.ihi; ++i)
+        sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f;
     return sum == 0.0f;
 }
 
 } // namespace
 
-bool first_non_finite(const ModelState& s, int& ci, int& cj, const char*& field)
+bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
 {
     // The first row with a value that is not finite (the smallest j, found on
     // all threads), then its first cell in order.
@@ -182,10 +184,10 @@ bool first_non_finite(const ModelState& s, int& ci, int& cj, const char*& field)
         if (row_finite(s, j)) continue;
         for (int i = s.ilo; i <= s.ihi; ++i) {
             const struct {
-                const char* name;
+                const char *name;
                 float v;
             } vals[] = {{"eta", s.eta(i, j)}, {"qx", s.qx(i, j)}, {"qy", s.qy(i, j)}};
-            for (const auto& v : vals)
+            for (const auto &v : vals)
                 if (!std::isfinite(v.v)) {
                     ci = i;
                     cj = j;
@@ -197,7 +199,7 @@ bool first_non_finite(const ModelState& s, int& ci, int& cj, const char*& field)
     return false;
 }
 
-void time_step(ModelState& s, Schedule& sch)
+void time_step(ModelState &s, Schedule &sch)
 {
     if (!advance_clock(s))
         throw RunFailure("the time step dt = " + number_text(s.dt) + " s no longer advances the clock at time = " +
@@ -219,13 +221,13 @@ void time_step(ModelState& s, Schedule& sch)
         PhaseScope p(Phase::inflow);
         if (s.time > sch.tprint) {
             ConsoleLine()
-            .text(" time1=")
-            .real(s.time)
-            .text(" dt=")
-            .real(s.dt)
-            .text(" u(m/s)=")
-            .real(s.u.value_or_zero(31, s.jhi / 2))
-            .print();
+                .text(" time1=")
+                .real(s.time)
+                .text(" dt=")
+                .real(s.dt)
+                .text(" u(m/s)=")
+                .real(s.u.value_or_zero(31, s.jhi / 2))
+                .print();
             sch.tprint = sch.tprint + s.dtout;
         }
         inflow_boundary(s);
@@ -239,10 +241,11 @@ void time_step(ModelState& s, Schedule& sch)
         PhaseScope p(Phase::save);
         save_previous_level(s);
         int ci = 0, cj = 0;
-        const char* field = "";
+        const char *field = "";
         if (first_non_finite(s, ci, cj, field))
-        throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field + "(" +
-                         std::to_string(ci) + ", " + std::to_string(cj) + ") is not a finite number; the run is stopped");
+            throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field +
+                             "(" + std::to_string(ci) + ", " + std::to_string(cj) +
+                             ") is not a finite number; the run is stopped");
     }
     if (sch.observer) sch.observer->stepped(s);
     if (s.time > sch.tsnap) {
@@ -256,7 +259,7 @@ void time_step(ModelState& s, Schedule& sch)
     }
 }
 
-void start_up(ModelState& s)
+void start_up(ModelState &s)
 {
     dinput(s);
     inflow_setup(s);
@@ -271,7 +274,7 @@ void start_up(ModelState& s)
     ConsoleLine().text("comp_time=").real(s.comp_time).print();
 }
 
-void run_simulation(ModelState& s, RunObserver* observer)
+void run_simulation(ModelState &s, RunObserver *observer)
 {
     start_up(s);
     Schedule sch;
