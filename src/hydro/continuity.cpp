@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/absorbing_inflow.hpp"
+#include "hydro/side_walls.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -39,12 +41,17 @@ float radiated_surface(const ModelState& s, int bi, int bj, int ni, int nj, floa
 }
 
 // East, then south, then north: where the edges meet, the later one stands
-// until the corner rule below settles the corner cells.
+// until the corner rule below settles the corner cells. Between side walls the
+// southern and northern rows are advanced by continuity instead.
 void open_boundaries(ModelState& s)
 {
     const int nx = s.nx, ny = s.ny;
     if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
     for (int j = 2; j <= ny; ++j) s.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.hx(nx, j), s.dx);
+    if (s.scheme.side_walls) {
+        wall_rows_surface(s);
+        return;
+    }
     for (int i = 1; i <= nx; ++i) s.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.hy(i, 2), s.dy);
     for (int i = 1; i <= nx; ++i) s.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.hy(i, ny - 1), s.dy);
 }
@@ -125,7 +132,9 @@ void continuity(ModelState& s)
 #pragma omp single
         {
             open_boundaries(s);
-            corners(s);
+            if (s.scheme.absorbing_inflow) absorbing_inflow_surface(s);
+            // between side walls no two open edges meet
+            if (!s.scheme.side_walls) corners(s);
         }
         total_depth(s);
         faces(s);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/absorbing_inflow.hpp"
 #include "hydro/line_solver.hpp"
+#include "hydro/side_walls.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -128,7 +130,8 @@ void assemble_x_momentum_rows(ModelState& s, int j0, int j1)
     for (int j = std::max(j0, 2); j <= std::min(j1, s.ny); ++j) {
         west_and_east_columns(s, j);
         if (explicit_across(s, j)) explicit_across_row(s, j);
-        if (j >= 4 && j <= s.ny - 2) interior_row(s, j);
+        if (x_row_implicit(s, j)) interior_row(s, j);
+        if (s.scheme.absorbing_inflow) absorbing_inflow_row(s, j);
     }
 }
 

@@ -48,6 +48,21 @@ Options parse_command_line(int argc, const char* const* argv)
             flag(o.maxima);
         } else if (name == "--netcdf") {
             flag(o.netcdf);
+        } else if (name == "--side-walls") {
+            flag(o.scheme.side_walls);
+        } else if (name == "--sea-friction") {
+            flag(o.scheme.sea_friction);
+        } else if (name == "--inflow-boundary") {
+            if (o.inflow_boundary_given) usage_error("option --inflow-boundary is given twice");
+            o.inflow_boundary_given = true;
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --inflow-boundary needs a value (imposed or absorbing)");
+                value = argv[++k];
+            }
+            if (value == "absorbing")
+                o.scheme.absorbing_inflow = true;
+            else if (value != "imposed")
+                usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
         } else if (name == "--gauges") {
             if (!o.gauges.empty()) usage_error("option --gauges is given twice");
             if (!has_value) {
@@ -77,8 +92,8 @@ std::string usage_text()
         "Usage: vornaquell [OPTION]...\n"
         "Runs the scenario of the current folder: reads vornaquell.ctl and the grid\n"
         "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
-        "The options add products computed alongside the run; they change nothing\n"
-        "of the run, its console lines or those files.\n"
+        "The options of products add files computed alongside the run; they change\n"
+        "nothing of the run, its console lines or those files.\n"
         "\n"
         "Options:\n"
         "  --maxima        keep, per cell over every time step, the largest water\n"
@@ -96,7 +111,21 @@ std::string usage_text()
         "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
         "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
     if (!netcdf_supported()) t += "                  (not available: this build has no NetCDF support)\n";
-    t += "  -h, --help      print this help and exit\n"
+    t += "\n"
+         "Choices of the scheme (these change the run):\n"
+         "  --inflow-boundary imposed|absorbing\n"
+         "                  imposed (the default): column 1 holds the surface of the\n"
+         "                  series; absorbing: the series gives the incident wave,\n"
+         "                  which enters through a characteristic condition that\n"
+         "                  lets waves coming back from the grid leave\n"
+         "  --side-walls    the southern and northern edges are slip walls (no flux,\n"
+         "                  no shear) instead of open edges; a flume or a basin then\n"
+         "                  needs no rows of high land\n"
+         "  --sea-friction  the roughness input sets the bed friction below still\n"
+         "                  water too (Manning n^2 as on land), instead of a fixed\n"
+         "                  factor at sea\n"
+         "\n"
+         "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
          "Exit status: 0 normal end; 1 bad input or an output file that cannot be\n"

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "state/scheme_options.hpp"
+
 namespace vq {
 
 // A command line the program cannot follow: one line of text, exit status 2.
@@ -18,10 +20,14 @@ struct Options {
     bool maxima = false;  // --maxima: the maxima grid files
     bool netcdf = false;  // --netcdf: output/vornaquell.nc
     std::string gauges;   // --gauges FILE; empty without gauges
+    // --inflow-boundary absorbing, --side-walls, --sea-friction: choices of
+    // the scheme; these, unlike the products, change the run.
+    SchemeOptions scheme;
+    bool inflow_boundary_given = false;
 };
 
 // Throws UsageError for an unknown option, an argument that is not an option,
-// a missing or unexpected value, a second --gauges, or --netcdf in a build
+// a missing or unexpected value, an option given twice, or --netcdf in a build
 // without NetCDF support.
 Options parse_command_line(int argc, const char* const* argv);
 

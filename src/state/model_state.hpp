@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/field.hpp"
+#include "state/scheme_options.hpp"
 
 namespace vq {
 
@@ -81,6 +82,9 @@ struct ModelState {
 
     // ---- inflow ----
     float dts = 0.0f, dbfac = 0.0f;
+
+    // ---- boundary and friction choices of the run ----
+    SchemeOptions scheme;
 
     // ---- computational window ----
     int ilo = 0, ihi = 0, jlo = 0, jhi = 0;

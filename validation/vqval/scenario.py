@@ -119,12 +119,14 @@ class Scenario:
 def flume_bed(profile, wet_rows, land_rows=3):
     """A flume: the bed profile along x on `wet_rows` rows, between rows of high land.
 
-    Row 1 is the model's ghost row; it is land as well. Returns the bed and the
-    row of the centre line (1-based)."""
-    ny = wet_rows + 2 * land_rows
+    Row 1 is the model's ghost row: land with the side walls of land, a copy
+    of row 2 without (land_rows = 0, for walls of the model's own). Returns the
+    bed and the row of the centre line (1-based)."""
+    ghost = 1 if land_rows == 0 else 0
+    ny = wet_rows + 2 * land_rows + ghost
     bed = np.full((len(profile), ny), LAND_WALL)
-    bed[:, land_rows:land_rows + wet_rows] = np.asarray(profile)[:, None]
-    centre = land_rows + (wet_rows + 1) // 2
+    bed[:, land_rows:land_rows + wet_rows + ghost] = np.asarray(profile)[:, None]
+    centre = land_rows + ghost + (wet_rows + 1) // 2
     return bed, centre
 
 
