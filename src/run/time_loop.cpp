@@ -230,7 +230,10 @@ void time_step(ModelState &s, Schedule &sch)
                 .print();
             sch.tprint = sch.tprint + s.dtout;
         }
-        inflow_boundary(s);
+        if (sch.inflow)
+            inflow_boundary(s, *sch.inflow);
+        else
+            inflow_boundary(s);
     }
     inner_iteration(s);
     if (sch.sediment) {
@@ -259,9 +262,10 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void start_up(ModelState &s)
+void start_up(ModelState &s, const InflowRecord *inflow)
 {
     dinput(s);
+    if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
     inflow_setup(s);
     initstate(s);
     // The text of the input files is gone; hand its memory back to the
@@ -274,10 +278,11 @@ void start_up(ModelState &s)
     ConsoleLine().text("comp_time=").real(s.comp_time).print();
 }
 
-void run_simulation(ModelState &s, RunObserver *observer)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)
 {
-    start_up(s);
+    start_up(s, inflow);
     Schedule sch;
+    sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
     if (observer) observer->started(s);
