@@ -1,5 +1,6 @@
 #include "run/command_line.hpp"
 
+#include <charconv>
 #include <string_view>
 
 #include "run/netcdf_output.hpp"
@@ -60,6 +61,17 @@ Options parse_command_line(int argc, const char* const* argv)
             }
             if (value.empty()) usage_error("option " + opt + " needs a file name");
             file = std::string(value);
+        } else if (name == "--boundary-out") {
+            if (o.boundary_out != 0) usage_error("option --boundary-out is given twice");
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --boundary-out needs a column number");
+                value = argv[++k];
+            }
+            int column = 0;
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), column);
+            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || column < 1)
+                usage_error("option --boundary-out needs a column number i >= 1, got '" + std::string(value) + "'");
+            o.boundary_out = column;
         } else if (!arg.empty() && arg[0] == '-') {
             usage_error("unknown option '" + std::string(arg) + "'");
         } else {
@@ -99,6 +111,9 @@ std::string usage_text()
         "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
         "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
     if (!netcdf_supported()) t += "                  (not available: this build has no NetCDF support)\n";
+    t += "  --boundary-out I  record the surface along column I (every row j) at the\n"
+         "                  start and after every time step into output/boundary.csv\n"
+         "                  (and the NetCDF file): the --inflow record of a nested grid\n";
     t += "  --inflow FILE   take the surface of the western boundary from FILE instead of\n"
          "                  the series of the control file: CSV 'time,surface' (scaled\n"
          "                  along the edge by bfac1..bfacn) or 'time,j1,...,jN' (one\n"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "run/boundary_output.hpp"
 #include "run/command_line.hpp"
 #include "run/gauges.hpp"
 #include "run/maxima.hpp"
@@ -29,6 +30,7 @@ public:
 private:
     std::unique_ptr<Maxima> maxima_;
     std::unique_ptr<GaugeRecorder> gauges_;
+    std::unique_ptr<BoundaryRecorder> boundary_;
     std::unique_ptr<RunObserver> netcdf_;
     std::vector<RunObserver*> order_;
 };
