@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "input/input_error.hpp"
-#include "input/list_reader.hpp"
+#include "io/errors.hpp"
+#include "io/list_reader.hpp"
 
 namespace vq {
 

@@ -2,7 +2,7 @@
 // seconds from the start of the run, and surface(time) for the whole edge or
 // surface(time, j) for every boundary row, in metres.
 #include "input/inflow_file.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 #ifndef VQ_HAVE_NETCDF
 #define VQ_HAVE_NETCDF 0

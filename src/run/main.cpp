@@ -5,7 +5,7 @@
 #include <new>
 
 #include "input/inflow_file.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 #include "run/command_line.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "run/boundary_output.hpp"
+#include "products/boundary_output.hpp"
+#include "products/gauges.hpp"
+#include "products/maxima.hpp"
+#include "products/run_observer.hpp"
 #include "run/command_line.hpp"
-#include "run/gauges.hpp"
-#include "run/maxima.hpp"
-#include "run/run_observer.hpp"
 
 namespace vq {
 

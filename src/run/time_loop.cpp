@@ -5,21 +5,16 @@
 #include <cstdio>
 #include <xmmintrin.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
 #include "hydro/momentum.hpp"
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
-#include "input/dinput.hpp"
-#include "input/initial_state.hpp"
-#include "run/console.hpp"
+#include "io/console.hpp"
 #include "run/inflow.hpp"
-#include "run/phase_clock.hpp"
+#include "io/phase_clock.hpp"
 #include "run/snapshot.hpp"
+#include "run/start_up.hpp"
 #include "sediment/sediment_step.hpp"
 #include "state/parallel.hpp"
 
@@ -260,22 +255,6 @@ void time_step(ModelState &s, Schedule &sch)
         if (sch.observer) sch.observer->snapshot_written(s, sch.nsnap);
         sch.tsnap = sch.tsnap + s.dtout;
     }
-}
-
-void start_up(ModelState &s, const InflowRecord *inflow)
-{
-    dinput(s);
-    if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
-    inflow_setup(s);
-    initstate(s);
-    // The text of the input files is gone; hand its memory back to the
-    // system rather than keep it for the rest of the run.
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    s.time = 0.0f;
-    ConsoleLine().text("dt       =").real(s.dt).print();
-    ConsoleLine().text("comp_time=").real(s.comp_time).print();
 }
 
 void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/inflow_file.hpp"
-#include "run/run_observer.hpp"
+#include "products/run_observer.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -30,9 +30,6 @@ struct Schedule {
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it.
 void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr);
-// Input, inflow set-up (and the check of a boundary record against the run),
-// initial state and the two opening lines.
-void start_up(ModelState& s, const InflowRecord* inflow = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);

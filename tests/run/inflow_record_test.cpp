@@ -9,9 +9,9 @@
 
 #include "../support/product_scenario.hpp"
 #include "input/inflow_file.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 #include "run/inflow.hpp"
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 #if VQ_HAVE_NETCDF
 #include <netcdf.h>

@@ -1,9 +1,9 @@
-#include "run/boundary_output.hpp"
+#include "products/boundary_output.hpp"
 
 #include <charconv>
 
-#include "input/input_error.hpp"
-#include "run/product_file.hpp"
+#include "io/errors.hpp"
+#include "products/product_file.hpp"
 
 namespace vq {
 

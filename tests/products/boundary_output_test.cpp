@@ -4,7 +4,7 @@
 
 #include "../support/product_scenario.hpp"
 #include "input/inflow_file.hpp"
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 #if VQ_HAVE_NETCDF
 #include <netcdf.h>

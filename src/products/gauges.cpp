@@ -1,14 +1,14 @@
-#include "run/gauges.hpp"
+#include "products/gauges.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
 
-#include "input/input_error.hpp"
-#include "input/list_reader.hpp"
-#include "run/cell_centre.hpp"
-#include "run/product_file.hpp"
+#include "io/errors.hpp"
+#include "io/list_reader.hpp"
+#include "products/cell_centre.hpp"
+#include "products/product_file.hpp"
 
 namespace vq {
 

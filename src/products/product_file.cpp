@@ -1,6 +1,6 @@
-#include "run/product_file.hpp"
+#include "products/product_file.hpp"
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_observer.hpp"
+#include "products/run_observer.hpp"
 
 namespace vq {
 
