@@ -1,62 +1,44 @@
 // Characteristic (Flather) condition on the western edge. Split the surface
-// next to the edge into the incident wave given by the series and a wave
-// running west, eta = eta_in + eta_out. A long wave carries q = +c eta_in
-// eastwards and q = -c eta_out westwards, c = sqrt(g h), so the flux of the
-// first interior face is
+// next to the edge into the incident wave given by the boundary forcing and
+// a wave running west, eta = eta_in + eta_out. A long wave carries
+// q = +c eta_in eastwards and q = -c eta_out westwards, c = sqrt(g h), so the
+// flux of the first interior face is
 //   q(2) = c (eta_in(face 2) - eta_out),  eta_out = eta(2) - eta_in(cell 2),
 // with the incident wave taken where it stands: at the face and at the centre
-// of cell 2 it is the series half a cell and one cell later than at cell 1,
-// where the series is imposed. The outgoing part is that of the old level:
-// it needs about one step (half a cell at the wave speed) to reach the face. What the grid reflects thus leaves without
-// being sent back, and the flux of the incident wave enters the first cell
-// as given, instead of through the pressure step from a fixed surface.
+// of cell 2 it is the forcing half a cell and one cell later than at cell 1
+// (the run puts these values in s.incident every step). The outgoing part is
+// that of the old level: it needs about one step (half a cell at the wave
+// speed) to reach the face. What the grid reflects thus leaves without being
+// sent back, and the flux of the incident wave enters the first cell as
+// given, instead of through the pressure step from a fixed surface.
 #include "hydro/absorbing_inflow.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "hydro/inflow_series.hpp"
-
 namespace vq {
-
-namespace {
-
-// Celerity of the first interior face.
-float edge_celerity(const ModelState &s, int j)
-{
-    return std::sqrt(s.g * s.hx(2, j));
-}
-
-// Incident surface of row j a distance `lag` (m) east of the centre of cell 1.
-float incident_at(const ModelState &s, int j, float lag, float c)
-{
-    return inflow_series(s, s.time - lag / c) * inflow_factor(s, j);
-}
-
-} // namespace
 
 void absorbing_inflow_row(ModelState &s, int j)
 {
     if (s.nx < 4) return; // no interior face east of the edge
+    const IncidentWave &w = s.incident;
     MomentumSystem &sys = s.xsys;
-    const float c = edge_celerity(s, j);
-    const float eta_out = s.etao(2, j) - incident_at(s, j, s.dx + c * s.dt, c);
+    const float c = std::sqrt(s.g * s.hx(2, j));
+    const float eta_out = s.etao(2, j) - w.cell2_old[j];
     sys.apc(2, j) = 1.0f;
     sys.apw(2, j) = 0.0f;
     sys.ape(2, j) = 0.0f;
     sys.aps(2, j) = 0.0f;
     sys.apn(2, j) = 0.0f;
-    sys.rhs(2, j) = c * (incident_at(s, j, 0.5f * s.dx, c) - eta_out) * s.mx(2, j);
+    sys.rhs(2, j) = c * (w.face[j] - eta_out) * s.mx(2, j);
 }
 
 void absorbing_inflow_surface(ModelState &s)
 {
     if (s.nx < 4) return;
-    for (int j = 2; j <= s.ny; ++j) {
-        const float c = edge_celerity(s, j);
-        const float eta_out = s.eta(2, j) - incident_at(s, j, s.dx, c);
-        s.eta(1, j) = std::max(incident_at(s, j, 0.0f, c) + eta_out, s.zb(1, j));
-    }
+    const IncidentWave &w = s.incident;
+    for (int j = 2; j <= s.ny; ++j)
+        s.eta(1, j) = std::max(w.edge[j] + s.eta(2, j) - w.cell2[j], s.zb(1, j));
 }
 
 } // namespace vq

@@ -1,8 +1,9 @@
 #include "run/command_line.hpp"
 
+#include <charconv>
 #include <string_view>
 
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
@@ -63,16 +64,29 @@ Options parse_command_line(int argc, const char* const* argv)
                 o.scheme.absorbing_inflow = true;
             else if (value != "imposed")
                 usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
-        } else if (name == "--gauges") {
-            if (!o.gauges.empty()) usage_error("option --gauges is given twice");
+        } else if (name == "--gauges" || name == "--inflow") {
+            std::string& file = name == "--gauges" ? o.gauges : o.inflow;
+            const std::string opt(name);
+            if (!file.empty()) usage_error("option " + opt + " is given twice");
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option --gauges needs a file name");
+                if (k + 1 >= argc) usage_error("option " + opt + " needs a file name");
                 value = argv[++k];
                 if (value.substr(0, 1) == "-")
-                    usage_error("option --gauges needs a file name, got '" + std::string(value) + "'");
+                    usage_error("option " + opt + " needs a file name, got '" + std::string(value) + "'");
             }
-            if (value.empty()) usage_error("option --gauges needs a file name");
-            o.gauges = std::string(value);
+            if (value.empty()) usage_error("option " + opt + " needs a file name");
+            file = std::string(value);
+        } else if (name == "--boundary-out") {
+            if (o.boundary_out != 0) usage_error("option --boundary-out is given twice");
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --boundary-out needs a column number");
+                value = argv[++k];
+            }
+            int column = 0;
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), column);
+            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || column < 1)
+                usage_error("option --boundary-out needs a column number i >= 1, got '" + std::string(value) + "'");
+            o.boundary_out = column;
         } else if (!arg.empty() && arg[0] == '-') {
             usage_error("unknown option '" + std::string(arg) + "'");
         } else {
@@ -92,8 +106,10 @@ std::string usage_text()
         "Usage: vornaquell [OPTION]...\n"
         "Runs the scenario of the current folder: reads vornaquell.ctl and the grid\n"
         "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
-        "The options of products add files computed alongside the run; they change\n"
-        "nothing of the run, its console lines or those files.\n"
+        "The options add products computed alongside the run; they change nothing\n"
+        "of the run, its console lines or those files. --inflow and the choices of\n"
+        "the scheme change the run: --inflow replaces the boundary series of the\n"
+        "control file.\n"
         "\n"
         "Options:\n"
         "  --maxima        keep, per cell over every time step, the largest water\n"
@@ -111,13 +127,22 @@ std::string usage_text()
         "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
         "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
     if (!netcdf_supported()) t += "                  (not available: this build has no NetCDF support)\n";
-    t += "\n"
+    t += "  --boundary-out I  record the surface along column I (every row j) at the\n"
+         "                  start and after every time step into output/boundary.csv\n"
+         "                  (and the NetCDF file): the --inflow record of a nested grid\n";
+    t += "  --inflow FILE   take the surface of the western boundary from FILE instead of\n"
+         "                  the series of the control file: CSV 'time,surface' (scaled\n"
+         "                  along the edge by bfac1..bfacn) or 'time,j1,...,jN' (one\n"
+         "                  surface per boundary row), or NetCDF time, surface(time, j);\n"
+         "                  times in s from the start, interpolated linearly\n"
+         "\n"
          "Choices of the scheme (these change the run):\n"
          "  --inflow-boundary imposed|absorbing\n"
          "                  imposed (the default): column 1 holds the surface of the\n"
-         "                  series; absorbing: the series gives the incident wave,\n"
-         "                  which enters through a characteristic condition that\n"
-         "                  lets waves coming back from the grid leave\n"
+         "                  series; absorbing: the series (or the --inflow record)\n"
+         "                  gives the incident wave, which enters through a\n"
+         "                  characteristic condition that lets waves coming back\n"
+         "                  from the grid leave\n"
          "  --side-walls    the southern and northern edges are slip walls (no flux,\n"
          "                  no shear) instead of open edges; a flume or a basin then\n"
          "                  needs no rows of high land\n"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../support/model_builder.hpp"
-#include "../support/quiet_schedule.hpp"
+#include "support/model_builder.hpp"
+#include "support/quiet_schedule.hpp"
 #include "hydro/step_terms.hpp"
 #include "run/time_loop.hpp"
 

@@ -1,0 +1,211 @@
+#include "io/grid_file.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "io/list_reader.hpp"
+
+namespace vq {
+
+bool parse_decimal(std::string_view tok, int implied, float& x); // list_reader.cpp
+
+namespace {
+
+constexpr std::uint64_t pow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull};
+
+char* stars(char* out, int width)
+{
+    std::memset(out, '*', static_cast<std::size_t>(width));
+    return out + width;
+}
+
+} // namespace
+
+namespace {
+
+// scaled / 10^d and scaled % 10^d, with the divisor a constant in each case
+// so that the division becomes a multiplication.
+inline void split_decimals(std::uint64_t scaled, int decimals, std::uint64_t& ip, std::uint64_t& fp)
+{
+    switch (decimals) {
+    case 0: ip = scaled, fp = 0; return;
+    case 1: ip = scaled / 10u, fp = scaled % 10u; return;
+    case 2: ip = scaled / 100u, fp = scaled % 100u; return;
+    case 3: ip = scaled / 1000u, fp = scaled % 1000u; return;
+    case 4: ip = scaled / 10000u, fp = scaled % 10000u; return;
+    case 5: ip = scaled / 100000u, fp = scaled % 100000u; return;
+    default: ip = scaled / 1000000u, fp = scaled % 1000000u; return;
+    }
+}
+
+} // namespace
+
+char* format_fixed(char* out, float x, int width, int decimals)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    const int biased = static_cast<int>((bits >> 23) & 0xffu);
+    if (biased == 255) {
+        const char* t = (bits & 0x7fffffu) ? "NaN" : (negative ? "-Inf" : "Inf");
+        const int n = static_cast<int>(std::strlen(t));
+        if (n > width) return stars(out, width);
+        std::memset(out, ' ', static_cast<std::size_t>(width - n));
+        std::memcpy(out + width - n, t, static_cast<std::size_t>(n));
+        return out + width;
+    }
+    // |x| >= 2^27 never fits in the widths used here (at most 10 columns).
+    if (biased >= 127 + 27) return stars(out, width);
+    // x = m * 2^e exactly; the text is round(m * 10^d * 2^e) with d decimals.
+    std::uint64_t scaled = 0;
+    if (biased != 0) {
+        const std::uint64_t m = (bits & 0x7fffffu) | 0x800000u;
+        const int e = biased - 150;
+        const std::uint64_t p = m * pow10[decimals];
+        if (e >= 0) {
+            scaled = p << e;
+        } else {
+            const int sh = -e;
+            if (sh < 64) {
+                const std::uint64_t q = p >> sh;
+                const std::uint64_t r = p & ((std::uint64_t{1} << sh) - 1);
+                const std::uint64_t half = std::uint64_t{1} << (sh - 1);
+                scaled = q + ((r > half || (r == half && (q & 1u))) ? 1u : 0u);
+            }
+        }
+    }
+    std::uint64_t ip, fp;
+    split_decimals(scaled, decimals, ip, fp);
+    // Every text that fits the widths used here has fewer than ten integer
+    // digits; narrower arithmetic is quicker for the digits.
+    if (ip >= 1000000000u) return stars(out, width);
+    std::uint32_t ip32 = static_cast<std::uint32_t>(ip), fp32 = static_cast<std::uint32_t>(fp);
+    int digits = 1;
+    for (std::uint32_t v = ip32; v >= 10u; v /= 10u) ++digits;
+    const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
+    if (n > width) return stars(out, width);
+    // Right to left: decimals, point, integer digits, sign, then blanks.
+    char* p = out + width;
+    for (int k = 0; k < decimals; ++k) {
+        *--p = static_cast<char>('0' + fp32 % 10u);
+        fp32 /= 10u;
+    }
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + ip32 % 10u);
+        ip32 /= 10u;
+    } while (ip32);
+    if (negative) *--p = '-';
+    while (p > out) *--p = ' ';
+    return out + width;
+}
+
+char* format_int(char* out, int v, int width)
+{
+    char buf[16];
+    const int n = std::snprintf(buf, sizeof buf, "%d", v);
+    if (n > width) return stars(out, width);
+    std::memset(out, ' ', static_cast<std::size_t>(width - n));
+    std::memcpy(out + width - n, buf, static_cast<std::size_t>(n));
+    return out + width;
+}
+
+bool read_field(std::string_view field, int decimals, float& x)
+{
+    char buf[16];
+    std::size_t n = 0;
+    for (char c : field)
+        if (c != ' ' && c != '\t') buf[n++] = c;
+    if (n == 0) {
+        x = 0.0f;
+        return true;
+    }
+    return parse_decimal(std::string_view(buf, n), decimals, x);
+}
+
+void read_blocks(const std::string& file, const std::vector<std::string_view>& lines, std::size_t first,
+                 Field& f, int nx, int ny, int decimals)
+{
+    const std::size_t per_block = (static_cast<std::size_t>(ny) + 9) / 10;
+    std::size_t line = first;
+    for (int i = 1; i <= nx; ++i) {
+        for (std::size_t b = 0; b < per_block; ++b, ++line) {
+            if (line >= lines.size())
+                throw InputError(file + ": the file ends at line " + std::to_string(lines.size()) + ", in block " +
+                                 std::to_string(i) + " of " + std::to_string(nx) + " (each block takes " +
+                                 std::to_string(per_block) + " lines of ten values)");
+            const std::string_view l = lines[line];
+            const int j0 = static_cast<int>(b) * 10 + 1;
+            const int j1 = j0 + 9 < ny ? j0 + 9 : ny;
+            for (int j = j0; j <= j1; ++j) {
+                const std::size_t col = static_cast<std::size_t>(j - j0) * 8;
+                std::string_view fld = col < l.size() ? l.substr(col, 8) : std::string_view();
+                float v;
+                if (!read_field(fld, decimals, v))
+                    throw InputError(file + ", line " + std::to_string(line + 1) + ", columns " +
+                                     std::to_string(col + 1) + "-" + std::to_string(col + 8) + " (i = " +
+                                     std::to_string(i) + ", j = " + std::to_string(j) + "): \"" + std::string(fld) +
+                                     "\" is not a number");
+                f(i, j) = v;
+            }
+        }
+    }
+}
+
+void read_grid_file(const std::string& file, Field& f, int nx, int ny, int decimals)
+{
+    const std::string text = read_whole_file(file);
+    const std::vector<std::string_view> lines = split_lines(text);
+    if (lines.empty()) throw InputError(file + ": the file is empty (a header line and " + std::to_string(nx) + " blocks are needed)");
+    read_blocks(file, lines, 1, f, nx, ny, decimals);
+}
+
+void append_header(std::string& out, const GridHeader& h)
+{
+    char buf[64];
+    char* p = buf;
+    p = format_int(p, h.nx, 5);
+    p = format_int(p, h.ny, 5);
+    p = format_fixed(p, h.r1, 10, 2);
+    p = format_fixed(p, h.r2, 10, 2);
+    p = format_fixed(p, h.dx, 10, 2);
+    *p++ = '\n';
+    out.append(buf, static_cast<std::size_t>(p - buf));
+}
+
+OutputFile::OutputFile(const std::string& file) : name_(file), f_(std::fopen(file.c_str(), "wb"))
+{
+    if (!f_) throw OutputError(file + ": cannot create the file (does its folder exist and is it writable?)");
+}
+
+OutputFile::~OutputFile()
+{
+    if (f_) std::fclose(f_);
+}
+
+void OutputFile::write(const char* data, std::size_t n)
+{
+    if (std::fwrite(data, 1, n, f_) != n) {
+        std::fclose(f_);
+        f_ = nullptr;
+        throw OutputError(name_ + ": write failed (disk full?)");
+    }
+}
+
+void OutputFile::close()
+{
+    std::FILE* f = f_;
+    f_ = nullptr;
+    if (std::fclose(f) != 0) throw OutputError(name_ + ": write failed (disk full?)");
+}
+
+void write_text_file(const std::string& file, const std::string& text)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) throw OutputError(file + ": cannot create the file (does its folder exist and is it writable?)");
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed) throw OutputError(file + ": write failed (disk full?)");
+}
+
+} // namespace vq
