@@ -35,13 +35,14 @@ def member_nc(ens, name):
 
 
 def gauge_arrivals(path):
-    """Gauge name -> earliest arrival (s; None: never), by the arrival rule of the maxima."""
+    """Gauge name -> earliest arrival (s, as the model wrote the time; None:
+    never), by the arrival rule of the maxima."""
     series = {}
     try:
         with open(path, newline="", encoding="utf-8") as f:
             for row in csv.DictReader(f):
                 series.setdefault(row["gauge"], []).append(
-                    (float(row["time"]), np.float32(row["surface"]), np.float32(row["depth"]))
+                    (row["time"], np.float32(row["surface"]), np.float32(row["depth"]))
                 )
     except (OSError, KeyError, ValueError):
         return {}
@@ -71,7 +72,7 @@ def member_summary(ens, name):
     dry = bed0 > 0.0
     flooded = dry & (depth > 0.0)
     area = float(flooded.sum()) * ens.dx * ens.dx
-    largest = float(depth[dry].max()) if dry.any() else 0.0
+    largest = depth[dry].max() if dry.any() else np.float32(0.0)
     return area, largest
 
 
@@ -151,6 +152,7 @@ VARIABLES = {
     "arrival_time_mean": ("s", "weighted mean arrival time over the members that reach the cell", None),
     "arrival_time_percentile": ("s", "weighted percentile of the arrival time (never reached counts as latest)", None),
     "arrival_probability": ("1", "weighted probability that the flood reaches the cell", None),
+    "bed": ("m", "bed elevation of the base scenario, positive up, from the still water of the base", None),
 }
 
 
@@ -173,6 +175,13 @@ def dataset(ens, names, weights, stats, coords_from, georef):
     with xr.open_dataset(member_nc(ens, coords_from), decode_times=False) as ds:
         x, y = ds["x"].values, ds["y"].values
         xattrs, yattrs = dict(ds["x"].attrs), dict(ds["y"].attrs)
+        bed = None
+        if ds.sizes.get("time", 0) > 0:
+            # the member's initial bed, lowered by its offset: back to the base's
+            offset = ens.by_name[coords_from].offset
+            bed = ((ds["bed"].isel(time=0) - ds["bed_change"].isel(time=0)).values.astype(np.float64) + offset)
+    if bed is not None:
+        stats = dict(stats, bed=bed)
     transpose = False
     if georef is not None:
         a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
@@ -186,6 +195,8 @@ def dataset(ens, names, weights, stats, coords_from, georef):
         yattrs = {"units": "m", "standard_name": "projection_y_coordinate", "long_name": "northing of the cell centre", "axis": "Y"}
     data = {}
     for key, (units, long_name, standard_name) in VARIABLES.items():
+        if key not in stats:
+            continue
         v = stats[key].astype(np.float32)
         if transpose:
             v = np.swapaxes(v, -1, -2)
@@ -255,8 +266,11 @@ def write_members_csv(ens, rows, gauges, path):
 
 
 def fmt(v):
-    if v is None or (isinstance(v, float) and math.isnan(v)):
+    """Shortest text that reads back as the value (a model value as float)."""
+    if v is None or (isinstance(v, (float, np.floating)) and math.isnan(v)):
         return ""
+    if isinstance(v, np.float32):
+        return str(v)
     return repr(v) if isinstance(v, float) else v
 
 
@@ -282,7 +296,7 @@ def main(ens, nc_path, csv_path):
                     if g not in gauge_names:
                         gauge_names.append(g)
                 for g, t in arr.items():
-                    row[f"arrival_s_{g}"] = "never" if t is None else fmt(t)
+                    row[f"arrival_s_{g}"] = "never" if t is None else t
             ok.append(m.name)
             weights.append(m.weight)
         else:

@@ -1,7 +1,7 @@
 """The ensemble file: a base scenario and its members, checked before anything runs.
 
     base: ../beach                  # the base scenario folder (never written to)
-    gauges: gauges.txt              # optional; default gauges.txt when the base has one
+    gauges: gauges.txt              # optional; default the base's gauges.txt when it has one
     output: results                 # optional; default <name of this file>_results
     members:
       product:                      # every combination of the lists ...
@@ -130,13 +130,14 @@ class Ensemble:
         return os.path.normpath(os.path.join(self.dir, value))
 
     def _gauges(self, value):
+        """Absolute path of the gauge file: given, or the base's gauges.txt."""
         if value is None:
-            return "gauges.txt" if os.path.isfile(os.path.join(self.base, "gauges.txt")) else None
-        if not isinstance(value, str) or not value or "/" in value:
-            raise EnsembleError(f"{self.file}: gauges: must name a file in the base folder")
-        if not os.path.isfile(os.path.join(self.base, value)):
-            raise EnsembleError(f"{self.file}: gauges: no such file in the base folder: {value}")
-        return value
+            p = os.path.join(self.base, "gauges.txt")
+            return p if os.path.isfile(p) else None
+        p = self._path(value, "gauges")
+        if not os.path.isfile(p):
+            raise EnsembleError(f"{self.file}: gauges: no such file: {p}")
+        return p
 
     def _number_list(self, value, key, low=None, high=None):
         if not isinstance(value, list) or not value:

@@ -87,8 +87,8 @@ def build(ens, m, program):
         elif not os.path.lexists(dst):
             _link(os.path.join(ens.base, name), dst)
     if ens.gauges:
-        _link(os.path.join(ens.base, ens.gauges), os.path.join(d, ens.gauges))
-        args += ["--gauges", ens.gauges]
+        _link(ens.gauges, os.path.join(d, "gauges.txt"))
+        args += ["--gauges", "gauges.txt"]
     c.write(os.path.join(d, scenario.CONTROL), changes)
     return [program] + args
 
