@@ -23,6 +23,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from vqensemble import scenario, statistics  # noqa: E402
 
 BEACH = os.path.join(EXAMPLES, "beach")
+CRS_WKT = ('PROJCRS["ETRS89 / UTM zone 32N",BASEGEOGCRS["ETRS89",DATUM["European Terrestrial Reference System 1989",'
+           'ELLIPSOID["GRS 1980",6378137,298.257222101]]],CONVERSION["UTM zone 32N",METHOD["Transverse Mercator"],'
+           'PARAMETER["Latitude of natural origin",0],PARAMETER["Longitude of natural origin",9],'
+           'PARAMETER["Scale factor at natural origin",0.9996],PARAMETER["False easting",500000],'
+           'PARAMETER["False northing",0]],CS[Cartesian,2],AXIS["easting",east,ORDER[1],LENGTHUNIT["metre",1]],'
+           'AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]],ID["EPSG",25832]]')
 
 
 def run(yaml_path, *args):
@@ -124,6 +130,10 @@ class LocalRun(unittest.TestCase):
         cls.base = os.path.join(cls.dir, "base")
         shutil.copytree(BEACH, cls.base)
         shutil.copy(os.path.join(cls.dir, "gauges.txt"), cls.base)
+        with open(os.path.join(cls.base, "georef.json"), "w") as f:
+            json.dump({"format": "vornaquell-georef", "version": 1, "crs_wkt": CRS_WKT, "epsg": 25832, "dx": 5.0,
+                       "nx": 120, "ny": 40, "offshore": "west", "turn_degrees": 0,
+                       "cell_centre_transform": [500002.5, 5.0, 0.0, 6000002.5, 0.0, 5.0]}, f)
         cls.yaml = os.path.join(cls.dir, "study.yaml")
         with open(cls.yaml, "w") as f:
             f.write("base: base\nmembers: {table: members.csv}\nstatistics: {percentiles: [10, 50, 90], thresholds: [0.2, 0.5]}\n")
@@ -156,6 +166,11 @@ class LocalRun(unittest.TestCase):
         with xr.open_dataset(os.path.join(self.out, "ensemble.nc"), decode_times=False) as e:
             self.assertEqual(e.attrs["member_names"], " ".join(names))
             self.assertEqual(e.attrs["left_out"], "broken")
+            # the grid mapping of the base's georef.json
+            self.assertEqual(e.crs.attrs["crs_wkt"], CRS_WKT)
+            self.assertEqual(e.max_depth_max.attrs["grid_mapping"], "crs")
+            np.testing.assert_array_equal(e.x.values, 500002.5 + 5.0 * np.arange(120))
+            np.testing.assert_array_equal(e.y.values, 6000002.5 + 5.0 * np.arange(40))
             np.testing.assert_array_equal(e.max_depth_max.values, depth.max(axis=0).astype(np.float32))
             np.testing.assert_allclose(e.max_depth_mean.values, (w[:, None, None] * depth).sum(0) / w.sum(), rtol=1e-6)
             p = e.max_depth_percentile.values

@@ -7,7 +7,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from vqensemble import aggregate, config, member  # noqa: E402
+from vqensemble import config  # noqa: E402
 
 
 def main(argv=None):
@@ -36,8 +36,12 @@ def main(argv=None):
         if args.name not in ens.by_name:
             print(f"vornaquell-ensemble: {ens.file}: no member named {args.name}", file=sys.stderr)
             return 1
+        from vqensemble import member
+
         member.run(ens, args.name, args.program, args.threads)
     else:
+        from vqensemble import aggregate  # numpy and xarray: only here
+
         aggregate.main(ens, os.path.join(ens.output, "ensemble.nc"), os.path.join(ens.output, "members.csv"))
     return 0
 
