@@ -50,4 +50,8 @@ mean = sum(float(r["run_time_s"]) for r in rows) / len(rows)
 ideal = len(rows) * one / cores
 print(f"{len(rows)} members ({ok} ok) on {cores} cores: {wall:.1f} s wall; mean member run {mean:.2f} s side by side")
 print(f"ideal 64 x {one:.2f} s / {cores} = {ideal:.1f} s; wall / ideal = {wall / ideal:.2f} (bound 1.3)")
+# The members' own run times, side by side, include what other work on the
+# machine took from them; the rest of the wall time is the workflow's.
+busy = sum(float(r["run_time_s"]) for r in rows) / cores
+print(f"members' own time / {cores} cores = {busy:.1f} s; wall / that = {wall / busy:.2f}")
 PY

@@ -91,7 +91,6 @@ class MemberFolders(unittest.TestCase):
         with open(path, "w") as f:
             f.write(f"base: {BEACH}\nmembers:\n  product:\n    inflow_factor: [1.5]\n    offset: [0.35]\n"
                     "    roughness_factor: [1.3]\n    duration: [80]\n")
-        sys.path.insert(0, os.path.dirname(WRAPPER))
         from vqensemble import config, member
 
         ens = config.load(path)
@@ -113,6 +112,29 @@ class MemberFolders(unittest.TestCase):
         # unchanged inputs are the base's own files; the base is untouched
         self.assertEqual(os.path.realpath(os.path.join(m, "occ.dat")), os.path.realpath(os.path.join(BEACH, "occ.dat")))
         self.assertEqual(mine.records[5].items, base.records[5].items)
+
+    def test_inflow_file(self):
+        d = tempfile.mkdtemp(prefix="vq_ens_inflow.")
+        self.addCleanup(shutil.rmtree, d)
+        with open(os.path.join(d, "wave.csv"), "w") as f:
+            f.write("# a measured record\ntime,surface\n0,0\n7,0.4\n30,1.2\n95,-0.2\n200,0\n")
+        with open(os.path.join(d, "m.csv"), "w") as f:
+            f.write("name,inflow,inflow_factor\nw,wave.csv,2\n")
+        path = os.path.join(d, "one.yaml")
+        with open(path, "w") as f:
+            f.write(f"base: {BEACH}\nmembers: {{table: m.csv}}\n")
+        from vqensemble import config, forcing, member
+
+        ens = config.load(path)
+        command = member.build(ens, ens.members[0], PROGRAM)
+        mine = scenario.Control(os.path.join(ens.member_dir("w"), "vornaquell.ctl"))
+        if forcing.program_has_inflow(PROGRAM):
+            self.assertIn("--inflow", command)
+        else:  # sampled into record 3 over the base's 160 s
+            self.assertEqual(mine.nts, 27)
+            t = np.linspace(0.0, 160.0, 27)
+            np.testing.assert_allclose(mine.ts, 2 * np.interp(t, [0, 7, 30, 95, 200], [0, 0.4, 1.2, -0.2, 0]),
+                                       atol=1e-12)
 
 
 class LocalRun(unittest.TestCase):

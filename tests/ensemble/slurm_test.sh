@@ -97,13 +97,16 @@ members:
     roughness_factor: [1.0, 2.0]
     duration: [80]
 YAML
+t0=$(date +%s)
 "$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/on_slurm" --slurm --jobs 16 \
   >"$tmp/slurm_run.log" 2>&1 || { cat "$tmp/slurm_run.log" >&2; fail "the ensemble on Slurm failed"; }
+t1=$(date +%s)
 "$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/local" --cores 8 \
   >"$tmp/local_run.log" 2>&1 || { cat "$tmp/local_run.log" >&2; fail "the ensemble on this machine failed"; }
+t2=$(date +%s)
 jobs=$(ls "$tmp/on_slurm/slurm-logs" | wc -l)
 [ "$jobs" -ge 9 ] || fail "expected a Slurm job for each of the 8 members and the aggregate, found $jobs logs"
 cmp "$tmp/on_slurm/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregates differ"
 ok=$(grep -c ',ok,0,' "$tmp/on_slurm/members.csv")
 [ "$ok" = 8 ] || fail "expected 8 members ok on Slurm, members.csv has $ok"
-echo "slurm_test: 8 members on Slurm ($jobs jobs), aggregate identical to the local run"
+echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s), aggregate identical to the local run ($((t2 - t1)) s)"

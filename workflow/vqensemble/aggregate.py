@@ -188,9 +188,11 @@ def dataset(ens, names, weights, stats, coords_from, georef):
         i, j = np.arange(ens.nx), np.arange(ens.ny)
         if a2 == 0.0 and b1 == 0.0:
             x, y = a0 + a1 * i, b0 + b2 * j
-        else:  # turned by a quarter: the model's rows run along the site's x
+        elif a1 == 0.0 and b2 == 0.0:  # turned by a quarter: the model's rows run along the site's x
             transpose = True
             x, y = a0 + a2 * j, b0 + b1 * i
+        else:
+            raise SystemExit(f"vornaquell-ensemble: {ens.base}/georef.json: the grid is not turned by a multiple of 90 degrees")
         xattrs = {"units": "m", "standard_name": "projection_x_coordinate", "long_name": "easting of the cell centre", "axis": "X"}
         yattrs = {"units": "m", "standard_name": "projection_y_coordinate", "long_name": "northing of the cell centre", "axis": "Y"}
     data = {}

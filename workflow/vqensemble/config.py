@@ -42,7 +42,7 @@ RESOURCE_KEYS = ("threads", "runtime", "mem_mb")
 CELLS_PER_THREAD = 8192
 # Resident memory of a run: the fields and the products per cell, plus the program.
 BYTES_PER_CELL = 600
-BASE_MEMORY_MB = 200
+BASE_MEMORY_MB = 100
 
 
 class EnsembleError(Exception):
