@@ -7,7 +7,8 @@ gauge G5.
     smoke.py --binary PATH --work DIR
 
 On the full grid of the validation the default scheme computes the G5 peak
-15 % low; on this grid 17 % low. The check fails when the computed peak
+15 % low with the 27 values of the control file; on this grid, driven by the
+whole record of G4 (--inflow), 14 % low. The check fails when the computed peak
 is more than TOLERANCE from the measured one, or its crest more than
 CREST_TOLERANCE away: a change that breaks the wave's propagation (speed,
 amplitude, mass) does both."""

@@ -21,13 +21,16 @@ from vqval import composite_beach, conical_island, labdata, plane_beach, report 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 
-# (label, model options, whether the side edges are walls of their own)
+# (label, model options, forcing): forcing "series" drives the edge by the 27
+# values of the control file (one on the peak), "record" by the whole
+# incident record (--inflow).
 VARIANTS = [
-    ("default", []),
-    ("absorbing inflow", ["--inflow-boundary", "absorbing"]),
-    ("side walls", ["--side-walls"]),
-    ("sea friction", ["--sea-friction"]),
-    ("all three", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"]),
+    ("default, 27 values", [], "series"),
+    ("default", [], "record"),
+    ("absorbing inflow", ["--inflow-boundary", "absorbing"], "record"),
+    ("side walls", ["--side-walls"], "record"),
+    ("sea friction", ["--sea-friction"], "record"),
+    ("all three", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"], "record"),
 ]
 
 
@@ -42,32 +45,27 @@ def flume_kwargs(options):
     return {"land_rows": 0} if "--side-walls" in options else {}
 
 
-def run_variant(label, options, args, pool):
-    slug = label.replace(" ", "_")
-    work = os.path.join(args.work, slug)
+def variant_jobs(label, options, args):
+    """The scenarios of one variant: key -> (scenario, context)."""
+    work = os.path.join(args.work, label.replace(" ", "_").replace(",", ""))
     fk = flume_kwargs(options)
     jobs = {}
     if "plane" in args.only:
-        s, ctx = plane_beach.build(os.path.join(work, "plane_beach"), args.data, **fk)
-        jobs["plane"] = (s, ctx)
+        jobs["plane"] = plane_beach.build(os.path.join(work, "plane_beach"), args.data, **fk)
     if "composite" in args.only:
         for case in "ABC":
-            s, ctx = composite_beach.build(os.path.join(work, "composite_" + case), case, args.data, **fk)
-            jobs["composite_" + case] = (s, ctx)
+            jobs["composite_" + case] = composite_beach.build(os.path.join(work, "composite_" + case), case,
+                                                              args.data, **fk)
         if "--side-walls" in options or args.flume_widths:
             for rows in (3, 80):
-                s, ctx = composite_beach.build(os.path.join(work, "flume_%d" % rows), "A", args.data, wet_rows=rows, **fk)
-                jobs["flume_%d" % rows] = (s, ctx)
+                jobs["flume_%d" % rows] = composite_beach.build(os.path.join(work, "flume_%d" % rows), "A", args.data,
+                                                                wet_rows=rows, **fk)
     if "island" in args.only:
-        s, ctx = conical_island.build(os.path.join(work, "island"), args.data, **fk)
-        jobs["island"] = (s, ctx)
+        jobs["island"] = conical_island.build(os.path.join(work, "island"), args.data, **fk)
+    return jobs
 
-    def go(item):
-        s, _ = item
-        s.write()
-        return s.run(args.binary, options, threads=args.threads)
 
-    walls = dict(zip(jobs, pool.map(go, jobs.values())))
+def evaluate_variant(label, options, jobs, walls, args):
     out = {"label": label, "options": options, "wall_seconds": walls}
     if "plane" in jobs:
         out["plane"] = plane_beach.evaluate(*jobs["plane"], args.data)
@@ -137,8 +135,8 @@ def write_report(results, args):
     base = results[0]
     parts = ["# Laboratory validation", "",
              "Written by `scripts/validate` (%s). Set-up: Froude scaling 1:50 (lengths × 50, times × √50); the "
-             "western edge on the incident gauge, driven by its record through the 27 values of the control file "
-             "(one on the peak); 1 m cells at model scale (0.02 m in the laboratory) for the beaches, 2.5 m (0.05 m) "
+             "western edge on the incident gauge, driven by its whole record (`--inflow`; in the variant "
+             "\"default, 27 values\" by the 27 values of the control file, one on the peak); 1 m cells at model scale (0.02 m in the laboratory) for the beaches, 2.5 m (0.05 m) "
              "for the island; side walls of high land; the gauges on the centre line. All values in laboratory "
              "units. Peaks, crest times and RMS are taken over the main wave: the measured crest ± the solitary "
              "wave's time to fall to 1/20 of its height." % time.strftime("%Y-%m-%d"), "",
@@ -196,8 +194,8 @@ def main():
     p.add_argument("--only", default="plane,composite,island", help="benchmarks to run (comma-separated)")
     p.add_argument("--variants", default=None, help="labels of the variants to run (comma-separated)")
     p.add_argument("--flume-widths", action="store_true", help="also run case A in a 3-row and an 80-row flume")
-    p.add_argument("--jobs", type=int, default=3, help="scenarios run at once")
-    p.add_argument("--threads", type=int, default=4, help="threads of each run")
+    p.add_argument("--jobs", type=int, default=6, help="scenarios run at once")
+    p.add_argument("--threads", type=int, default=2, help="threads of each run")
     args = p.parse_args()
     args.only = args.only.split(",")
     args.binary = os.path.abspath(args.binary)
@@ -206,18 +204,31 @@ def main():
     if not os.access(args.binary, os.X_OK):
         sys.exit("validate: no model program at %s (--binary PATH)" % args.binary)
     wanted = args.variants.split(",") if args.variants else None
-    results = []
     t0 = time.time()
+    chosen = []
+    for label, options, forcing in VARIANTS:
+        if wanted is not None and label not in wanted:
+            continue
+        if not supported(args.binary, options + (["--inflow"] if forcing == "record" else [])):
+            print("validate: %s: the program has no %s; skipped" % (label, " ".join(options)))
+            continue
+        chosen.append((label, options, forcing, variant_jobs(label, options, args)))
+    # every scenario of every variant in one queue, the longest first
+    queue = [(label, options, forcing, key, job) for label, options, forcing, jobs in chosen
+             for key, job in jobs.items()]
+    queue.sort(key=lambda q: -q[4][0].bed.size * q[4][0].comp_time / q[4][0].dx)
+
+    def go(item):
+        label, options, forcing, key, (scen, _) = item
+        scen.write()
+        wall = scen.run(args.binary, options, threads=args.threads, forcing=forcing)
+        print("validate: %-20s %-12s %4.0f s" % (label, key, wall), flush=True)
+        return (label, key), wall
+
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for label, options in VARIANTS:
-            if wanted is not None and label not in wanted:
-                continue
-            if not supported(args.binary, options):
-                print("validate: %s: the program has no %s; skipped" % (label, " ".join(options)))
-                continue
-            t1 = time.time()
-            results.append(run_variant(label, options, args, pool))
-            print("validate: %s done in %.0f s" % (label, time.time() - t1), flush=True)
+        walls = dict(pool.map(go, queue))
+    results = [evaluate_variant(label, options, jobs, {k: walls[(label, k)] for k in jobs}, args)
+               for label, options, forcing, jobs in chosen]
     write_report(results, args)
     print("validate: report in %s (%.0f s)" % (args.report, time.time() - t0))
 

@@ -54,8 +54,9 @@ def build(folder, case, data_dir=None, dx_lab=0.02, wet_rows=20, land_rows=3, re
     gauges.update({n: (int(round((xg - x4) / dx_lab)) + 1, centre) for n, xg in labdata.COMPOSITE_GAUGES.items()})
     gauges["G4in"] = (2, centre)          # the first interior cell
     gauges["wall"] = (n_wet, centre)      # the last cell before the wall
+    record = ((t - t_start) * TIME_SCALE, rec["G4"] * SCALE)
     scen = Scenario(folder, bed, dx_lab * SCALE, (t_end - t_start) * TIME_SCALE, series,
-                    manning_at_model_scale(N_LAB), gauges)
+                    manning_at_model_scale(N_LAB), gauges, record=record)
     ctx = {"case": case, "t": t, "records": rec, "t_start": t_start, "tw": tw, "height": height, "x4": x4,
            "imposed_peak": float(series.max()) / SCALE}
     return scen, ctx

@@ -15,8 +15,8 @@ DEPTH = 0.32
 CENTRE = (12.96, 13.80)
 TOE_RADIUS, CREST_RADIUS, HEIGHT = 3.6, 1.1, 0.625
 X_WEST = 5.76          # the incident gauges
-X_EAST = 23.0          # eastern (open) edge, 6.4 m beyond the toe of the island
-HALF_WIDTH = 12.5      # basin half-width about the island's centre line
+X_EAST = 20.0          # eastern (open) edge, 3.4 m beyond the toe of the island
+HALF_WIDTH = 8.0       # half-width of the basin about the island's centre line (4.4 m beside the toe)
 GAUGES = {"g6": (9.36, 13.80), "g9": (10.36, 13.80), "g16": (12.96, 11.22), "g22": (15.56, 13.80)}
 N_LAB = 0.01
 SECTOR = 2.5           # degrees either side of a measured angle
@@ -52,8 +52,9 @@ def build(folder, data_dir, dx_lab=0.05, land_rows=3):
 
     gauges = {"incident": (1, cell(X_WEST, CENTRE[1])[1])}
     gauges.update({n: cell(*p) for n, p in GAUGES.items()})
+    record = ((t - t_start) * TIME_SCALE, incident * SCALE)
     scen = Scenario(folder, bed, dx_lab * SCALE, (t_end - t_start) * TIME_SCALE, series,
-                    manning_at_model_scale(N_LAB), gauges)
+                    manning_at_model_scale(N_LAB), gauges, record=record)
     ctx = {"t": t, "records": rec, "incident": incident, "t_start": t_start, "tw": tw, "height": height,
            "x": x, "y": y, "land_rows": land_rows}
     return scen, ctx

@@ -39,9 +39,11 @@ def build(folder, data_dir, dx_lab=0.02, wet_rows=20, land_rows=3, n_lab=N_LAB, 
     t_start, t_end, step = series_window(0.0, 1.6 * tw, t_after)
     t_samples = t_start + step * np.arange(27)
     series = height / np.cosh(gamma * c * t_samples / d) ** 2 * SCALE
+    t_fine = np.arange(t_start, t_end + step, 0.01)
+    record = ((t_fine - t_start) * TIME_SCALE, height / np.cosh(gamma * c * t_fine / d) ** 2 * SCALE)
     gauges = {"edge": (1, centre), "toe": (int(round((x_edge - toe) / dx_lab)) + 1, centre)}
     scen = Scenario(folder, bed, dx_lab * SCALE, (t_end - t_start) * TIME_SCALE, series,
-                    manning_at_model_scale(n_lab), gauges)
+                    manning_at_model_scale(n_lab), gauges, record=record)
     return scen, {"depth": d, "centre": centre}
 
 

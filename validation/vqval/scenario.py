@@ -55,7 +55,7 @@ def read_grid(path):
 class Scenario:
     """One model run: bed, roughness, inflow series and gauges at model scale."""
 
-    def __init__(self, folder, bed, dx, comp_time, series, n_manning, gauges, dtmax=1.0):
+    def __init__(self, folder, bed, dx, comp_time, series, n_manning, gauges, dtmax=1.0, record=None):
         self.folder = folder
         self.bed = bed              # (nx, ny) bed elevation, m, positive up
         self.dx = dx
@@ -64,6 +64,9 @@ class Scenario:
         self.n_manning = n_manning
         self.gauges = gauges        # name -> (i, j), 1-based cells
         self.dtmax = dtmax
+        # (time, surface) of the western edge at model scale, given to the
+        # model as a boundary record (--inflow); the series is then unused
+        self.record = record
         if not 2 <= len(self.series) <= MAX_SERIES:
             raise ValueError("the inflow series holds %d values" % len(self.series))
 
@@ -80,16 +83,29 @@ class Scenario:
             f.write("bathy.dat\n0\n")
             f.write("0 %.8f   uniform n^2\n" % (self.n_manning ** 2))
             f.write("none\n0 0.0\nnone\nno\n")
+        if self.record is not None:
+            t, eta = self.record
+            keep = (t > 0.0) & (t < self.comp_time)
+            t = np.concatenate([[0.0], t[keep], [self.comp_time + 1.0]])
+            eta = np.interp(t, *self.record)
+            with open(os.path.join(self.folder, "inflow.csv"), "w") as f:
+                f.write("time,surface\n")
+                for a, b in zip(t, eta):
+                    f.write("%.4f,%.6f\n" % (a, b))
         with open(os.path.join(self.folder, "gauges.txt"), "w") as f:
             for name, (i, j) in self.gauges.items():
                 f.write("%s %d %d\n" % (name, i, j))
 
-    def run(self, binary, options=(), threads=None):
-        """Runs the model in the folder; returns the wall time in seconds."""
+    def run(self, binary, options=(), threads=None, forcing="record"):
+        """Runs the model in the folder, driven by the boundary record or by
+        the 27 values of the control file (forcing="series"); returns the
+        wall time in seconds."""
         env = dict(os.environ)
         if threads:
             env["OMP_NUM_THREADS"] = str(threads)
         cmd = [binary, "--gauges", "gauges.txt", "--maxima"] + list(options)
+        if forcing == "record" and self.record is not None:
+            cmd += ["--inflow", "inflow.csv"]
         import time
         t0 = time.time()
         with open(os.path.join(self.folder, "console.txt"), "w") as out:
