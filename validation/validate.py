@@ -114,11 +114,11 @@ def summary_table(results):
             100 * r["composite_A"]["summary"]["runup"], 100 * r["composite_A"]["summary"]["runup_error"])),
         line("composite A: first-cell loss", lambda r: "%.1f %%" % (100 * r["composite_A"]["summary"]["first_cell_loss"])),
         line("composite B: peaks G5–G10", peaks("composite_B")),
-        line("composite B: mean |peak error|", mean_abs_peak("composite_B")),
+        line("composite B: mean absolute peak error", mean_abs_peak("composite_B")),
         line("composite B: wall run-up (45.72 cm)", lambda r: "%.1f cm" % (100 * r["composite_B"]["summary"]["runup"])),
         line("composite B: first-cell loss", lambda r: "%.1f %%" % (100 * r["composite_B"]["summary"]["first_cell_loss"])),
         line("composite C: peaks G5–G10", peaks("composite_C")),
-        line("composite C: mean |peak error|", mean_abs_peak("composite_C")),
+        line("composite C: mean absolute peak error", mean_abs_peak("composite_C")),
         line("composite C: wall run-up (27.43 cm)", lambda r: "%.1f cm" % (100 * r["composite_C"]["summary"]["runup"])),
         line("composite C: first-cell loss", lambda r: "%.1f %%" % (100 * r["composite_C"]["summary"]["first_cell_loss"])),
         line("composite A, 3-row flume: peaks", peaks("flume_3")),
@@ -182,7 +182,7 @@ def write_report(results, args):
     figures = {r["label"]: {k: v for k, v in r.items() if not k.endswith("_series") and k != "contexts"}
                for r in results}
     with open(os.path.join(args.report, "results.json"), "w") as f:
-        json.dump(figures, f, indent=1, default=float)
+        json.dump(figures, f, indent=1, default=lambda v: v.tolist() if hasattr(v, "tolist") else float(v))
 
 
 def main():
@@ -194,6 +194,8 @@ def main():
     p.add_argument("--only", default="plane,composite,island", help="benchmarks to run (comma-separated)")
     p.add_argument("--variants", default=None, help="labels of the variants to run (comma-separated)")
     p.add_argument("--flume-widths", action="store_true", help="also run case A in a 3-row and an 80-row flume")
+    p.add_argument("--evaluate-only", action="store_true",
+                   help="compare and report the runs already in --work, without running the model")
     p.add_argument("--jobs", type=int, default=6, help="scenarios run at once")
     p.add_argument("--threads", type=int, default=2, help="threads of each run")
     args = p.parse_args()
@@ -220,6 +222,8 @@ def main():
 
     def go(item):
         label, options, forcing, key, (scen, _) = item
+        if args.evaluate_only:
+            return (label, key), 0.0
         scen.write()
         wall = scen.run(args.binary, options, threads=args.threads, forcing=forcing)
         print("validate: %-20s %-12s %4.0f s" % (label, key, wall), flush=True)
