@@ -12,16 +12,13 @@
 namespace vq::prepare {
 
 // Frees a GDAL object with its own function.
-template <auto Free>
-struct Closer {
-    template <class T>
-    void operator()(T* p) const
+template <auto Free> struct Closer {
+    template <class T> void operator()(T *p) const
     {
         if (p) Free(p);
     }
 };
-template <class H, auto Free>
-using Owned = std::unique_ptr<std::remove_pointer_t<H>, Closer<Free>>;
+template <class H, auto Free> using Owned = std::unique_ptr<std::remove_pointer_t<H>, Closer<Free>>;
 
 using Dataset = Owned<GDALDatasetH, GDALClose>;
 using Srs = Owned<OGRSpatialReferenceH, OSRDestroySpatialReference>;
