@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "input/input_error.hpp"
-#include "input/json.hpp"
+#include "io/errors.hpp"
+#include "io/json.hpp"
 
 namespace vq {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "input/input_error.hpp"
-#include "run/netcdf_output.hpp"
+#include "io/errors.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
 // The JSON reader and writer of the scenario metadata.
 #include <gtest/gtest.h>
 
-#include "input/input_error.hpp"
-#include "input/json.hpp"
+#include "io/errors.hpp"
+#include "io/json.hpp"
 
 namespace vq::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include <gdal_alg.h>
 
 #include "gdal_handles.hpp"
-#include "input/grid_file.hpp"
-#include "input/input_error.hpp"
-#include "input/json.hpp"
+#include "io/grid_file.hpp"
+#include "io/errors.hpp"
+#include "io/json.hpp"
 #include "occupancy.hpp"
 #include "scenario_folder.hpp"
 #include "sha256.hpp"

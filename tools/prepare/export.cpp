@@ -10,8 +10,8 @@
 
 #include "gdal_handles.hpp"
 #include "input/georef.hpp"
-#include "input/grid_file.hpp"
-#include "input/input_error.hpp"
+#include "io/grid_file.hpp"
+#include "io/errors.hpp"
 #include "state/field.hpp"
 
 namespace vq::prepare {

@@ -11,7 +11,7 @@
 
 #include "build.hpp"
 #include "export.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 #include "options.hpp"
 
 #ifndef VQ_VERSION

@@ -7,7 +7,7 @@
 #include <ogr_api.h>
 
 #include "gdal_handles.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq::prepare {
 

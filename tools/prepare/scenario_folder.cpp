@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq::prepare {
 

@@ -6,7 +6,7 @@
 
 #include <openssl/evp.h>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq::prepare {
 

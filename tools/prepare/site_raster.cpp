@@ -7,7 +7,7 @@
 #include <gdal_utils.h>
 #include <gdalwarper.h>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq::prepare {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq::prepare {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 #include "text_table.hpp"
 
 namespace vq::prepare {

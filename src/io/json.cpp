@@ -1,9 +1,9 @@
-#include "input/json.hpp"
+#include "io/json.hpp"
 
 #include <charconv>
 #include <cmath>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq {
 

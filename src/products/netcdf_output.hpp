@@ -6,8 +6,8 @@
 #include <string>
 
 #include "input/georef.hpp"
-#include "run/maxima.hpp"
-#include "run/run_observer.hpp"
+#include "products/maxima.hpp"
+#include "products/run_observer.hpp"
 
 #ifndef VQ_HAVE_NETCDF
 #define VQ_HAVE_NETCDF 0
