@@ -344,3 +344,26 @@ TEST(Prepare, WaveRecordBecomesTheSeriesOfTheControlFile)
 
 } // namespace
 } // namespace vq::testing
+
+namespace vq::testing {
+namespace {
+
+TEST(Prepare, ExampleSiteBuildsWithTheReadmeCommand)
+{
+    const fs::path dir = fresh_folder("prepare_example");
+    const std::string site = std::string(VQ_EXAMPLES) + "/site/";
+    const RunResult r = run_in(dir, VQ_PREPARE,
+                               "--dem " + site + "dem.tif --dx 10 --offshore north --buildings " + site +
+                                   "buildings.gpkg --landcover " + site + "landcover.tif --roughness-table " + site +
+                                   "roughness.csv --wave " + site + "wave.csv --duration 600 --out site");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Georef g = read_georef((dir / "site" / "georef.json").string());
+    EXPECT_EQ(g.turn_degrees, 90);
+    EXPECT_EQ(g.nx, 120);
+    EXPECT_EQ(g.ny, 160);
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace vq::testing

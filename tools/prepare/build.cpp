@@ -10,8 +10,8 @@
 #include <gdal_alg.h>
 
 #include "gdal_handles.hpp"
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
 #include "io/json.hpp"
 #include "occupancy.hpp"
 #include "scenario_folder.hpp"

@@ -10,8 +10,8 @@
 
 #include "gdal_handles.hpp"
 #include "input/georef.hpp"
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
 #include "state/field.hpp"
 
 namespace vq::prepare {

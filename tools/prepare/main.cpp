@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <gdal.h>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "build.hpp"
 #include "export.hpp"
@@ -33,6 +36,11 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+#ifdef _OPENMP
+    // GDAL's warper has threads of its own; the grid files are written on
+    // one, which keeps them quick on a machine busy with other work too.
+    omp_set_num_threads(1);
+#endif
     try {
         if (exporting) {
             const auto o = vq::prepare::parse_export(args);
