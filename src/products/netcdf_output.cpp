@@ -71,8 +71,8 @@ constexpr float fill = NC_FILL_FLOAT;
 
 class NetcdfOutput : public RunObserver {
 public:
-    NetcdfOutput(std::string file, const Maxima* maxima, std::optional<Georef> georef)
-        : file_(std::move(file)), maxima_(maxima), georef_(std::move(georef))
+    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::optional<Georef> georef)
+        : file_(std::move(file)), maxima_(maxima), column_(boundary_column), georef_(std::move(georef))
     {
     }
     ~NetcdfOutput() override
@@ -129,10 +129,14 @@ private:
     void control_values(const ModelState& s);
     void place_cells(const ModelState& s);
     void put_grid(int var, const std::vector<float>& values, bool per_snapshot);
+    void define_boundary();
+    void put_boundary(const ModelState& s);
 
     std::string file_;
     const Maxima* maxima_;
+    int column_ = 0; // the column whose surface is recorded every step; 0 for none
     std::optional<Georef> georef_;
+    int model_ny_ = 0; // rows of the model's grid, along the boundary column
     int ncid_ = -1;
     int nx_ = 0, ny_ = 0; // the file's x and y sizes
     int var_crs_ = -1;
@@ -146,6 +150,8 @@ private:
     int var_depth_ = -1, var_u_ = -1, var_v_ = -1, var_bed_ = -1, var_dbed_ = -1;
     int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_arrival_ = -1, var_twet_ = -1;
     std::size_t nsnap_ = 0;
+    int dim_bt_ = -1, var_bt_ = -1, var_bs_ = -1; // boundary_time, boundary_surface
+    std::size_t nstep_ = 0;                        // boundary rows written
     std::string failure_; // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
     // at every step, before a snapshot masks the face velocities in place.
@@ -226,6 +232,7 @@ void NetcdfOutput::grid_mapping()
 void NetcdfOutput::place_cells(const ModelState& s)
 {
     cell_.clear();
+    model_ny_ = s.ny;
     if (!georef_) {
         nx_ = s.nx;
         ny_ = s.ny;
@@ -354,6 +361,7 @@ void NetcdfOutput::create(const ModelState& s)
                             nullptr},
                            false);
     }
+    if (column_ > 0) define_boundary();
     control_values(s);
     check(nc_enddef(ncid_), "end of the definitions");
 
@@ -376,11 +384,45 @@ void NetcdfOutput::create(const ModelState& s)
     u_.assign(cells, fill);
     v_.assign(cells, fill);
     work_.assign(cells, 0.0f);
+    if (column_ > 0) put_boundary(s);
+}
+
+void NetcdfOutput::define_boundary()
+{
+    check(nc_def_dim(ncid_, "boundary_time", NC_UNLIMITED, &dim_bt_), "dimension boundary_time");
+    check(nc_def_var(ncid_, "boundary_time", NC_DOUBLE, 1, &dim_bt_, &var_bt_), "variable boundary_time");
+    text(var_bt_, "units", "seconds since 1970-01-01 00:00:00");
+    text(var_bt_, "calendar", "standard");
+    text(var_bt_, "long_name", "simulated time since the start of the run, at the start and after every time step");
+    // the model's rows j; the file's y dimension holds them unless the site is turned
+    int dim_j = dim_y_;
+    if (model_ny_ != ny_ || (georef_ && !site_grid(*georef_).x_along_i))
+        check(nc_def_dim(ncid_, "model_j", static_cast<std::size_t>(model_ny_), &dim_j), "dimension model_j");
+    const int dims[] = {dim_bt_, dim_j};
+    check(nc_def_var(ncid_, "boundary_surface", NC_FLOAT, 2, dims, &var_bs_), "variable boundary_surface");
+    const std::size_t chunk[] = {64, static_cast<std::size_t>(model_ny_)};
+    check(nc_def_var_chunking(ncid_, var_bs_, NC_CHUNKED, chunk), "chunks of boundary_surface");
+    text(var_bs_, "units", "m");
+    text(var_bs_, "long_name", "water surface along column i = " + std::to_string(column_) + ", every row j");
+    integer(var_bs_, "column", column_);
+    text(var_bs_, "comment", "the boundary record of a grid nested in this one (see vornaquell-nest); on dry "
+                             "cells the surface lies on the bed");
+}
+
+void NetcdfOutput::put_boundary(const ModelState& s)
+{
+    const double t = static_cast<double>(s.time);
+    check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
+    for (int j = 1; j <= model_ny_; ++j) work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
+    const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(model_ny_)};
+    check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
+    ++nstep_;
 }
 
 void NetcdfOutput::stepped(const ModelState& s)
 {
     if (ncid_ < 0) return;
+    if (column_ > 0) put_boundary(s);
     // Rows are independent; on a large grid the threads of the model share them.
     const bool large = static_cast<long>(nx_) * static_cast<long>(ny_) >= 16384;
     (void)large;
@@ -467,10 +509,10 @@ std::string netcdf_library_version()
     return v.substr(0, v.find(' '));
 }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column,
                                                 std::optional<Georef> georef)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima, std::move(georef));
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef));
 }
 
 } // namespace vq
@@ -481,7 +523,7 @@ namespace vq {
 
 std::string netcdf_library_version() { return ""; }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, std::optional<Georef>)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int, std::optional<Georef>)
 {
     return nullptr;
 }

@@ -24,14 +24,19 @@ std::string netcdf_library_version();
 
 // The writer of `file`. At every snapshot it writes the depth, the velocity at
 // the cell centres, the bed and the bed change; at the end of a normal run the
-// maxima of `maxima` (which must have finished before). Null without NetCDF
-// support. Errors of the library are thrown as OutputError naming the file.
+// maxima of `maxima` (which must have finished before). With a boundary
+// column (not 0), the surface along it at the start and after every step.
+// Null without NetCDF support. Errors of the library are thrown as
+// OutputError naming the file.
 //
 // With a `georef` (the scenario's georef.json) the file is on the site's map:
 // the arrays are in the site's orientation (the turn undone), x and y are the
 // coordinates of its CRS, the velocities its east and north components, and a
-// CF grid mapping variable `crs` carries the CRS.
+// CF grid mapping variable `crs` carries the CRS. The boundary column stays
+// in the model's terms, along a dimension `model_j` where the turn makes the
+// site's rows differ from the model's.
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
+                                                int boundary_column = 0,
                                                 std::optional<Georef> georef = std::nullopt);
 
 } // namespace vq
