@@ -3,13 +3,14 @@
 
     examples/site/plot_max_depth.py /tmp/site/output/gis/max_depth.tif examples/site/max_depth.png
 """
+import os
 import sys
 
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
 import numpy as np
-from osgeo import gdal
+from osgeo import gdal, ogr
 
 gdal.UseExceptions()
 
@@ -23,12 +24,21 @@ def main():
     x0, dx, _, y1, _, dy = ds.GetGeoTransform()
     extent = [x0, x0 + dx * ds.RasterXSize, y1 + dy * ds.RasterYSize, y1]
     fig, ax = plt.subplots(figsize=(6.4, 4.4), dpi=80)
-    im = ax.imshow(z, extent=extent, cmap="Blues", vmin=0.0)
-    ax.set_title("largest water depth (m), EPSG:25832")
-    ax.set_xlabel("easting (m)")
+    im = ax.imshow(z, extent=extent, cmap="viridis_r", vmin=0.0, vmax=6.0)
+    # the flooded land, as the export's polygons outline it
+    gpkg = os.path.join(os.path.dirname(src), "flooded.gpkg")
+    if os.path.exists(gpkg):
+        vectors = ogr.Open(gpkg)
+        for f in vectors.GetLayer(0):
+            ring = f.GetGeometryRef().GetGeometryRef(0)
+            pts = np.array(ring.GetPoints())
+            ax.plot(pts[:, 0], pts[:, 1], color="red", linewidth=1.0)
+    ax.set_title("largest water depth (m); red: flooded land")
+    ax.set_xlabel("easting (m), EPSG:25832")
     ax.set_ylabel("northing (m)")
     ax.ticklabel_format(useOffset=False, style="plain")
-    fig.colorbar(im, ax=ax, shrink=0.8)
+    ax.set_xticks(np.arange(extent[0], extent[1] + 1, 400.0))
+    fig.colorbar(im, ax=ax, shrink=0.8, extend="max")
     fig.tight_layout()
     fig.savefig(png)
 

@@ -12,6 +12,7 @@
 #include "input/georef.hpp"
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
+#include "io/list_reader.hpp"
 #include "state/field.hpp"
 
 namespace vq::prepare {
@@ -27,17 +28,41 @@ struct Context {
     std::string out;
 };
 
-// A grid of the run, checked against the georef's size.
-bool read_result(const std::string &file, const Georef &g, int decimals, Field &f)
+// A grid of the run, checked against the georef's size. A value too wide
+// for its 8 columns (written as asterisks) reads as NaN and is counted.
+bool read_result(const std::string &file, const Georef &g, int decimals, Field &f, long *too_wide = nullptr)
 {
     if (!fs::exists(file)) return false;
     const std::string text = read_whole_file(file);
+    const std::vector<std::string_view> lines = split_lines(text);
     int nx = 0, ny = 0;
-    if (std::sscanf(text.c_str(), "%d %d", &nx, &ny) != 2 || nx != g.nx || ny != g.ny)
+    if (lines.empty() || std::sscanf(std::string(lines[0]).c_str(), "%d %d", &nx, &ny) != 2 || nx != g.nx || ny != g.ny)
         throw InputError(file + ": the grid is not the " + std::to_string(g.nx) + " x " + std::to_string(g.ny) +
                          " of georef.json");
     f.allocate(g.nx, g.ny);
-    read_grid_file(file, f, g.nx, g.ny, decimals);
+    const std::size_t per = (static_cast<std::size_t>(ny) + 9) / 10;
+    long wide = 0;
+    for (int i = 1; i <= nx; ++i)
+        for (int j = 1; j <= ny; ++j) {
+            const std::size_t line = 1 + static_cast<std::size_t>(i - 1) * per + static_cast<std::size_t>(j - 1) / 10;
+            const std::size_t col = static_cast<std::size_t>((j - 1) % 10) * 8;
+            if (line >= lines.size()) throw InputError(file + ": line " + std::to_string(line + 1) + " is missing");
+            const std::string_view l = lines[line];
+            const std::string_view field = col < l.size() ? l.substr(col, 8) : std::string_view();
+            float x = 0.0f;
+            if (!field.empty() && field.find_first_not_of('*') == std::string_view::npos) {
+                x = std::nanf("");
+                ++wide;
+            } else if (!read_field(field, decimals, x)) {
+                throw InputError(file + ": line " + std::to_string(line + 1) + " (i = " + std::to_string(i) +
+                                 ", j = " + std::to_string(j) + "): \"" + std::string(field) + "\" is not a number");
+            }
+            f(i, j) = x;
+        }
+    if (too_wide)
+        *too_wide = wide;
+    else if (wide > 0)
+        throw InputError(file + ": " + std::to_string(wide) + " values too wide for the file (asterisks)");
     return true;
 }
 
@@ -188,7 +213,13 @@ void export_results(const ExportOptions &o)
         for (const Item &it : {Item{"max_speed", "largest speed (m/s)", 3},
                                Item{"max_momentum_flux", "largest momentum flux h (u^2 + v^2) (m3/s2)", 3},
                                Item{"time_wet", "time with 0.1 m of water or more (s)", 1}}) {
-            if (!read_result(dir + it.name + ".mdt", c.g, it.decimals, f)) continue;
+            long wide = 0;
+            if (!read_result(dir + it.name + ".mdt", c.g, it.decimals, f, &wide)) continue;
+            if (wide > 0)
+                std::fprintf(stderr,
+                             "vornaquell-prepare: warning: %s%s.mdt: %ld values too wide for the file are nodata in "
+                             "%s.tif\n",
+                             dir.c_str(), it.name, wide, it.name);
             write_cog(c, it.name, it.description, [&](int i, int j) { return wet(i, j) ? f(i, j) : nan; });
         }
         if (read_result(dir + "arrival_time.mdt", c.g, 1, f))
