@@ -3,6 +3,7 @@
 // occupancy, and the inputs it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include <gdal.h>
@@ -306,6 +307,24 @@ TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
     }
 }
 
+TEST(Prepare, DemInAnotherCrsIsReprojected)
+{
+    // a DEM in degrees covering the site, brought onto a UTM grid by --crs
+    Site s("reproject");
+    write_raster(s.dir / "geo.tif", 4326, 8.99, 53.26, 0.0002, 100, 100,
+                 [](double lon, double) { return lon < 9.0 ? -4.0 : 2.0; });
+    s.still_wave();
+    const RunResult r = s.run("--dem geo.tif --crs EPSG:25832 --dx 20 --extent 499400 5900600 500600 5901000 "
+                              "--manning 0.03 --wave wave.csv --out out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto bed = read_grid_values(s.dir / "out" / "bathy.dat");
+    ASSERT_EQ(bed.size(), 60u);
+    // 9 degrees east is the central meridian of zone 32: x = 500000 m
+    EXPECT_EQ(bed[0][5], -4.0);
+    EXPECT_EQ(bed[59][5], 2.0);
+    EXPECT_NE(read_file(s.dir / "out" / "georef.json").find("\"epsg\": 25832"), std::string::npos);
+}
+
 TEST(Prepare, AnExistingFolderIsNeverTouchedAndNodataCanBeFilled)
 {
     Site s("existing");
@@ -338,6 +357,10 @@ TEST(Prepare, WaveRecordBecomesTheSeriesOfTheControlFile)
         r.out.find("27 values every 10 s; largest difference between the record and its resampling 1.0000 m (at 5 s)"),
         std::string::npos)
         << r.out;
+    // the whole record for --inflow, from 0 s to the end of the run
+    const std::string inflow = read_file(s.dir / "out" / "inflow.csv");
+    EXPECT_EQ(inflow.substr(0, 28), "time,surface\n0,0\n1,0\n2,0\n3,0");
+    EXPECT_EQ(std::count(inflow.begin(), inflow.end(), '\n'), 262);
     const std::string ctl = read_file(s.dir / "out" / "vornaquell.ctl");
     EXPECT_EQ(ctl.substr(0, ctl.find('\n')).substr(0, 16), "5.0 260.0 13.0  ");
 }

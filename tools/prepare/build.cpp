@@ -32,6 +32,8 @@ namespace {
 // The model's grid limits, and the largest occupancy it accepts.
 constexpr int max_nx = 1099, max_ny = 1599;
 constexpr double occupancy_cap = 99.0; // %
+// The wave record as the model's --inflow file.
+constexpr const char* inflow_file = "inflow.csv";
 
 std::string num(double v, const char *f = "%.6g")
 {
@@ -406,6 +408,14 @@ void build_scenario(const BuildOptions &o)
     record("no", "sediment switch");
     write_text_file(folder.path("vornaquell.ctl"), ctl);
 
+    // the whole record, for the model's --inflow, its ends held to cover the run
+    std::string inflow = "time,surface\n";
+    const auto row = [&](double t, double eta) { inflow += num(t, "%.9g") + "," + num(eta, "%.9g") + "\n"; };
+    if (wave.t.front() > 0.0) row(0.0, wave.eta.front());
+    for (std::size_t k = 0; k < wave.t.size(); ++k) row(wave.t[k], wave.eta[k]);
+    if (wave.t.back() < duration) row(duration, wave.eta.back());
+    write_text_file(folder.path(inflow_file), inflow);
+
     // georef.json: where the grid lies, and how it was made
     const Georef g = site.georef();
     std::string j = "{\n";
@@ -426,6 +436,7 @@ void build_scenario(const BuildOptions &o)
     j += "  \"resampling\": {\"dem\": " + json_string(dem_method) + ", \"roughness\": " + json_string(rough_method) +
          ", \"nodata_filled\": " + std::to_string(o.fill_nodata ? missing : 0) + "},\n";
     j += "  \"wave_resampling_max_difference_m\": " + json_number(series.max_difference) + ",\n";
+    j += "  \"inflow_file\": " + json_string(inflow_file) + ",\n";
     j += "  \"program\": " + json_string("vornaquell-prepare " VQ_VERSION) + ",\n";
     j += "  \"options\": {";
     for (std::size_t k = 0; k < o.given.size(); ++k)
@@ -444,7 +455,8 @@ void build_scenario(const BuildOptions &o)
     j += "\n  ]\n}\n";
     write_text_file(folder.path("georef.json"), j);
     folder.commit();
-    std::printf("scenario written to %s\n", o.out.c_str());
+    std::printf("scenario written to %s (vornaquell --inflow %s takes the whole wave record in place of record 3)\n",
+                o.out.c_str(), inflow_file);
 }
 
 } // namespace vq::prepare
