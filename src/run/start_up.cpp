@@ -12,7 +12,7 @@
 
 namespace vq {
 
-void start_up(ModelState& s)
+void start_up(ModelState &s)
 {
     dinput(s);
     // The grain parameters follow from the grids just read; their lines

@@ -6,6 +6,6 @@ namespace vq {
 
 // Input (with the sediment parameters of a sediment run), inflow set-up,
 // initial state and the two opening lines.
-void start_up(ModelState& s);
+void start_up(ModelState &s);
 
 } // namespace vq
