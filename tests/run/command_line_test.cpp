@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../support/product_scenario.hpp"
+#include "support/product_scenario.hpp"
 #include "run/command_line.hpp"
 #include "products/netcdf_output.hpp"
 
