@@ -64,6 +64,8 @@ Options parse_command_line(int argc, const char* const* argv)
                 o.scheme.absorbing_inflow = true;
             else if (value != "imposed")
                 usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
+        } else if (name == "--large-grid") {
+            flag(o.large_grid);
         } else if (name == "--gauges" || name == "--inflow") {
             std::string& file = name == "--gauges" ? o.gauges : o.inflow;
             const std::string opt(name);
@@ -135,6 +137,8 @@ std::string usage_text()
          "                  along the edge by bfac1..bfacn) or 'time,j1,...,jN' (one\n"
          "                  surface per boundary row), or NetCDF time, surface(time, j);\n"
          "                  times in s from the start, interpolated linearly\n"
+         "  --large-grid    accept grids beyond 1099 x 1599 cells, as far as the memory\n"
+         "                  holds (the bytes of the fields are estimated first)\n"
          "\n"
          "Choices of the scheme (these change the run):\n"
          "  --inflow-boundary imposed|absorbing\n"

@@ -31,6 +31,7 @@ int main(int argc, char** argv)
 
     vq::set_floating_point_mode();
     static vq::ModelState state;
+    state.large_grid = options.large_grid;
     state.scheme = options.scheme;
     try {
         // Declared inside the try: a run stopped by an error closes the
