@@ -70,8 +70,8 @@ constexpr float fill = NC_FILL_FLOAT;
 
 class NetcdfOutput : public RunObserver {
 public:
-    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column)
-        : file_(std::move(file)), maxima_(maxima), column_(boundary_column)
+    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::string inflow_file)
+        : file_(std::move(file)), maxima_(maxima), column_(boundary_column), inflow_file_(std::move(inflow_file))
     {
     }
     ~NetcdfOutput() override
@@ -132,6 +132,7 @@ private:
     std::string file_;
     const Maxima* maxima_;
     int column_ = 0; // the column whose surface is recorded every step; 0 for none
+    std::string inflow_file_; // the boundary record in place of the series ts; empty for none
     int ncid_ = -1;
     int nx_ = 0, ny_ = 0;
     int dim_t_ = -1, dim_y_ = -1, dim_x_ = -1;
@@ -214,6 +215,8 @@ void NetcdfOutput::control_values(const ModelState& s)
     if (s.nts > 0)
         check(nc_put_att_float(ncid_, NC_GLOBAL, "ts", NC_FLOAT, static_cast<std::size_t>(s.nts), &s.ts[1]),
               "attribute ts");
+    // The run's boundary came from a record, not from the series ts.
+    if (!inflow_file_.empty()) text(NC_GLOBAL, "inflow_file", inflow_file_);
     text(NC_GLOBAL, "depfile", trimmed(s.depfile));
     integer(NC_GLOBAL, "isign", s.isign);
     integer(NC_GLOBAL, "irgh", s.irgh);
@@ -430,9 +433,10 @@ std::string netcdf_library_version()
     return v.substr(0, v.find(' '));
 }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column,
+                                                const std::string& inflow_file)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column);
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, inflow_file);
 }
 
 } // namespace vq
@@ -443,7 +447,10 @@ namespace vq {
 
 std::string netcdf_library_version() { return ""; }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int) { return nullptr; }
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int, const std::string&)
+{
+    return nullptr;
+}
 
 } // namespace vq
 

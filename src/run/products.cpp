@@ -21,7 +21,7 @@ Products::Products(const Options& o)
         order_.push_back(boundary_.get());
     }
     if (o.netcdf) {
-        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out);
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, o.inflow);
         if (netcdf_) order_.push_back(netcdf_.get());
     }
 }
