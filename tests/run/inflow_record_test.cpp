@@ -341,10 +341,13 @@ TEST(InflowRecord, BadRecordStopsTheProgramBeforeTheRun)
         fs::remove_all(d);
     }
     const fs::path d = product_folder("inflow_missing");
-    const RunResult r = run_program(d, "--inflow none.csv");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("none.csv"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(d / "output"));
+    fs::create_directory(d / "folder.csv");
+    for (const char *name : {"none.csv", "folder.csv"}) {
+        const RunResult r = run_program(d, std::string("--inflow ") + name);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(d / "output"));
+    }
     fs::remove_all(d);
 }
 
