@@ -7,7 +7,7 @@
 //   bench_scenario DIR medium      500 x 800 cells
 //   bench_scenario DIR medium_sed  500 x 800 cells, sediment moving
 //   bench_scenario DIR large       4000 x 4000 cells (run it with --large-grid;
-//                                  about 6.5 GB of fields, 0.4 GB of grid files)
+//                                  5.8 GiB of fields, 0.4 GB of grid files)
 //   bench_scenario DIR NXxNY       any other size, e.g. 100x100
 //
 // Optional third argument: the simulated duration in seconds (default 60).
