@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/face_operators.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -86,16 +87,11 @@ void wet_masks(ModelState& s)
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            const float bx = s.zbx(i, j);
-            const bool xshut = (s.D(i, j) <= s.dmin && s.eta(i - 1, j) <= bx) ||
-                               (s.D(i - 1, j) <= s.dmin && s.eta(i, j) <= bx) ||
-                               (s.frw(i - 1, j) < 0.999f && s.fre(i, j) < 0.999f);
+            const bool xshut = face_shut(s.zbx(i, j), s.eta(i - 1, j), s.eta(i, j), s.D(i - 1, j), s.D(i, j), s.dmin,
+                                         s.frw(i - 1, j), s.fre(i, j));
             s.mx(i, j) = xshut ? 0.0f : 1.0f;
-
-            const float by = s.zby(i, j);
-            const bool yshut = (s.D(i, j) <= s.dmin && s.eta(i, j + 1) <= by) ||
-                               (s.D(i, j + 1) <= s.dmin && s.eta(i, j) <= by) ||
-                               (s.frn(i, j + 1) < 0.999f && s.frs(i, j) < 0.999f);
+            const bool yshut = face_shut(s.zby(i, j), s.eta(i, j), s.eta(i, j + 1), s.D(i, j), s.D(i, j + 1), s.dmin,
+                                         s.frs(i, j), s.frn(i, j + 1));
             s.my(i, j) = yshut ? 0.0f : 1.0f;
         }
     }
@@ -107,18 +103,10 @@ void face_depths(ModelState& s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float bx = s.zbx(i, j);
-            s.hx(i, j) = (bx < s.etao(i, j) || bx < s.etao(i - 1, j))
-                             ? std::max(0.5f * (s.D(i - 1, j) + s.D(i, j)), s.hmin)
-                             : s.hmin;
-        }
-        for (int i = 1; i <= s.nx; ++i) {
-            const float by = s.zby(i, j);
-            s.hy(i, j) = (by < s.etao(i, j) || by < s.etao(i, j + 1))
-                             ? std::max(0.5f * (s.D(i, j) + s.D(i, j + 1)), s.hmin)
-                             : s.hmin;
-        }
+        for (int i = 2; i <= s.nx; ++i)
+            s.hx(i, j) = face_depth(s.zbx(i, j), s.etao(i - 1, j), s.etao(i, j), s.D(i - 1, j), s.D(i, j), s.hmin);
+        for (int i = 1; i <= s.nx; ++i)
+            s.hy(i, j) = face_depth(s.zby(i, j), s.etao(i, j), s.etao(i, j + 1), s.D(i, j), s.D(i, j + 1), s.hmin);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include "hydro/boundaries.hpp"
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
 #include "hydro/momentum.hpp"
@@ -17,7 +18,6 @@
 #include "input/dinput.hpp"
 #include "input/initial_state.hpp"
 #include "run/console.hpp"
-#include "run/inflow.hpp"
 #include "run/phase_clock.hpp"
 #include "run/snapshot.hpp"
 #include "sediment/sediment_step.hpp"

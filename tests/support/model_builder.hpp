@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "hydro/boundaries.hpp"
 #include "input/initial_state.hpp"
-#include "run/inflow.hpp"
 #include "state/model_state.hpp"
 
 namespace vq::testing {

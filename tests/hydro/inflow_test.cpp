@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "run/inflow.hpp"
+#include "hydro/boundaries.hpp"
 
 namespace vq {
 namespace {
