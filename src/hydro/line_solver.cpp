@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "hydro/line_sweeps.hpp"
-#include "run/phase_clock.hpp"
+#include "io/phase_clock.hpp"
 #include "state/parallel.hpp"
 
 #if defined(__SSE2__)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hydro/boundaries.hpp"
-#include "input/initial_state.hpp"
+#include "run/initial_state.hpp"
 #include "state/model_state.hpp"
 
 namespace vq::testing {
