@@ -27,28 +27,14 @@ inline float bed_load_rate(const ModelState& s, int i, int j, float theta, float
 
 } // namespace
 
-void bed_load_x(ModelState& s)
+void bed_load(ModelState& s, const TransportDirection& d)
 {
-    SedimentFields& f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float l = bed_load_limit(s, i, j);
-            f.qbxp(i, j) = bed_load_rate(s, i, j, f.thxp(i, j), f.thcxp(i, j), l);
-            f.qbxm(i, j) = bed_load_rate(s, i, j, f.thxm(i, j), f.thcxm(i, j), l);
-        }
-    }
-}
-
-void bed_load_y(ModelState& s)
-{
-    SedimentFields& f = s.sed;
-#pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float l = bed_load_limit(s, i, j);
-            f.qbyp(i, j) = bed_load_rate(s, i, j, f.thyp(i, j), f.thcyp(i, j), l);
-            f.qbym(i, j) = bed_load_rate(s, i, j, f.thym(i, j), f.thcym(i, j), l);
+            d.qb_plus(i, j) = bed_load_rate(s, i, j, d.th_plus(i, j), d.thc_plus(i, j), l);
+            d.qb_minus(i, j) = bed_load_rate(s, i, j, d.th_minus(i, j), d.thc_minus(i, j), l);
         }
     }
 }

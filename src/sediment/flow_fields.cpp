@@ -134,26 +134,14 @@ inline void signed_shields(float t, float w, float& plus, float& minus)
 
 } // namespace
 
-void shields_x(ModelState& s)
+void shields(ModelState& s, const TransportDirection& d)
 {
     SedimentFields& f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.uc(i, j))) / f.rgd(i, j);
-            signed_shields(t, f.uc(i, j), f.thxp(i, j), f.thxm(i, j));
-        }
-    }
-}
-
-void shields_y(ModelState& s)
-{
-    SedimentFields& f = s.sed;
-#pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.vc(i, j))) / f.rgd(i, j);
-            signed_shields(t, f.vc(i, j), f.thyp(i, j), f.thym(i, j));
+            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(d.w(i, j))) / f.rgd(i, j);
+            signed_shields(t, d.w(i, j), d.th_plus(i, j), d.th_minus(i, j));
         }
     }
 }

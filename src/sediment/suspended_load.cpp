@@ -74,6 +74,25 @@ void suspended_edge_values(ModelState& s)
     }
 }
 
+namespace {
+
+// The content c carried out of a cell by the velocity w along one direction,
+// per unit time, through the face downstream (ahead: the face in the positive
+// sense, open by mask_ahead; behind: the other): first-order upwind.
+inline void upwind_outflow(float w, float c, float spacing, float mask_ahead, float mask_behind, float& ahead,
+                           float& behind)
+{
+    if (w > 0.0f) {
+        ahead = ((w * c) / spacing) * mask_ahead;
+        behind = 0.0f;
+    } else {
+        ahead = 0.0f;
+        behind = ((-w * c) / spacing) * mask_behind;
+    }
+}
+
+} // namespace
+
 void advective_outflows(ModelState& s)
 {
     SedimentFields& f = s.sed;
@@ -83,20 +102,8 @@ void advective_outflows(ModelState& s)
             const float c = f.csed(i, j);
             const float uc = f.uc(i, j);
             const float vc = f.vc(i, j);
-            if (uc > 0.0f) {
-                f.fxe(i, j) = ((uc * c) / s.dx) * f.wfx(i, j);
-                f.fxw(i, j) = 0.0f;
-            } else {
-                f.fxe(i, j) = 0.0f;
-                f.fxw(i, j) = ((-uc * c) / s.dx) * f.wfx(i - 1, j);
-            }
-            if (vc > 0.0f) {
-                f.fyn(i, j) = ((c * vc) / s.dy) * f.wfy(i, j);
-                f.fys(i, j) = 0.0f;
-            } else {
-                f.fyn(i, j) = 0.0f;
-                f.fys(i, j) = ((-c * vc) / s.dy) * f.wfy(i, j - 1);
-            }
+            upwind_outflow(uc, c, s.dx, f.wfx(i, j), f.wfx(i - 1, j), f.fxe(i, j), f.fxw(i, j));
+            upwind_outflow(vc, c, s.dy, f.wfy(i, j), f.wfy(i, j - 1), f.fyn(i, j), f.fys(i, j));
         }
     }
     // Close the edges of the extent: nothing leaves the last column or row,
