@@ -10,6 +10,21 @@ namespace vq {
 
 namespace {
 
+// Bed friction. Buildings covering a share occ (percent) of a cell add
+// building_drag d^(4/3) occ / (100 - occ) to the square of its Manning
+// coefficient (s^2/m^(2/3); building_drag in s^2/m^2); the coefficient is at
+// least least_manning (s/m^(1/3)). The friction factor g n^2 / D^(1/3) is
+// capped at greatest_friction on land; at sea it is sea_friction.
+constexpr float building_drag = 0.02f;
+constexpr float least_manning = 0.01f;
+constexpr float greatest_friction = 0.1f;
+constexpr float sea_friction = 0.01f;
+
+// The time step: the long wave and the flow cross at most courant_number of
+// a cell per step, and no step is longer than longest_step (s).
+constexpr float courant_number = 0.45f;
+constexpr float longest_step = 10.0f;
+
 // A cell at or below the depth floor is dry: its old surface is put exactly
 // on its bed so that no spurious film drives a pressure gradient.
 void old_surface(ModelState& s)
@@ -35,23 +50,24 @@ void friction(ModelState& s)
             s.D(i, j) = d;
             const float occ = s.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
-            const float rman = std::max(std::sqrt(d43 * 0.02f * occ / (100.0f - occ) + s.rgh(i, j)), 0.01f);
+            const float rman =
+                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + s.rgh(i, j)), least_manning);
             if (s.dep(i, j) >= 0.0f)
-                s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), 0.1f);
+                s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
-                s.fric(i, j) = 0.01f;
+                s.fric(i, j) = sea_friction;
         }
     }
 }
 
 // Courant limit of the long wave plus the old flow speed, over the cells away
-// from the edges; never above the first estimate or 10 s, kept within the
+// from the edges; never above the first estimate or the longest step, kept within the
 // bounds of the run. Each thread takes the minimum over its rows and the
 // smallest of those is the minimum over all cells, in whatever order they
 // come (a candidate that is not a number is passed over, as in a scan).
 void time_step(ModelState& s)
 {
-    const float dtc0 = s.dtini <= 10.0f ? s.dtini : 10.0f;
+    const float dtc0 = s.dtini <= longest_step ? s.dtini : longest_step;
     float local = dtc0;
 #pragma omp for schedule(static) nowait
     for (int j = 3; j <= s.ny - 1; ++j) {
@@ -60,7 +76,7 @@ void time_step(ModelState& s)
             const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);
             const float qyc = s.qyo(i, j - 1) + s.qyo(i, j);
             const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
-            local = std::min(local, 0.45f * s.dx / (std::sqrt(s.g * h) + sp / h));
+            local = std::min(local, courant_number * s.dx / (std::sqrt(s.g * h) + sp / h));
         }
     }
 #pragma omp single

@@ -24,10 +24,13 @@ inline float advanced(float fr, float speed, float ratio)
 
 // On a bed that slopes across the cell the water can cover only the part of
 // the cell that lies below the surface: z between the near face bed and the
-// far one, measured from the near face. The far face is the one above z.
+// far one, measured from the near face. The far face is the one above z; a
+// rise of less than least_rise (m) across the cell counts as that rise.
+constexpr float least_rise = 0.001f;
+
 inline float limited(float fr, float z, float bnear, float bfar)
 {
-    return std::max(std::min((z - bnear) / std::max(bfar - bnear, 0.001f), fr), 0.0f);
+    return std::max(std::min((z - bnear) / std::max(bfar - bnear, least_rise), fr), 0.0f);
 }
 
 // Depth from the current surface; dry cells get exactly 0.

@@ -114,7 +114,7 @@ void inner_iteration(ModelState &s)
             PhaseScope p(Phase::continuity);
             continuity(s);
         }
-        if (iter > 15) return; // the sixteenth pass is accepted as it is
+        if (iter >= constants::inner_passes) return; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
         if (converged(s)) return;
         relax_pass(s);
@@ -174,6 +174,14 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
     return false;
 }
 
+namespace {
+
+// The progress line shows the velocity of x face (31, jhi / 2), 30 cells in
+// from the inflow edge halfway up it (0 on grids too narrow to have it).
+constexpr int progress_face_column = 31;
+
+} // namespace
+
 void time_step(ModelState &s, Schedule &sch)
 {
     if (!advance_clock(s))
@@ -201,7 +209,7 @@ void time_step(ModelState &s, Schedule &sch)
                 .text(" dt=")
                 .real(s.dt)
                 .text(" u(m/s)=")
-                .real(s.u.value_or_zero(31, s.jhi / 2))
+                .real(s.u.value_or_zero(progress_face_column, s.jhi / 2))
                 .print();
             sch.tprint = sch.tprint + s.dtout;
         }

@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
 
 float bed_load_limit(const ModelState& s, int i, int j)
 {
-    const float l0 = 0.3f / s.dt;
-    if (s.mask(i, j) > 0.5f) return std::min(std::max((0.25f * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
+    using namespace sediment_constants;
+    const float l0 = release_per_step / s.dt;
+    if (non_erodible(s, i, j))
+        return std::min(std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
     return l0;
 }
 

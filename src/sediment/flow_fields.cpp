@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
@@ -28,7 +29,7 @@ void depth_and_wet_flags(ModelState& s)
             // Not clipped: negative on land, which keeps dry cells out of
             // every depth test below.
             s.D(i, j) = s.eta(i, j) - s.dep(i, j);
-            f.wet(i, j) = s.D(i, j) >= 0.05f ? 1.0f : 0.0f;
+            f.wet(i, j) = s.D(i, j) >= sediment_constants::wet_depth ? 1.0f : 0.0f;
         }
     }
 }
@@ -54,9 +55,8 @@ void cell_velocities_and_friction(ModelState& s)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             const float d = s.D(i, j);
-            // A 0.1 m floor keeps velocities and friction finite in films.
-            const float dm = std::max(d, 0.1f);
-            if (d > 0.05f) {
+            const float dm = std::max(d, sediment_constants::velocity_floor_depth);
+            if (d > sediment_constants::wet_depth) {
                 f.uc(i, j) = (0.5f * (s.qx(i, j) + s.qx(i + 1, j))) / dm;
                 f.vc(i, j) = (0.5f * (s.qy(i, j - 1) + s.qy(i, j))) / dm;
                 f.spd(i, j) = std::sqrt(f.uc(i, j) * f.uc(i, j) + f.vc(i, j) * f.vc(i, j));

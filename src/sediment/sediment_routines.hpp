@@ -31,6 +31,12 @@ inline TransportDirection y_transport(SedimentFields& f)
     return {f.vc, f.thyp, f.thym, f.thcyp, f.thcym, f.qbyp, f.qbym};
 }
 
+// A cell of the non-erodible mask.
+inline bool non_erodible(const ModelState& s, int i, int j)
+{
+    return s.mask(i, j) > 0.5f;
+}
+
 // ---- grain parameters (once, after input) ----
 
 // Flat-bed critical Shields parameter as a function of the dimensionless

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
 
 void shear_velocity_and_pickup(ModelState& s)
 {
+    using namespace sediment_constants;
     SedimentFields& f = s.sed;
-    const float cap = 0.3f / s.dt;
+    const float cap = release_per_step / s.dt;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -19,39 +21,40 @@ void shear_velocity_and_pickup(ModelState& s)
             const float spd = f.spd(i, j);
             f.ustar(i, j) =
                 spd == 0.0f
-                    ? 0.001f
-                    : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f, 0.001f);
-            f.rouse(i, j) = std::max(std::min(f.ws(i, j) / (0.4f * f.ustar(i, j)), 5.0f), 1.0f);
+                    ? least_shear_velocity
+                    : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f, least_shear_velocity);
+            f.rouse(i, j) = std::max(std::min(f.ws(i, j) / (von_karman * f.ustar(i, j)), greatest_rouse), least_rouse);
 
             // van Rijn's pick-up function on the flat-bed threshold; a zero
             // threshold with any flow gives an infinite excess and the cap.
             const float theta = std::sqrt(f.thxm(i, j) * f.thxm(i, j) + f.thym(i, j) * f.thym(i, j));
             const float thc = f.thetasc(i, j);
             const float t = theta > thc ? (theta - thc) / thc : 0.0f;
-            f.pick(i, j) = std::min(((0.00033f * f.eref(i, j)) * std::sqrt(t)) * t, cap);
+            f.pick(i, j) = std::min(((pickup_coefficient * f.eref(i, j)) * std::sqrt(t)) * t, cap);
         }
     }
 }
 
 void deposition_and_pickup_limit(ModelState& s)
 {
+    using namespace sediment_constants;
     SedimentFields& f = s.sed;
-    const float cap = 0.3f / s.dt;
+    const float cap = release_per_step / s.dt;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float d = s.D(i, j);
-            if (d > 0.4f) {
+            if (d > exchange_depth) {
                 const float rouse = f.rouse(i, j);
                 const float ws = f.ws(i, j);
                 const float e1 = std::exp(-rouse * d);
                 const float e2 = std::exp((-0.5f * rouse) * ws);
-                const float r = std::min((e2 * ((2.0f * rouse) / (1.0f - e1))) * ws, 0.5f);
+                const float r = std::min((e2 * ((2.0f * rouse) / (1.0f - e1))) * ws, greatest_settling);
                 f.depo(i, j) = std::min(r * f.csed(i, j), cap);
                 // A non-erodible cell gives up no more than a quarter of the
                 // sediment above its initial bed, net of what settles.
-                const float c = s.mask(i, j) > 0.5f
-                                    ? std::max((0.25f * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
+                const float c = non_erodible(s, i, j)
+                                    ? std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
                                     : cap;
                 f.pick(i, j) = std::min(f.pick(i, j), c);
             } else {

@@ -1,7 +1,8 @@
 #pragma once
 // The model state: every scalar and every field of a run, owned in one place.
 // Routines receive it by reference; nothing else carries data between them.
-// Everything is zero until input and the initial state set it.
+// The constants of the model hold from the start (state/constants.hpp);
+// everything else is zero until input and the initial state set it.
 //
 // The staggered grid. Every field is stored as i = 0..nx+1, j = 0..ny+1
 // (cells 1..nx by 1..ny and one halo line on each side), i fastest; x points
@@ -68,6 +69,7 @@
 #include <string>
 #include <vector>
 
+#include "state/constants.hpp"
 #include "state/field.hpp"
 
 namespace vq {
@@ -122,9 +124,10 @@ struct ModelState {
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
 
     // ---- constants of the model ----
-    float g = 0.0f, pi = 0.0f, hmin = 0.0f, dmin = 0.0f, wup = 0.0f;
-    int npass = 0;
-    float relax = 0.0f, tolq = 0.0f, tole = 0.0f;
+    float g = constants::gravity, pi = constants::pi;
+    float hmin = constants::floor_depth, dmin = constants::dry_depth, wup = constants::upwind_weight;
+    int npass = constants::line_passes;
+    float relax = constants::relaxation, tolq = constants::flux_tolerance, tole = constants::surface_tolerance;
 
     // ---- time ----
     float time = 0.0f, dt = 0.0f, dtini = 0.0f, dtmin = 0.0f;
