@@ -32,8 +32,8 @@ void run_simulation(ModelState& s, RunObserver* observer = nullptr);
 void time_step(ModelState& s, Schedule& sch);
 
 // The parts of one time step, in the order the loop runs them.
+// (the inner iteration: hydro/inner_iteration.hpp)
 bool advance_clock(ModelState& s);                 // false when time + dt == time
-void inner_iteration(ModelState& s);
 void save_previous_level(ModelState& s);
 // First cell (j outer, i inner) of the window whose surface or flux is not finite;
 // false if there is none.
