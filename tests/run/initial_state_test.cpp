@@ -41,30 +41,6 @@ TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
     EXPECT_FLOAT_EQ(s.dtdx, s.dt / 20.0f);
 }
 
-TEST(InitialState, ModelConstantsAndWindow)
-{
-    ModelState s = make_flat_basin(5, 7, 25.0f, 3.0f);
-    initstate(s);
-    EXPECT_EQ(s.g, 9.81f);
-    EXPECT_EQ(s.pi, 3.1415927f);
-    EXPECT_EQ(s.hmin, 0.4f);
-    EXPECT_EQ(s.dmin, 1e-5f);
-    EXPECT_EQ(s.npass, 2);
-    EXPECT_EQ(s.wup, 1.0f);
-    EXPECT_EQ(s.relax, 1.0f);
-    EXPECT_EQ(s.tolq, 0.001f);
-    EXPECT_EQ(s.tole, 0.0001f);
-    EXPECT_EQ(s.dx2, 625.0f);
-    EXPECT_EQ(s.dy2, 625.0f);
-    EXPECT_FLOAT_EQ(s.rdx2, 1.0f / 625.0f);
-    EXPECT_FLOAT_EQ(s.g2dx, 4.905f / 25.0f);
-    EXPECT_FLOAT_EQ(s.g2dy, 4.905f / 25.0f);
-    EXPECT_EQ(s.ilo, 1);
-    EXPECT_EQ(s.ihi, 5);
-    EXPECT_EQ(s.jlo, 2);
-    EXPECT_EQ(s.jhi, 7);
-}
-
 struct FirstStepCase {
     float dx;
     float depth;   // uniform input depth

@@ -19,8 +19,6 @@ struct SedimentGrid {
     {
         s.allocate_grid(nx, ny);
         s.allocate_sediment();
-        s.pi = 3.1415927f;
-        s.g = 9.81f;
         s.dt = 1.0f;
         s.dx = 10.0f;
         s.dy = 10.0f;
