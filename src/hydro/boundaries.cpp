@@ -1,3 +1,5 @@
+// The flow's boundaries (boundaries.hpp): inflow, walls, explicit edge rows,
+// radiation and corners.
 #include "hydro/boundaries.hpp"
 
 #include <algorithm>

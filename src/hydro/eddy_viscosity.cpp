@@ -1,3 +1,7 @@
+// Horizontal eddy viscosity of a cell from the shear of the flow:
+//   nu = 0.4 D^2 |(du/dy, dv/dx)|,
+// and the link viscosities nu / d^2 between neighbouring faces that are both
+// wet, which the viscous terms of the momentum equations take.
 #include "hydro/eddy_viscosity.hpp"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The inner iteration of a time step (inner_iteration.hpp): momentum and
+// continuity repeated from the latest fluxes and surface until a pass moves
+// nothing beyond the tolerances.
 #include "hydro/inner_iteration.hpp"
 
 #include <cmath>

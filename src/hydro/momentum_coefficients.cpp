@@ -1,3 +1,9 @@
+// The old-level half of the momentum equations, fixed for a time step:
+//   rq = q_o / dt - g/(4 d) (D- + D+) (eta+ - eta-)_o + K(q_o) - A(u_o q_o) / 2,
+// with K the viscous exchange with the four neighbouring faces and A the
+// first-order upwind advection (weights wup / (2 d)), whose upwind sides are
+// chosen here from the old flow and kept for the step; and the old-level half
+// of the continuity update, dqo = dt/(2 d) (q+ - q-).
 #include "hydro/momentum_coefficients.hpp"
 
 #include <algorithm>

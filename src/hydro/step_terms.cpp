@@ -1,3 +1,8 @@
+// Terms fixed for a time step, from the state at its start: the bed friction
+// factor cf = g n^2 / D^(1/3) (Manning, buildings adding to n^2), the time
+// step from the Courant limit
+//   dt = courant_number dx / (sqrt(g h) + |U|),
+// the wet masks of the faces and the face depths.
 #include "hydro/step_terms.hpp"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Total depth D = max(eta - zb, 0) of every cell, and the flooding fronts: in
+// a cell that water enters over a face, the fraction covered grows by
+//   d(fr)/dt = (sqrt(g D) + u_n) / d
+// (never back), limited on a sloping bed to the part below the surface. A
+// face opens once a front from either side has crossed its cell.
 #include "hydro/total_depth_and_fronts.hpp"
 
 #include <algorithm>

@@ -1,3 +1,13 @@
+// x-momentum of the depth-averaged shallow-water equations, in flux form, on
+// the x faces:
+//   dqx/dt + d(u qx)/dx + d(v qx)/dy + g D d(eta)/dx
+//       = d/dx(nu dqx/dx) + d/dy(nu dqx/dy) - cf |U| qx / h.
+// Semi-implicit in time: advection and pressure enter half at the new level
+// (here) and half at the old one (rqx), the viscous exchange in full at both,
+// the friction on the new flux. Row (i, j) of the system:
+//   (1/dt + C + K + cf |U| / h) qx - sum over the four neighbours of
+//   (K_n - C_n u_n) qx_n = rqx - g/(4 dx) (D_w + D_e) (eta_e - eta_w).
+// The rows along the edges come from the boundaries (boundaries.cpp).
 #include "hydro/x_momentum.hpp"
 
 #include <algorithm>

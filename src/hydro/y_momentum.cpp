@@ -1,3 +1,11 @@
+// y-momentum of the depth-averaged shallow-water equations, in flux form, on
+// the y faces:
+//   dqy/dt + d(u qy)/dx + d(v qy)/dy + g D d(eta)/dy
+//       = d/dx(nu dqy/dx) + d/dy(nu dqy/dy) - cf |U| qy / h,
+// discretised as x-momentum is (x_momentum.cpp), with the roles of x and y
+// exchanged. The interior rows stay apart from those of x: the diagonal adds
+// its advection and viscous terms in another order, which the results keep.
+// The rows along the edges come from the boundaries (boundaries.cpp).
 #include "hydro/y_momentum.hpp"
 
 #include <algorithm>

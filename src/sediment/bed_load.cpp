@@ -1,6 +1,8 @@
 // Bed load in the four senses +x, -x, +y, -y: the rate at which bed material
 // leaves a cell across the face it is heading for, from the excess of the
-// signed Shields parameter over its slope-corrected threshold.
+// signed Shields parameter over its slope-corrected threshold,
+//   qb = m (theta - theta_c)^1.65 sqrt((s-1) g d^3),   theta > theta_c,
+// capped at what the cell may give up in one step.
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,6 @@
 // The bed moves by the sediment balance of each cell: bed-load outflow minus
-// inflow plus net pick-up, in bulk volume (grains and pores).
+// inflow plus net pick-up, in bulk volume (grains and pores):
+//   dz/dt = -1/(1-p) (d(qb)/dx + d(qb)/dy + (E - Dep) / 2580).
 #include <algorithm>
 
 #include "sediment/sediment_constants.hpp"

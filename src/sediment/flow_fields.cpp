@@ -1,6 +1,8 @@
 // Fields the sediment model derives from the flow and the bed: depth and wet
 // flags, face masks, cell-centre velocities, friction, bed slopes and the
-// Shields parameters of flow and threshold.
+// Shields parameters of flow and threshold:
+//   theta = fc |U| |w| / ((s-1) g d),   theta_c' = theta_c sin(phi + beta) / sin(phi),
+// w the velocity component along the transport, beta the bed's rise along it.
 #include <algorithm>
 #include <cmath>
 

@@ -1,3 +1,8 @@
+// Grain parameters of each cell, once after input: the dimensionless grain
+// diameter D* = d ((s-1) g / nu^2)^(1/3), the flat-bed critical Shields
+// parameter theta_c(D*) (van Rijn's fit), the settling velocity ws(D*), and
+// the scales (s-1) g d, sqrt((s-1) g d^3) and D*^0.3 sqrt((s-1) g d) of the
+// transport laws.
 #include "sediment/sediment_parameters.hpp"
 
 #include <algorithm>

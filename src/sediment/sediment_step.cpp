@@ -1,3 +1,5 @@
+// The sediment step: the flow as the sediment sees it, bed load, suspension
+// and the bed update (Exner), as named stages.
 #include "sediment/sediment_step.hpp"
 
 #include "sediment/sediment_routines.hpp"

@@ -1,5 +1,8 @@
 // Suspended sediment: exchange with the bed (pick-up and deposition) and
-// first-order upwind advection with the cell-centre velocity.
+// first-order upwind advection with the cell-centre velocity:
+//   dc/dt + d(u c)/dx + d(v c)/dy = E - Dep,
+// E the pick-up (van Rijn), Dep = r ws c the deposition with the near-bed
+// concentration ratio r of a Rouse profile of number ws / (kappa u*).
 #include <algorithm>
 #include <cmath>
 
