@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "hydro/face_operators.hpp"
+#include "hydro/momentum_direction.hpp"
 
 namespace vq {
 
@@ -45,18 +46,13 @@ void identity_row(MomentumSystem &sys, int i, int j, float value)
 
 namespace {
 
-void explicit_x_row(ModelState &s, int i, int j)
+template <class F>
+void explicit_row(const ModelState& s, const MomentumDirection& m, int i, int j)
 {
-    const float step = clipped_surface_difference(s.eta(i - 1, j), s.eta(i, j), s.zbx(i, j));
-    const float rhs = (s.qxo(i, j) - s.g2dx * (s.D(i - 1, j) + s.D(i, j)) * step * s.dt) * s.mx(i, j);
-    identity_row(s.xsys, i, j, rhs);
-}
-
-void explicit_y_row(ModelState &s, int i, int j)
-{
-    const float step = clipped_surface_difference(s.eta(i, j), s.eta(i, j + 1), s.zby(i, j));
-    const float rhs = (s.qyo(i, j) - s.g2dy * (s.D(i, j) + s.D(i, j + 1)) * step * s.dt) * s.my(i, j);
-    identity_row(s.ysys, i, j, rhs);
+    const CellsOf<F> c(i, j);
+    const float step = clipped_surface_difference(s.eta(c.im, c.jm), s.eta(c.ip, c.jp), m.zbf(i, j));
+    const float rhs = (m.qo(i, j) - m.g2d * (s.D(c.im, c.jm) + s.D(c.ip, c.jp)) * step * s.dt) * m.mask(i, j);
+    identity_row(m.sys, i, j, rhs);
 }
 
 } // namespace
@@ -72,13 +68,14 @@ void explicit_y_row(ModelState &s, int i, int j)
 // those rows give no flux).
 void x_momentum_boundary_rows(ModelState &s, int j)
 {
+    const MomentumDirection x = x_direction(s);
     const float inflow = std::sqrt(s.g * s.hx(2, j)) * s.eta(1, j) * s.mx(2, j);
     identity_row(s.xsys, 1, j, inflow);
     for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i)
-        explicit_x_row(s, i, j);
+        explicit_row<XFaces>(s, x, i, j);
     if (j == 2 || j == 3 || j == s.ny - 1 || j == s.ny)
         for (int i = 1; i <= s.nx; ++i)
-            explicit_x_row(s, i, j);
+            explicit_row<XFaces>(s, x, i, j);
 }
 
 // Along every column: closed walls on the southern face 1 and the northern
@@ -88,6 +85,7 @@ void x_momentum_boundary_rows(ModelState &s, int j)
 // columns, explicit up to and including the northern face.
 void y_momentum_boundary_rows(ModelState &s, int j)
 {
+    const MomentumDirection y = y_direction(s);
     enum class Kind { wall, explicit_row };
     const struct {
         int j;
@@ -99,13 +97,13 @@ void y_momentum_boundary_rows(ModelState &s, int j)
             if (row.kind == Kind::wall)
                 identity_row(s.ysys, i, j, 0.0f);
             else
-                explicit_y_row(s, i, j);
+                explicit_row<YFaces>(s, y, i, j);
         }
     }
     if (j < 2) return;
     identity_row(s.ysys, 1, j, 0.0f);
     for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i)
-        explicit_y_row(s, i, j);
+        explicit_row<YFaces>(s, y, i, j);
 }
 
 // ---- surface ----

@@ -56,7 +56,9 @@ void total_depth(ModelState& s)
 // cells only while water on one side stands above its bed; otherwise it keeps
 // the floor depth, so the velocity of whatever flux it has stays finite. The
 // cross velocities come from the four fluxes around each face and the face
-// depth just computed for the same face.
+// depth just computed for the same face (written out for each direction: the
+// four fluxes around an x face and around a y face sit at different offsets
+// and are summed in different orders).
 void faces(ModelState& s)
 {
 #pragma omp for schedule(static)

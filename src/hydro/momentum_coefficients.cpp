@@ -30,10 +30,9 @@ void face_terms(ModelState& s, const MomentumDirection& m, int j0, int j1)
             m.dqo(i, j) = (m.qo(i + F::plus_face_i, j + F::plus_face_j) -
                            m.qo(i + F::minus_face_i, j + F::minus_face_j)) *
                           m.dt2d;
-            const int im = i + F::minus_cell_i, jm = j + F::minus_cell_j;
-            const int ip = i + F::plus_cell_i, jp = j + F::plus_cell_j;
-            m.pgo(i, j) = clipped_surface_difference(s.etao(im, jm), s.etao(ip, jp), m.zbf(i, j)) * g4d *
-                          (s.D(im, jm) + s.D(ip, jp));
+            const CellsOf<F> c(i, j);
+            m.pgo(i, j) = clipped_surface_difference(s.etao(c.im, c.jm), s.etao(c.ip, c.jp), m.zbf(i, j)) * g4d *
+                          (s.D(c.im, c.jm) + s.D(c.ip, c.jp));
 
             const float kb = m.l_behind(i, j) * m.v_along(i, j);
             const float ka = m.l_ahead(i, j) * m.v_along(i + F::along_i, j + F::along_j);

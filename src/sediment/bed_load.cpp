@@ -11,10 +11,15 @@
 
 namespace vq {
 
+float release_cap(const ModelState& s)
+{
+    return sediment_constants::release_per_step / s.dt;
+}
+
 float bed_load_limit(const ModelState& s, int i, int j)
 {
     using namespace sediment_constants;
-    const float l0 = release_per_step / s.dt;
+    const float l0 = release_cap(s);
     if (non_erodible(s, i, j))
         return std::min(std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
     return l0;

@@ -37,6 +37,10 @@ inline bool non_erodible(const ModelState& s, int i, int j)
     return s.mask(i, j) > 0.5f;
 }
 
+// The most a cell may give up per unit time in this step (see
+// sediment_constants::release_per_step).
+float release_cap(const ModelState& s);
+
 // ---- grain parameters (once, after input) ----
 
 // Flat-bed critical Shields parameter as a function of the dimensionless

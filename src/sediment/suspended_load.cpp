@@ -15,7 +15,7 @@ void shear_velocity_and_pickup(ModelState& s)
 {
     using namespace sediment_constants;
     SedimentFields& f = s.sed;
-    const float cap = release_per_step / s.dt;
+    const float cap = release_cap(s);
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -42,7 +42,7 @@ void deposition_and_pickup_limit(ModelState& s)
 {
     using namespace sediment_constants;
     SedimentFields& f = s.sed;
-    const float cap = release_per_step / s.dt;
+    const float cap = release_cap(s);
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
