@@ -1,9 +1,9 @@
 #pragma once
 // The boundaries of the flow, all in one place.
 //
-//   west    the incoming long wave: the surface of column 1 follows the inflow
-//           series (scaled linearly along the edge), and face 1 carries the
-//           flux sqrt(g h) eta of a wave travelling east;
+//   west    the incoming long wave: face 1 carries the flux sqrt(g h) eta of
+//           a wave travelling east, eta the surface of column 1, which the
+//           run sets from the inflow series or record (run/inflow.hpp);
 //   south,  closed walls on the outer y faces (1 and ny), with explicit rows
 //   north   along them in both momentum equations;
 //   east    explicit momentum rows in the last two columns, and a radiation
@@ -17,13 +17,6 @@
 #include "state/model_state.hpp"
 
 namespace vq {
-
-// ---- inflow ----
-
-// Series step dts and per-row factor increment dbfac, once after input.
-void inflow_setup(ModelState &s);
-// Surface eta(1, j), j = 1..ny, at the current time.
-void inflow_boundary(ModelState &s);
 
 // ---- momentum rows ----
 

@@ -83,7 +83,7 @@ int inner_iteration(ModelState &s)
             PhaseScope p(Phase::continuity);
             continuity(s);
         }
-        if (iter >= constants::inner_passes) return iter; // the last pass is accepted as it is
+        if (iter >= max_inner_passes) return iter; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
         if (converged(s)) return iter;
         relax_pass(s);

@@ -4,21 +4,22 @@
 #include <malloc.h>
 #endif
 
-#include "hydro/boundaries.hpp"
 #include "input/dinput.hpp"
 #include "io/console.hpp"
+#include "run/inflow.hpp"
 #include "run/initial_state.hpp"
 #include "sediment/sediment_parameters.hpp"
 
 namespace vq {
 
-void start_up(ModelState& s)
+void start_up(ModelState& s, const InflowRecord* inflow)
 {
     dinput(s);
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
     if (!switch_equals(s.sedsw, "no")) sediment_parameters(s);
     ConsoleLine().text("end of dinput").print();
+    if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
     inflow_setup(s);
     initstate(s);
     // The text of the input files is gone; hand its memory back to the

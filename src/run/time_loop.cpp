@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <xmmintrin.h>
 
-#include "hydro/boundaries.hpp"
-#include "hydro/inner_iteration.hpp"
 #include "hydro/eddy_viscosity.hpp"
+#include "hydro/inner_iteration.hpp"
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 #include "io/console.hpp"
 #include "io/phase_clock.hpp"
+#include "run/inflow.hpp"
 #include "run/snapshot.hpp"
 #include "run/start_up.hpp"
 #include "sediment/sediment_step.hpp"
@@ -100,14 +100,6 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
     return false;
 }
 
-namespace {
-
-// The progress line shows the velocity of x face (31, jhi / 2), 30 cells in
-// from the inflow edge halfway up it (0 on grids too narrow to have it).
-constexpr int progress_face_column = 31;
-
-} // namespace
-
 void time_step(ModelState &s, Schedule &sch)
 {
     if (!advance_clock(s))
@@ -135,11 +127,14 @@ void time_step(ModelState &s, Schedule &sch)
                 .text(" dt=")
                 .real(s.dt)
                 .text(" u(m/s)=")
-                .real(s.u.value_or_zero(progress_face_column, s.jhi / 2))
+                .real(s.u.value_or_zero(progress_column, s.jhi / 2))
                 .print();
             sch.tprint = sch.tprint + s.dtout;
         }
-        inflow_boundary(s);
+        if (sch.inflow)
+            inflow_boundary(s, *sch.inflow);
+        else
+            inflow_boundary(s);
     }
     inner_iteration(s);
     if (sch.sediment) {
@@ -168,10 +163,11 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void run_simulation(ModelState &s, RunObserver *observer)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)
 {
-    start_up(s);
+    start_up(s, inflow);
     Schedule sch;
+    sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
     if (observer) observer->started(s);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "input/inflow_file.hpp"
 #include "products/run_observer.hpp"
 #include "state/model_state.hpp"
 
@@ -12,6 +13,10 @@ namespace vq {
 struct RunFailure : std::runtime_error {
     explicit RunFailure(const std::string& msg) : std::runtime_error(msg) {}
 };
+
+// The progress line shows the x velocity on the west face of this column, in
+// the middle row (0 on a grid with fewer columns).
+inline constexpr int progress_column = 31;
 
 // Denormal results flushed to zero, denormal operands read as zero.
 void set_floating_point_mode();
@@ -23,10 +28,12 @@ struct Schedule {
     int nsnap = 0;       // snapshots written so far
     bool sediment = false;
     RunObserver* observer = nullptr; // optional products computed alongside
+    const InflowRecord* inflow = nullptr; // the boundary record in place of the series
 };
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
-void run_simulation(ModelState& s, RunObserver* observer = nullptr);
+// With a boundary record, the wave enters as it gives it.
+void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);

@@ -1,8 +1,8 @@
 #pragma once
 // The model state: every scalar and every field of a run, owned in one place.
 // Routines receive it by reference; nothing else carries data between them.
-// The constants of the model hold from the start (state/constants.hpp);
-// everything else is zero until input and the initial state set it.
+// Apart from the constants of the model, everything is zero until input and
+// the initial state set it.
 //
 // The staggered grid. Every field is stored as i = 0..nx+1, j = 0..ny+1
 // (cells 1..nx by 1..ny and one halo line on each side), i fastest; x points
@@ -69,14 +69,15 @@
 #include <string>
 #include <vector>
 
-#include "state/constants.hpp"
 #include "state/field.hpp"
 
 namespace vq {
 
-// Largest grid the model accepts.
+// Largest grid the model accepts; with --large-grid the memory decides, up
+// to a size at which every index still fits its integer.
 inline constexpr int max_nx = 1099;
 inline constexpr int max_ny = 1599;
+inline constexpr int large_grid_max = 1 << 28;
 inline constexpr int max_nts = 27;
 
 // One momentum direction's linear system, rows indexed like its flux,
@@ -94,9 +95,14 @@ struct MomentumSystem {
     // sides and solutions, and a band of columns copied for the y sweep.
     Field bx;
     std::vector<float> by, line, band;
+    // Hand-over flags of the threads that assemble and solve the system, one
+    // for each row at most (the solver flags chunks of rows).
+    std::vector<int> chunk_flags;
 
     void allocate(int nx, int ny);
     std::size_t work_bytes() const;
+    // Bytes that allocate(nx, ny) takes: the six fields and the work storage.
+    static std::size_t bytes_for(int nx, int ny);
 };
 
 // Fields of the sediment model; allocated only when sediment input is read.
@@ -122,12 +128,19 @@ struct ModelState {
     float dx2 = 0.0f, dy2 = 0.0f, rdx2 = 0.0f, rdy2 = 0.0f;
     float g2dx = 0.0f, g2dy = 0.0f;
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
+    bool large_grid = false; // --large-grid: beyond max_nx x max_ny, as far as the memory holds
 
-    // ---- constants of the model ----
-    float g = constants::gravity, pi = constants::pi;
-    float hmin = constants::floor_depth, dmin = constants::dry_depth, wup = constants::upwind_weight;
-    int npass = constants::line_passes;
-    float relax = constants::relaxation, tolq = constants::flux_tolerance, tole = constants::surface_tolerance;
+    // ---- constants of the model, the same for every run and set before the
+    // input is read, so that every part of the model uses the same values ----
+    float g = 9.81f;       // gravity, m/s^2
+    float pi = 3.1415927f; // the float nearest to pi
+    float hmin = 0.4f;     // m: smallest depth of a face, and in the time-step limit
+    float dmin = 0.00001f; // m: a cell holding this depth or less is dry
+    float wup = 1.0f;      // weight of the upwind advection terms
+    int npass = 2;         // passes of the line relaxation of a momentum system
+    float relax = 1.0f;    // relaxation factor of the inner iteration
+    float tolq = 0.001f;   // m^2/s: a pass has converged when no flux changes more
+    float tole = 0.0001f;  // m: ... and no surface changes more than this
 
     // ---- time ----
     float time = 0.0f, dt = 0.0f, dtini = 0.0f, dtmin = 0.0f;
@@ -189,6 +202,10 @@ struct ModelState {
     std::size_t field_bytes() const;
     // Bytes of the work storage of the two line solvers.
     std::size_t work_bytes() const { return xsys.work_bytes() + ysys.work_bytes(); }
+    // Bytes of everything allocate_grid (and, for a sediment run,
+    // allocate_sediment) takes for an nx by ny grid: field_bytes() +
+    // work_bytes() once allocated.
+    static std::size_t grid_bytes(int nx, int ny, bool sediment);
 };
 
 // The switch compared as a whole blank-padded value, case-sensitively.

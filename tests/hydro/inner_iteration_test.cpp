@@ -7,6 +7,10 @@
 namespace vq {
 namespace {
 
+using testing::for_each_cell;
+using testing::for_each_place;
+using testing::make_still_flat_basin;
+
 // A still basin whose copies of the start of the pass equal the current
 // values, with one value then moved.
 struct ConvergenceCase {
@@ -66,7 +70,7 @@ TEST(InnerIteration, StopsAfterTheLastPassWhateverItChanged)
 {
     ModelState s = testing::wave_on_a_shelf();
     s.tolq = -1.0f; // every flux counts as changed
-    EXPECT_EQ(inner_iteration(s), constants::inner_passes);
+    EXPECT_EQ(inner_iteration(s), max_inner_passes);
 }
 
 // A wave entering over a shelf: the passes until convergence, and every
@@ -81,7 +85,7 @@ TEST(InnerIteration, SamePassesAndValuesOnAnyNumberOfThreads)
         passes = inner_iteration(one);
     }
     EXPECT_GT(passes, 1);
-    EXPECT_LT(passes, constants::inner_passes);
+    EXPECT_LT(passes, max_inner_passes);
     for (int threads : {2, 4}) {
         const testing::TeamOf team(threads);
         ModelState s = start;

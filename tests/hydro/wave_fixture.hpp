@@ -5,7 +5,7 @@
 
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 

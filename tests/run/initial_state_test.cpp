@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "run/initial_state.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
@@ -187,4 +187,4 @@ TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hydro/boundaries.hpp"
+#include "run/inflow.hpp"
 
 namespace vq {
 namespace {
