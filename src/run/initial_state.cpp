@@ -47,15 +47,21 @@ void face_beds(ModelState& s)
 }
 
 // The first estimate: half a cell per step at the celerity of the deepest
-// water of the input (at least 1 m deep).
+// water of the input (at least 1 m deep). The time step of the run never
+// falls below a hundredth of it, and that floor is at most 0.01 s.
+constexpr float first_step_cells = 0.5f;     // cells a long wave crosses in the first step
+constexpr float first_step_min_depth = 1.0f; // m
+constexpr float dtmin_divisor = 100.0f;
+constexpr float dtmin_cap = 0.01f; // s
+
 void first_time_step(ModelState& s)
 {
-    float hmax = 1.0f;
+    float hmax = first_step_min_depth;
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) hmax = std::max(hmax, s.D(i, j));
-    s.dt = 0.5f * std::min(s.dx, s.dy) / std::sqrt(s.g * hmax);
+    s.dt = first_step_cells * std::min(s.dx, s.dy) / std::sqrt(s.g * hmax);
     s.dtini = s.dt;
-    s.dtmin = std::min(s.dt / 100.0f, 0.01f);
+    s.dtmin = std::min(s.dt / dtmin_divisor, dtmin_cap);
     s.dtdx = s.dt / s.dx;
     s.dtdy = s.dt / s.dy;
     s.dt2dx = s.dt / (2.0f * s.dx);
