@@ -10,23 +10,16 @@ namespace vq {
 
 namespace {
 
-void model_constants(ModelState& s)
+// The terms of the grid spacing and the computational window; the constants
+// of the model are set with the state itself.
+void grid_constants(ModelState& s)
 {
-    s.g = 9.81f;
-    s.pi = 3.1415927f;
-    s.relax = 1.0f;
-    s.tolq = 0.001f;
-    s.tole = 0.0001f;
-    s.hmin = 0.4f;
-    s.dmin = 0.00001f;
-    s.npass = 2;
     s.dx2 = s.dx * s.dx;
     s.dy2 = s.dy * s.dy;
     s.rdx2 = 1.0f / s.dx2;
     s.rdy2 = 1.0f / s.dy2;
-    s.g2dx = 4.905f / s.dx;
-    s.g2dy = 4.905f / s.dy;
-    s.wup = 1.0f;
+    s.g2dx = (0.5f * s.g) / s.dx; // g/2 is exact in binary: 4.905 to the last bit
+    s.g2dy = (0.5f * s.g) / s.dy;
     s.ilo = 1;
     s.ihi = s.nx;
     s.jlo = 2;
@@ -143,7 +136,7 @@ void link_factors(ModelState& s)
 
 void initstate(ModelState& s)
 {
-    model_constants(s);
+    grid_constants(s);
     face_beds(s);
     first_time_step(s);
     corner_beds(s);
