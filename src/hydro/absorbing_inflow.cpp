@@ -16,21 +16,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/boundaries.hpp"
+
 namespace vq {
 
 void absorbing_inflow_row(ModelState &s, int j)
 {
     if (s.nx < 4) return; // no interior face east of the edge
     const IncidentWave &w = s.incident;
-    MomentumSystem &sys = s.xsys;
     const float c = std::sqrt(s.g * s.hx(2, j));
     const float eta_out = s.etao(2, j) - w.cell2_old[j];
-    sys.apc(2, j) = 1.0f;
-    sys.apw(2, j) = 0.0f;
-    sys.ape(2, j) = 0.0f;
-    sys.aps(2, j) = 0.0f;
-    sys.apn(2, j) = 0.0f;
-    sys.rhs(2, j) = c * (w.face[j] - eta_out) * s.mx(2, j);
+    identity_row(s.xsys, 2, j, c * (w.face[j] - eta_out) * s.mx(2, j));
 }
 
 void absorbing_inflow_surface(ModelState &s)
