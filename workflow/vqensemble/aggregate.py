@@ -203,6 +203,11 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
             raise SystemExit(f"vornaquell-ensemble: {ens.base}/georef.json: the grid is not turned by a multiple of 90 degrees")
         xattrs = {"units": "m", "standard_name": "projection_x_coordinate", "long_name": "easting of the cell centre", "axis": "X"}
         yattrs = {"units": "m", "standard_name": "projection_y_coordinate", "long_name": "northing of the cell centre", "axis": "Y"}
+    # Coordinates that increase, as GIS expect them: a grid turned by half or
+    # a quarter turn runs backwards along a CRS axis.
+    flip_x = -1 if len(x) > 1 and x[1] < x[0] else 1
+    flip_y = -1 if len(y) > 1 and y[1] < y[0] else 1
+    x, y = np.asarray(x)[::flip_x], np.asarray(y)[::flip_y]
     tmp = path + ".tmp"
     with netCDF4.Dataset(tmp, "w", format="NETCDF4") as out:
         out.setncatts({
@@ -240,6 +245,7 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
             data = stats[key].astype(np.float32)
             if transpose:
                 data = np.swapaxes(data, -1, -2)
+            data = data[..., ::flip_y, ::flip_x]
             dims = ("y", "x")
             if key.endswith("_percentile"):
                 dims = ("percentile",) + dims
@@ -314,4 +320,13 @@ def main(ens, nc_path, csv_path):
     if w.sum() <= 0.0:
         raise SystemExit("vornaquell-ensemble: the members that ran have a total weight of 0; no statistics")
     stats = cell_statistics(ens, ok, w)
-    write_nc(ens, ok, weights, stats, ok[0], read_georef(ens), nc_path)
+    georef = read_georef(ens)
+    write_nc(ens, ok, weights, stats, ok[0], georef, nc_path)
+    if georef is not None:
+        try:
+            from vqensemble import geotiff
+        except ImportError:
+            warn("no GDAL for Python (python3-gdal): the maps stay in ensemble.nc only")
+            return
+        geotiff.write(nc_path, [k for k in VARIABLES if k in stats or k == "bed"], ens.percentiles, ens.thresholds,
+                      os.path.join(os.path.dirname(nc_path), "gis"))
