@@ -92,7 +92,9 @@ def read_blocks(ens, names, rows):
 
 
 def cell_statistics(ens, names, w):
-    ny, nx = ens.ny, ens.nx
+    # the grid of the members' files: the site's, turned back, when they ran beside georef.json
+    with netCDF4.Dataset(member_nc(ens, names[0])) as ds:
+        ny, nx = ds["max_depth"].shape
     np_, nt = len(ens.percentiles), len(ens.thresholds)
     out = {
         "max_depth_max": np.zeros((ny, nx)),
@@ -186,12 +188,15 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
         x, y = ds["x"][:], ds["y"][:]
         xattrs = {k: ds["x"].getncattr(k) for k in ds["x"].ncattrs()}
         yattrs = {k: ds["y"].getncattr(k) for k in ds["y"].ncattrs()}
+        # a member run beside georef.json writes its file on the site's map
+        # already (the turn undone, x and y in the CRS)
+        on_map = "crs" in ds.variables
         if ds.dimensions["time"].size > 0:
             # the member's initial bed, lowered by its offset: back to the base's
             bed0 = ds["bed"][0].astype(np.float64) - ds["bed_change"][0].astype(np.float64)
             stats = dict(stats, bed=bed0 + ens.by_name[coords_from].offset)
     transpose = False
-    if georef is not None:
+    if georef is not None and not on_map:
         a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
         i, j = np.arange(ens.nx), np.arange(ens.ny)
         if a2 == 0.0 and b1 == 0.0:
