@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/absorbing_inflow.hpp"
 #include "hydro/face_operators.hpp"
 #include "hydro/momentum_direction.hpp"
+#include "hydro/side_walls.hpp"
 
 namespace vq {
 
@@ -119,10 +121,17 @@ void open_boundaries(ModelState &s)
     if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
     for (int j = 2; j <= ny; ++j)
         s.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.hx(nx, j), s.dx);
+    if (s.scheme.side_walls) {
+        // rows 2 and ny are cells like the interior; no two open edges meet
+        wall_rows_surface(s);
+        if (s.scheme.absorbing_inflow) absorbing_inflow_surface(s);
+        return;
+    }
     for (int i = 1; i <= nx; ++i)
         s.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.hy(i, 2), s.dy);
     for (int i = 1; i <= nx; ++i)
         s.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.hy(i, ny - 1), s.dy);
+    if (s.scheme.absorbing_inflow) absorbing_inflow_surface(s);
 
     corner_surface(s, nx, ny, nx - 1, ny, nx, ny - 1);
     corner_surface(s, nx, 2, nx - 1, 2, nx, 3);

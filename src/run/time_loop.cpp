@@ -135,6 +135,7 @@ void time_step(ModelState &s, Schedule &sch)
             inflow_boundary(s, *sch.inflow);
         else
             inflow_boundary(s);
+        if (s.scheme.absorbing_inflow) incident_wave(s, sch.inflow);
     }
     inner_iteration(s);
     if (sch.sediment) {
