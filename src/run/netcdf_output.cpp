@@ -3,6 +3,7 @@
 #if VQ_HAVE_NETCDF
 
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <vector>
@@ -133,6 +134,8 @@ private:
     int var_depth_ = -1, var_u_ = -1, var_v_ = -1, var_bed_ = -1, var_dbed_ = -1;
     int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_arrival_ = -1, var_twet_ = -1;
     std::size_t nsnap_ = 0;
+    long steps_ = 0; // time steps taken so far
+    std::chrono::steady_clock::time_point start_;
     std::string failure_; // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
     // at every step, before a snapshot masks the face velocities in place.
@@ -232,6 +235,7 @@ void NetcdfOutput::control_values(const ModelState& s)
 
 void NetcdfOutput::started(const ModelState& s)
 {
+    start_ = std::chrono::steady_clock::now();
     try {
         create(s);
     } catch (const OutputError& e) {
@@ -307,6 +311,7 @@ void NetcdfOutput::create(const ModelState& s)
 
 void NetcdfOutput::stepped(const ModelState& s)
 {
+    ++steps_;
     if (ncid_ < 0) return;
     // Rows are independent; on a large grid the threads of the model share them.
     const bool large = static_cast<long>(nx_) * static_cast<long>(ny_) >= 16384;
@@ -356,9 +361,19 @@ void NetcdfOutput::snapshot_written(const ModelState& s, int)
     check(nc_sync(ncid_), "writing the snapshot");
 }
 
-void NetcdfOutput::finished(const ModelState&)
+void NetcdfOutput::finished(const ModelState& s)
 {
     report_failure();
+    // What the run took, for the report: the count of time steps, the time
+    // the clock reached and the wall-clock time from the first step to the last.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double end_time = static_cast<double>(s.time);
+    check(nc_redef(ncid_), "adding the run figures");
+    check(nc_put_att_long(ncid_, NC_GLOBAL, "time_steps", NC_INT64, 1, &steps_), "attribute time_steps");
+    check(nc_put_att_double(ncid_, NC_GLOBAL, "end_time", NC_DOUBLE, 1, &end_time), "attribute end_time");
+    check(nc_put_att_double(ncid_, NC_GLOBAL, "wall_clock_seconds", NC_DOUBLE, 1, &seconds),
+          "attribute wall_clock_seconds");
+    check(nc_enddef(ncid_), "end of the run figures");
     if (maxima_) {
         const Maxima& m = *maxima_;
         const auto grid = [&](int var, auto value) {

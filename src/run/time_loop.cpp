@@ -19,6 +19,7 @@
 #include "run/console.hpp"
 #include "run/inflow.hpp"
 #include "run/phase_clock.hpp"
+#include "run/progress_bar.hpp"
 #include "run/snapshot.hpp"
 #include "sediment/sediment_step.hpp"
 #include "state/parallel.hpp"
@@ -282,8 +283,11 @@ void run_simulation(ModelState &s, RunObserver *observer)
     sch.observer = observer;
     if (observer) observer->started(s);
     if (s.comp_time > 0.0f) {
+        // cleared when the loop ends, also when a failure stops it
+        const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
         do {
             time_step(s, sch);
+            if (bar) bar->stepped(s.time);
         } while (s.time < s.comp_time);
     }
     if (observer) observer->finished(s);

@@ -1,0 +1,55 @@
+"""A frame of the depth at each snapshot, and the animation of them."""
+
+import os
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+from matplotlib import animation  # noqa: E402
+
+from .maps import DPI, nice_top  # noqa: E402
+from .run_data import FILL_LIMIT  # noqa: E402
+
+FRAMES_PER_SECOND = 4
+
+
+def frames(painter, folder, vmax):
+    """Writes frames/depth_NNNN.png and depth.gif (and depth.mp4 when ffmpeg
+    is there); returns the frame names and the animation names."""
+    run = painter.run
+    os.makedirs(os.path.join(folder, "frames"), exist_ok=True)
+    top = nice_top(vmax)
+    fig, ax = painter.figure("")
+    shown = np.full((run.ny, run.nx), np.nan)
+    mesh = ax.pcolormesh(painter.X, painter.Y, np.ma.masked_invalid(shown), cmap="viridis_r", vmin=0.0, vmax=top,
+                         shading="flat")
+    painter.overlays(ax, sea=True)
+    bar = fig.colorbar(mesh, ax=ax, shrink=0.85)
+    bar.set_label("water depth on initially dry land [m]")
+    hide = painter.zone | ~painter.land
+
+    writers = [("depth.gif", animation.PillowWriter(fps=FRAMES_PER_SECOND))]
+    if animation.writers.is_available("ffmpeg"):
+        writers.append(("depth.mp4", animation.FFMpegWriter(fps=FRAMES_PER_SECOND)))
+    names = []
+    contexts = [w.saving(fig, os.path.join(folder, name), DPI) for name, w in writers]
+    for c in contexts:
+        c.__enter__()
+    try:
+        for k, t in enumerate(run.times):
+            d = np.asarray(run.depth.isel(time=k).values, dtype=float)
+            d = np.where((np.abs(d) > FILL_LIMIT) | hide | (d <= 0.0), np.nan, d)
+            mesh.set_array(np.ma.masked_invalid(d).ravel())
+            ax.set_title("Water depth at t = %.1f s (snapshot %d of %d)" % (t, k + 1, len(run.times)))
+            name = os.path.join("frames", "depth_%04d.png" % (k + 1))
+            fig.savefig(os.path.join(folder, name), dpi=DPI)
+            names.append(name)
+            for _, w in writers:
+                w.grab_frame()
+    finally:
+        for c in reversed(contexts):
+            c.__exit__(None, None, None)
+        plt.close(fig)
+    return names, [name for name, _ in writers]
