@@ -100,6 +100,7 @@ def write(path, run, figs, pictures, frames, animations, land_use):
     rows.append(["largest depth on initially dry land"] + where_text(figs.max_land_depth, "m"))
     rows.append(["highest run-up elevation (bed of the highest flooded cell)"] + where_text(figs.runup, "m"))
     rows.append(["earliest arrival on initially dry land"] + where_text(figs.first_land_arrival, "s", "%.1f"))
+    rows.append(["largest speed on initially dry land"] + where_text(figs.max_land_speed, "m/s"))
     rows.append(["largest speed (any wet cell)"] + where_text(figs.max_speed, "m/s"))
     for cls in hazard.CLASSES:
         rows.append(["initially dry land with %s hazard" % cls, "%.0f m²" % figs.hazard_area[cls], ""])

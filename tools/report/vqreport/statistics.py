@@ -28,6 +28,7 @@ class Figures:
     max_land_depth: object     # Where or None
     runup: object              # Where: highest bed elevation reached by the flood
     max_speed: object          # Where, anywhere wet
+    max_land_speed: object     # Where, on initially dry land
     first_land_arrival: object  # Where: earliest arrival on initially dry land
     gauges: list               # (name, arrival or None, largest depth, largest surface, largest speed)
 
@@ -68,5 +69,6 @@ def compute(run, land_use="urban"):
         max_land_depth=_where(run, only(flooded, run.max_depth), "max"),
         runup=_where(run, only(flooded, run.bed0), "max"),
         max_speed=_where(run, only(inside & (run.max_depth > 0.0), run.max_speed), "max"),
+        max_land_speed=_where(run, only(flooded, run.max_speed), "max"),
         first_land_arrival=_where(run, only(flooded, run.arrival), "min"),
         gauges=gauges)
