@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 #include "run/command_line.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"

@@ -1,7 +1,7 @@
 #include "run/products.hpp"
 
-#include "input/input_error.hpp"
-#include "run/netcdf_output.hpp"
+#include "io/errors.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq {
 

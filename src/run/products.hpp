@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "run/command_line.hpp"
-#include "run/gauges.hpp"
-#include "run/maxima.hpp"
-#include "run/run_observer.hpp"
+#include "products/gauges.hpp"
+#include "products/maxima.hpp"
+#include "products/run_observer.hpp"
 
 namespace vq {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "run/console.hpp"
+#include "io/console.hpp"
 
 namespace vq {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "run/run_observer.hpp"
+#include "products/run_observer.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -27,8 +27,6 @@ struct Schedule {
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 void run_simulation(ModelState& s, RunObserver* observer = nullptr);
-// Input, inflow set-up, initial state and the two opening lines.
-void start_up(ModelState& s);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);

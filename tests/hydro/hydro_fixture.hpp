@@ -7,7 +7,7 @@
 // (or use make_still_flat_basin) to get the state the first step starts from.
 #include <algorithm>
 
-#include "input/initial_state.hpp"
+#include "run/initial_state.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {

@@ -5,7 +5,7 @@
 
 #include "../support/product_scenario.hpp"
 #include "run/command_line.hpp"
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq::testing {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/scenario.hpp"
-#include "input/grid_file.hpp"
-#include "input/list_reader.hpp"
+#include "io/grid_file.hpp"
+#include "io/list_reader.hpp"
 
 namespace vq::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/console.hpp"
+#include "io/console.hpp"
 #include "sediment_fixture.hpp"
 
 namespace vq {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "input/initial_state.hpp"
+#include "run/initial_state.hpp"
 #include "run/inflow.hpp"
 #include "state/model_state.hpp"
 

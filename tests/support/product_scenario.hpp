@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/list_reader.hpp"
+#include "io/list_reader.hpp"
 #include "scenario.hpp"
 
 namespace vq::testing {

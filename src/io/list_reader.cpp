@@ -1,4 +1,4 @@
-#include "input/list_reader.hpp"
+#include "io/list_reader.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq {
 

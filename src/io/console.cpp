@@ -1,4 +1,4 @@
-#include "run/console.hpp"
+#include "io/console.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hydro/hydro_fixture.hpp"
-#include "input/initial_state.hpp"
+#include "run/initial_state.hpp"
 
 namespace vq {
 namespace {

@@ -1,11 +1,11 @@
-#include "run/maxima.hpp"
+#include "products/maxima.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "input/grid_file.hpp"
-#include "run/cell_centre.hpp"
+#include "io/grid_file.hpp"
+#include "products/cell_centre.hpp"
 
 namespace vq {
 

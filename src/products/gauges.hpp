@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_observer.hpp"
+#include "products/run_observer.hpp"
 
 namespace vq {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 #include "state/field.hpp"
 #include "state/parallel.hpp"
 

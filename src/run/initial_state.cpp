@@ -1,4 +1,4 @@
-#include "input/initial_state.hpp"
+#include "run/initial_state.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "run/gauges.hpp"
+#include "products/gauges.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
 
-#include "input/input_error.hpp"
-#include "input/list_reader.hpp"
-#include "run/cell_centre.hpp"
+#include "io/errors.hpp"
+#include "io/list_reader.hpp"
+#include "products/cell_centre.hpp"
 
 namespace vq {
 

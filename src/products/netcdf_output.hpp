@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "run/maxima.hpp"
-#include "run/run_observer.hpp"
+#include "products/maxima.hpp"
+#include "products/run_observer.hpp"
 
 #ifndef VQ_HAVE_NETCDF
 #define VQ_HAVE_NETCDF 0

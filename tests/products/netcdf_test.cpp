@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "../support/product_scenario.hpp"
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq::testing {
 namespace {

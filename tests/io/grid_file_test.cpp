@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "input/grid_file.hpp"
-#include "input/input_error.hpp"
-#include "input/list_reader.hpp"
+#include "io/grid_file.hpp"
+#include "io/errors.hpp"
+#include "io/list_reader.hpp"
 
 namespace vq {
 namespace {

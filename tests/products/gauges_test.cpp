@@ -5,8 +5,8 @@
 #include <map>
 
 #include "../support/product_scenario.hpp"
-#include "input/input_error.hpp"
-#include "run/gauges.hpp"
+#include "io/errors.hpp"
+#include "products/gauges.hpp"
 
 namespace vq::testing {
 namespace {

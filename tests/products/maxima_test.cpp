@@ -7,8 +7,8 @@
 
 #include "../support/model_builder.hpp"
 #include "../support/product_scenario.hpp"
-#include "run/cell_centre.hpp"
-#include "run/maxima.hpp"
+#include "products/cell_centre.hpp"
+#include "products/maxima.hpp"
 #include "run/time_loop.hpp"
 
 namespace vq::testing {

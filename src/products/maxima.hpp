@@ -1,7 +1,7 @@
 #pragma once
 // Maxima of a run, per cell over every time step: the largest water depth, speed
 // and momentum flux, the arrival time and the time wet.
-#include "run/run_observer.hpp"
+#include "products/run_observer.hpp"
 #include "state/field.hpp"
 
 namespace vq {

@@ -1,9 +1,9 @@
-#include "input/grid_file.hpp"
+#include "io/grid_file.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "input/list_reader.hpp"
+#include "io/list_reader.hpp"
 
 namespace vq {
 

@@ -1,4 +1,4 @@
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 #if VQ_HAVE_NETCDF
 
@@ -11,8 +11,8 @@
 #include <netcdf.h>
 
 #include "input/control_file.hpp"
-#include "input/input_error.hpp"
-#include "run/cell_centre.hpp"
+#include "io/errors.hpp"
+#include "products/cell_centre.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
