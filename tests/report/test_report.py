@@ -154,6 +154,35 @@ class BoundaryZone(unittest.TestCase):
         self.assertTrue(boundary_zone(3, 4).all())
 
 
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class MapPlacement(unittest.TestCase):
+    def test_each_cell_lands_on_its_crs_place_whatever_the_turn(self):
+        scenario.import_report_modules()
+        from types import SimpleNamespace
+        from vqreport.maps import image_orientation
+        from vqreport.run_data import Georef
+        nx, ny, dx = 4, 3, 10.0
+        values = np.arange(nx * ny, dtype=float).reshape(ny, nx)     # [j - 1, i - 1]
+        transforms = {  # the counter-clockwise turns of a site onto the model grid
+            0: [100.0, dx, 0.0, 200.0, 0.0, dx],
+            90: [100.0, 0.0, dx, 200.0, -dx, 0.0],
+            180: [100.0, -dx, 0.0, 200.0, 0.0, -dx],
+            270: [100.0, 0.0, -dx, 200.0, dx, 0.0],
+        }
+        for turn, t in transforms.items():
+            with self.subTest(turn=turn):
+                run = SimpleNamespace(georef=Georef("PROJCRS[]", 25832, tuple(t), "west", turn))
+                image = image_orientation(run)(values)
+                x = {(i, j): t[0] + t[1] * (i - 1) + t[2] * (j - 1) for i in range(1, nx + 1) for j in range(1, ny + 1)}
+                y = {(i, j): t[3] + t[4] * (i - 1) + t[5] * (j - 1) for i in range(1, nx + 1) for j in range(1, ny + 1)}
+                xmin, ymin = min(x.values()), min(y.values())
+                for (i, j), xv in x.items():
+                    col, row = round((xv - xmin) / dx), round((y[(i, j)] - ymin) / dx)
+                    self.assertEqual(image[row, col], values[j - 1, i - 1])
+        skew = SimpleNamespace(georef=Georef("PROJCRS[]", None, (0.0, 8.0, 6.0, 0.0, -6.0, 8.0), "west", 0))
+        self.assertIsNone(image_orientation(skew))     # drawn as quadrilaterals
+
+
 class Ratings(unittest.TestCase):
     def test_hazard_classes(self):
         scenario.import_report_modules()

@@ -22,9 +22,7 @@ def frames(painter, folder, vmax):
     os.makedirs(os.path.join(folder, "frames"), exist_ok=True)
     top = nice_top(vmax)
     fig, ax = painter.figure("")
-    shown = np.full((run.ny, run.nx), np.nan)
-    mesh = ax.pcolormesh(painter.X, painter.Y, np.ma.masked_invalid(shown), cmap="viridis_r", vmin=0.0, vmax=top,
-                         shading="flat")
+    mesh = painter.draw(ax, np.full((run.ny, run.nx), np.nan), cmap="viridis_r", vmin=0.0, vmax=top)
     painter.overlays(ax, sea=True)
     bar = fig.colorbar(mesh, ax=ax, shrink=0.85)
     bar.set_label("water depth on initially dry land [m]")
@@ -41,7 +39,7 @@ def frames(painter, folder, vmax):
         for k, t in enumerate(run.times):
             d = np.asarray(run.depth.isel(time=k).values, dtype=float)
             d = np.where((np.abs(d) > FILL_LIMIT) | hide | (d <= 0.0), np.nan, d)
-            mesh.set_array(np.ma.masked_invalid(d).ravel())
+            painter.update(mesh, d)
             ax.set_title("Water depth at t = %.1f s (snapshot %d of %d)" % (t, k + 1, len(run.times)))
             name = os.path.join("frames", "depth_%04d.png" % (k + 1))
             fig.savefig(os.path.join(folder, name), dpi=DPI)

@@ -58,18 +58,46 @@ def building_edges(run):
     """Segments of the cell edges between building and other cells, and around
     buildings on the grid's edge."""
     if run.occupancy is None:
-        return []
+        return np.zeros((0, 2, 2))
     b = np.pad(run.occupancy >= BUILDING_OCCUPANCY, 1)
     X, Y = run.corners()
-    segs = []
-    # b[j + 1, i + 1] is cell (i, j) 0-based; corners (j, i) are its south-west corner
-    jj, ii = np.nonzero(b[1:-1, 1:] != b[1:-1, :-1])        # vertical edges, west of cell ii
-    for j, i in zip(jj, ii):
-        segs.append([(X[j, i], Y[j, i]), (X[j + 1, i], Y[j + 1, i])])
-    jj, ii = np.nonzero(b[1:, 1:-1] != b[:-1, 1:-1])        # horizontal edges, south of cell jj
-    for j, i in zip(jj, ii):
-        segs.append([(X[j, i], Y[j, i]), (X[j, i + 1], Y[j, i + 1])])
-    return segs
+
+    def segments(j0, i0, j1, i1):
+        start = np.stack([X[j0, i0], Y[j0, i0]], axis=-1)
+        end = np.stack([X[j1, i1], Y[j1, i1]], axis=-1)
+        return np.stack([start, end], axis=1)
+
+    # b[j + 1, i + 1] is cell (i, j) 0-based; corner (j, i) is its south-west corner
+    jj, ii = np.nonzero(b[1:-1, 1:] != b[1:-1, :-1])        # edges west of cell ii
+    west = segments(jj, ii, jj + 1, ii)
+    jj, ii = np.nonzero(b[1:, 1:-1] != b[:-1, 1:-1])        # edges south of cell jj
+    south = segments(jj, ii, jj, ii + 1)
+    return np.concatenate([west, south])
+
+
+def image_orientation(run):
+    """How a (y, x) array of the grid turns into an image with rows going
+    north and columns east in the map's coordinates; None when the grid's
+    lines do not run along the map's axes."""
+    if run.georef is None or run.georef.geographic:
+        return lambda a: a
+    _, a1, a2, _, b1, b2 = run.georef.transform
+    if a2 == 0 and b1 == 0:          # i along x, j along y
+        flip_cols, flip_rows, turn = a1 < 0, b2 < 0, False
+    elif a1 == 0 and b2 == 0:        # j along x, i along y
+        flip_cols, flip_rows, turn = a2 < 0, b1 < 0, True
+    else:
+        return None
+
+    def orient(a):
+        if turn:
+            a = a.T
+        if flip_rows:
+            a = a[::-1, :]
+        if flip_cols:
+            a = a[:, ::-1]
+        return a
+    return orient
 
 
 class MapPainter:
@@ -83,6 +111,23 @@ class MapPainter:
         self.land = land(run)
         self.buildings = building_edges(run)
         self.size = figure_size(run)
+        self.orient = image_orientation(run)
+
+    def draw(self, ax, values, **style):
+        """values ((y, x) array) as a raster: an image where the grid lines run
+        along the axes (fast on any grid), quadrilaterals otherwise."""
+        data = np.ma.masked_invalid(values)
+        if self.orient is None:
+            return ax.pcolormesh(self.X, self.Y, data, shading="flat", **style)
+        return ax.imshow(self.orient(data), origin="lower", interpolation="nearest", aspect="equal",
+                         extent=(self.X.min(), self.X.max(), self.Y.min(), self.Y.max()), **style)
+
+    def update(self, artist, values):
+        data = np.ma.masked_invalid(values)
+        if self.orient is None:
+            artist.set_array(data.ravel())
+        else:
+            artist.set_data(self.orient(data))
 
     def figure(self, title):
         fig, ax = plt.subplots(figsize=self.size, dpi=DPI, layout="constrained")
@@ -99,13 +144,11 @@ class MapPainter:
         """The sea at the start (on maps of flooded land), the boundary zone,
         the shoreline, the buildings and the scale bar."""
         if sea:
-            ax.pcolormesh(self.X, self.Y, np.ma.masked_where(self.land, np.ones(self.land.shape)),
-                          cmap=ListedColormap([SEA_COLOUR]), shading="flat")
-        ax.pcolormesh(self.X, self.Y, np.ma.masked_where(~self.zone, np.ones(self.zone.shape)),
-                      cmap=ListedColormap([ZONE_COLOUR]), shading="flat")
+            self.draw(ax, np.where(self.land, np.nan, 1.0), cmap=ListedColormap([SEA_COLOUR]))
+        self.draw(ax, np.where(self.zone, 1.0, np.nan), cmap=ListedColormap([ZONE_COLOUR]))
         if self.run.nx > 1 and self.run.ny > 1 and np.nanmin(self.run.bed0) < 0 < np.nanmax(self.run.bed0):
             ax.contour(self.Xc, self.Yc, self.run.bed0, levels=[0.0], colors=SHORE_COLOUR, linewidths=1.2)
-        if self.buildings:
+        if len(self.buildings):
             ax.add_collection(LineCollection(self.buildings, colors="black", linewidths=0.8))
         span = float(np.ptp(self.X))           # metres in both the CRS and the model's frame
         length = nice_length(span)
@@ -119,8 +162,8 @@ class MapPainter:
         """Saves one map of values ((y, x) array, NaN for nothing to show) as a PNG."""
         fig, ax = self.figure(title)
         shown = np.where(self.zone | (land_only & ~self.land), np.nan, values)
-        mesh = ax.pcolormesh(self.X, self.Y, np.ma.masked_invalid(shown), cmap=cmap, vmin=vmin, vmax=vmax,
-                             norm=norm, shading="flat")
+        mesh = self.draw(ax, shown, cmap=cmap, norm=norm) if norm else self.draw(ax, shown, cmap=cmap, vmin=vmin,
+                                                                                 vmax=vmax)
         self.overlays(ax, sea=land_only)
         bar = fig.colorbar(mesh, ax=ax, shrink=0.85, ticks=ticks)
         bar.set_label(label)
