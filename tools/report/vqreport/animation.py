@@ -19,7 +19,11 @@ def frames(painter, folder, vmax):
     """Writes frames/depth_NNNN.png and depth.gif (and depth.mp4 when ffmpeg
     is there); returns the frame names and the animation names."""
     run = painter.run
-    os.makedirs(os.path.join(folder, "frames"), exist_ok=True)
+    frame_folder = os.path.join(folder, "frames")
+    os.makedirs(frame_folder, exist_ok=True)
+    for old in os.listdir(frame_folder):         # the frames of an earlier report of the scenario
+        if old.startswith("depth_") and old.endswith(".png"):
+            os.remove(os.path.join(frame_folder, old))
     top = nice_top(vmax)
     fig, ax = painter.figure("")
     mesh = painter.draw(ax, np.full((run.ny, run.nx), np.nan), cmap="viridis_r", vmin=0.0, vmax=top)
