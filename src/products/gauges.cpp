@@ -8,6 +8,7 @@
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
 #include "products/cell_centre.hpp"
+#include "products/product_file.hpp"
 
 namespace vq {
 
@@ -183,13 +184,8 @@ GaugeRecorder::~GaugeRecorder()
 void GaugeRecorder::started(const ModelState& s)
 {
     place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
-    out_ = std::fopen(csv_.c_str(), "wb");
-    if (!out_) {
-        failure_ = csv_ + ": cannot create the file (does its folder exist and is it writable?)";
-        return;
-    }
-    buffer_.resize(1 << 16);
-    std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
+    out_ = open_product_file(csv_, buffer_, failure_);
+    if (!out_) return;
     std::fputs("gauge,time,surface,depth,u,v,bed\n", out_);
     write_rows(s);
 }
@@ -227,14 +223,7 @@ void GaugeRecorder::write_rows(const ModelState& s)
     }
 }
 
-void GaugeRecorder::close()
-{
-    if (!out_) return;
-    const bool ok = !std::ferror(out_);
-    const bool closed = std::fclose(out_) == 0;
-    out_ = nullptr;
-    if (!ok || !closed) throw OutputError(csv_ + ": write failed (disk full?)");
-}
+void GaugeRecorder::close() { close_product_file(out_, csv_); }
 
 void GaugeRecorder::finished(const ModelState&)
 {

@@ -71,7 +71,10 @@ constexpr float fill = NC_FILL_FLOAT;
 
 class NetcdfOutput : public RunObserver {
 public:
-    NetcdfOutput(std::string file, const Maxima* maxima) : file_(std::move(file)), maxima_(maxima) {}
+    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column)
+        : file_(std::move(file)), maxima_(maxima), column_(boundary_column)
+    {
+    }
     ~NetcdfOutput() override
     {
         // A run stopped by a failure keeps a readable file with the snapshots so far.
@@ -124,9 +127,12 @@ private:
     void coordinates();
     void control_values(const ModelState& s);
     void put_grid(int var, const std::vector<float>& values, bool per_snapshot);
+    void define_boundary();
+    void put_boundary(const ModelState& s);
 
     std::string file_;
     const Maxima* maxima_;
+    int column_ = 0; // the column whose surface is recorded every step; 0 for none
     int ncid_ = -1;
     int nx_ = 0, ny_ = 0;
     int dim_t_ = -1, dim_y_ = -1, dim_x_ = -1;
@@ -134,7 +140,9 @@ private:
     int var_depth_ = -1, var_u_ = -1, var_v_ = -1, var_bed_ = -1, var_dbed_ = -1;
     int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_arrival_ = -1, var_twet_ = -1;
     std::size_t nsnap_ = 0;
-    long steps_ = 0; // time steps taken so far
+    int dim_bt_ = -1, var_bt_ = -1, var_bs_ = -1; // boundary_time, boundary_surface
+    std::size_t nstep_ = 0;                        // boundary rows written
+    long steps_ = 0;                               // time steps taken so far
     std::chrono::steady_clock::time_point start_;
     std::string failure_; // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
@@ -291,6 +299,7 @@ void NetcdfOutput::create(const ModelState& s)
                             nullptr},
                            false);
     }
+    if (column_ > 0) define_boundary();
     control_values(s);
     check(nc_enddef(ncid_), "end of the definitions");
 
@@ -307,12 +316,42 @@ void NetcdfOutput::create(const ModelState& s)
     u_.assign(cells, fill);
     v_.assign(cells, fill);
     work_.assign(cells, 0.0f);
+    if (column_ > 0) put_boundary(s);
+}
+
+void NetcdfOutput::define_boundary()
+{
+    check(nc_def_dim(ncid_, "boundary_time", NC_UNLIMITED, &dim_bt_), "dimension boundary_time");
+    check(nc_def_var(ncid_, "boundary_time", NC_DOUBLE, 1, &dim_bt_, &var_bt_), "variable boundary_time");
+    text(var_bt_, "units", "seconds since 1970-01-01 00:00:00");
+    text(var_bt_, "calendar", "standard");
+    text(var_bt_, "long_name", "simulated time since the start of the run, at the start and after every time step");
+    const int dims[] = {dim_bt_, dim_y_};
+    check(nc_def_var(ncid_, "boundary_surface", NC_FLOAT, 2, dims, &var_bs_), "variable boundary_surface");
+    const std::size_t chunk[] = {64, static_cast<std::size_t>(ny_)};
+    check(nc_def_var_chunking(ncid_, var_bs_, NC_CHUNKED, chunk), "chunks of boundary_surface");
+    text(var_bs_, "units", "m");
+    text(var_bs_, "long_name", "water surface along column i = " + std::to_string(column_) + ", every row j");
+    integer(var_bs_, "column", column_);
+    text(var_bs_, "comment", "the boundary record of a grid nested in this one (see vornaquell-nest); on dry "
+                             "cells the surface lies on the bed");
+}
+
+void NetcdfOutput::put_boundary(const ModelState& s)
+{
+    const double t = static_cast<double>(s.time);
+    check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
+    for (int j = 1; j <= ny_; ++j) work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
+    const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(ny_)};
+    check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
+    ++nstep_;
 }
 
 void NetcdfOutput::stepped(const ModelState& s)
 {
     ++steps_;
     if (ncid_ < 0) return;
+    if (column_ > 0) put_boundary(s);
     // Rows are independent; on a large grid the threads of the model share them.
     const bool large = static_cast<long>(nx_) * static_cast<long>(ny_) >= 16384;
     (void)large;
@@ -406,9 +445,9 @@ std::string netcdf_library_version()
     return v.substr(0, v.find(' '));
 }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima);
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column);
 }
 
 } // namespace vq
@@ -419,7 +458,7 @@ namespace vq {
 
 std::string netcdf_library_version() { return ""; }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*) { return nullptr; }
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int) { return nullptr; }
 
 } // namespace vq
 

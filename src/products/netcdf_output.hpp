@@ -22,8 +22,11 @@ std::string netcdf_library_version();
 
 // The writer of `file`. At every snapshot it writes the depth, the velocity at
 // the cell centres, the bed and the bed change; at the end of a normal run the
-// maxima of `maxima` (which must have finished before). Null without NetCDF
-// support. Errors of the library are thrown as OutputError naming the file.
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima);
+// maxima of `maxima` (which must have finished before). With a boundary
+// column (not 0), the surface along it at the start and after every step.
+// Null without NetCDF support. Errors of the library are thrown as
+// OutputError naming the file.
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
+                                                int boundary_column = 0);
 
 } // namespace vq

@@ -1,7 +1,7 @@
 #pragma once
 // Products computed alongside a run (maxima, gauges, other file formats)
 // watch it through this interface. They read the state and never change it,
-// so the specified outputs stay as they are whatever is watching.
+// so the program's own outputs stay as they are whatever is watching.
 #include "state/model_state.hpp"
 
 namespace vq {

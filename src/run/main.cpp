@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "input/inflow_file.hpp"
 #include "io/errors.hpp"
 #include "run/command_line.hpp"
 #include "run/products.hpp"
@@ -33,7 +34,12 @@ int main(int argc, char** argv)
         // Declared inside the try: a run stopped by an error closes the
         // products' files on the way out, keeping what they hold.
         vq::Products products(options);
-        vq::run_simulation(state, products.empty() ? nullptr : &products);
+        // A boundary record is read whole before the run, so that a bad one
+        // stops the program before anything is computed.
+        vq::InflowRecord inflow;
+        if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
+        vq::run_simulation(state, products.empty() ? nullptr : &products,
+                           options.inflow.empty() ? nullptr : &inflow);
     } catch (const vq::InputError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

@@ -12,13 +12,14 @@
 
 namespace vq {
 
-void start_up(ModelState& s)
+void start_up(ModelState& s, const InflowRecord* inflow)
 {
     dinput(s);
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
     if (!switch_equals(s.sedsw, "no")) sediment_parameters(s);
     ConsoleLine().text("end of dinput").print();
+    if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
     inflow_setup(s);
     initstate(s);
     // The text of the input files is gone; hand its memory back to the

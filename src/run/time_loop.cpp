@@ -206,7 +206,10 @@ void time_step(ModelState &s, Schedule &sch)
                 .print();
             sch.tprint = sch.tprint + s.dtout;
         }
-        inflow_boundary(s);
+        if (sch.inflow)
+            inflow_boundary(s, *sch.inflow);
+        else
+            inflow_boundary(s);
     }
     inner_iteration(s);
     if (sch.sediment) {
@@ -235,10 +238,11 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void run_simulation(ModelState &s, RunObserver *observer)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)
 {
-    start_up(s);
+    start_up(s, inflow);
     Schedule sch;
+    sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
     if (observer) observer->started(s);

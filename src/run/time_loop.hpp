@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "input/inflow_file.hpp"
 #include "products/run_observer.hpp"
 #include "state/model_state.hpp"
 
@@ -23,10 +24,12 @@ struct Schedule {
     int nsnap = 0;       // snapshots written so far
     bool sediment = false;
     RunObserver* observer = nullptr; // optional products computed alongside
+    const InflowRecord* inflow = nullptr; // the boundary record in place of the series
 };
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
-void run_simulation(ModelState& s, RunObserver* observer = nullptr);
+// With a boundary record, the wave enters as it gives it.
+void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "hydro/step_terms.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 // ---- time step ----------------------------------------------------------
@@ -280,4 +280,4 @@ TEST(StepTerms, InflowColumnFacesKeepTheirValues)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

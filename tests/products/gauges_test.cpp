@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "../support/product_scenario.hpp"
+#include "support/product_scenario.hpp"
 #include "io/errors.hpp"
 #include "products/gauges.hpp"
 

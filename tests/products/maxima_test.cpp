@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "../support/model_builder.hpp"
-#include "../support/product_scenario.hpp"
+#include "support/model_builder.hpp"
+#include "support/product_scenario.hpp"
 #include "products/cell_centre.hpp"
 #include "products/maxima.hpp"
 #include "run/time_loop.hpp"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "../support/product_scenario.hpp"
+#include "support/product_scenario.hpp"
 #include "products/netcdf_output.hpp"
 
 namespace vq::testing {

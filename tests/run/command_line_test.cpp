@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../support/product_scenario.hpp"
+#include "support/product_scenario.hpp"
 #include "run/command_line.hpp"
 #include "products/netcdf_output.hpp"
 
@@ -26,6 +26,8 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(a.maxima);
     EXPECT_EQ(a.gauges, "my gauges.txt");
     EXPECT_EQ(parse({"--gauges=g.txt"}).gauges, "g.txt");
+    EXPECT_EQ(parse({"--inflow", "tide gauge.csv"}).inflow, "tide gauge.csv");
+    EXPECT_EQ(parse({"--inflow=b.nc"}).inflow, "b.nc");
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
@@ -57,6 +59,8 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--gauges="}, "needs a file name"},
         {{"--gauges", "--maxima"}, "needs a file name, got '--maxima'"},
         {{"--gauges", "a.txt", "--gauges", "b.txt"}, "given twice"},
+        {{"--inflow"}, "option --inflow needs a file name"},
+        {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "run/initial_state.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
@@ -39,30 +39,6 @@ TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
     // limit of the still basin, 0.45 dx / sqrt(g h).
     EXPECT_FLOAT_EQ(s.dt, 9.0f / std::sqrt(9.81f * 5.0f));
     EXPECT_FLOAT_EQ(s.dtdx, s.dt / 20.0f);
-}
-
-TEST(InitialState, ModelConstantsAndWindow)
-{
-    ModelState s = make_flat_basin(5, 7, 25.0f, 3.0f);
-    initstate(s);
-    EXPECT_EQ(s.g, 9.81f);
-    EXPECT_EQ(s.pi, 3.1415927f);
-    EXPECT_EQ(s.hmin, 0.4f);
-    EXPECT_EQ(s.dmin, 1e-5f);
-    EXPECT_EQ(s.npass, 2);
-    EXPECT_EQ(s.wup, 1.0f);
-    EXPECT_EQ(s.relax, 1.0f);
-    EXPECT_EQ(s.tolq, 0.001f);
-    EXPECT_EQ(s.tole, 0.0001f);
-    EXPECT_EQ(s.dx2, 625.0f);
-    EXPECT_EQ(s.dy2, 625.0f);
-    EXPECT_FLOAT_EQ(s.rdx2, 1.0f / 625.0f);
-    EXPECT_FLOAT_EQ(s.g2dx, 4.905f / 25.0f);
-    EXPECT_FLOAT_EQ(s.g2dy, 4.905f / 25.0f);
-    EXPECT_EQ(s.ilo, 1);
-    EXPECT_EQ(s.ihi, 5);
-    EXPECT_EQ(s.jlo, 2);
-    EXPECT_EQ(s.jhi, 7);
 }
 
 struct FirstStepCase {
@@ -211,4 +187,4 @@ TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

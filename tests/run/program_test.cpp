@@ -1,7 +1,7 @@
 // The program run as a user runs it, in scenario folders written here.
 #include <gtest/gtest.h>
 
-#include "../support/scenario.hpp"
+#include "support/scenario.hpp"
 #include "io/grid_file.hpp"
 #include "io/list_reader.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "../support/scenario.hpp"
+#include "support/scenario.hpp"
 #include "io/list_reader.hpp"
 #include "io/console.hpp"
 #include "run/snapshot.hpp"

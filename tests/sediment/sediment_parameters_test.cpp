@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/console.hpp"
-#include "sediment_fixture.hpp"
+#include "support/sediment_grid.hpp"
 
 namespace vq {
 namespace {

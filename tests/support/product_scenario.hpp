@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/list_reader.hpp"
-#include "scenario.hpp"
+#include "support/scenario.hpp"
 
 namespace vq::testing {
 

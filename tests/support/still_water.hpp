@@ -1,5 +1,5 @@
 #pragma once
-// Small model states built in code for the tests of the hydrodynamics.
+// Small model states built in code: a grid at rest over a given bed.
 //
 // make_basin and make_flat_basin leave the state as the input routine would:
 // grid, bed, the input depth max(-dep, 0), still surface 0, uniform roughness,
@@ -10,7 +10,7 @@
 #include "run/initial_state.hpp"
 #include "state/model_state.hpp"
 
-namespace vq {
+namespace vq::testing {
 
 // Manning n = 0.02, squared, as the roughness input holds it.
 inline constexpr float fixture_rgh = 0.0004f;
@@ -31,12 +31,11 @@ inline void for_each_place(const ModelState& s, F&& f)
         for (int i = 0; i <= s.nx + 1; ++i) f(i, j);
 }
 
-// A grid of nx by ny cells of spacing dx with the bed elevation bed(i, j)
-// (positive up), set up as the input routine leaves it.
+// Sets s up as the input routine leaves a grid of nx by ny cells of spacing dx
+// with the bed elevation bed(i, j) (positive up).
 template <class Bed>
-inline ModelState make_basin(int nx, int ny, float dx, Bed&& bed)
+inline void set_basin(ModelState& s, int nx, int ny, float dx, Bed&& bed)
 {
-    ModelState s;
     s.allocate_grid(nx, ny);
     s.dx = dx;
     s.dy = dx;
@@ -48,11 +47,18 @@ inline ModelState make_basin(int nx, int ny, float dx, Bed&& bed)
         const float z = bed(i, j);
         s.dep(i, j) = z;
         s.dep0(i, j) = z;
-        s.D(i, j) = std::max(-z, 0.0f);
+        s.D(i, j) = std::max(0.0f - z, 0.0f); // as the input routine: surface 0 minus bed
         s.eta(i, j) = 0.0f;
         s.rgh(i, j) = fixture_rgh;
         s.occ(i, j) = 0.0f;
     });
+}
+
+template <class Bed>
+inline ModelState make_basin(int nx, int ny, float dx, Bed&& bed)
+{
+    ModelState s;
+    set_basin(s, nx, ny, dx, bed);
     return s;
 }
 
@@ -70,4 +76,4 @@ inline ModelState make_still_flat_basin(int nx, int ny, float dx, float depth)
     return s;
 }
 
-} // namespace vq
+} // namespace vq::testing

@@ -8,6 +8,7 @@
 #include "sediment/sediment_parameters.hpp"
 #include "sediment/sediment_routines.hpp"
 #include "state/model_state.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 
@@ -16,21 +17,17 @@ struct SedimentGrid {
 
     SedimentGrid(int nx, int ny, float depth = 2.0f)
     {
-        s.allocate_grid(nx, ny);
+        set_basin(s, nx, ny, 10.0f, [depth](int, int) { return -depth; });
         s.allocate_sediment();
         s.pi = 3.1415927f;
         s.g = 9.81f;
         s.dt = 1.0f;
-        s.dx = 10.0f;
-        s.dy = 10.0f;
         s.density = 2.65f;
         s.porosity = 0.4f;
         for_cells([&](int i, int j) {
             s.d50(i, j) = 0.0002f;
             s.msf(i, j) = 8.0f;
             s.mask(i, j) = 0.0f;
-            s.dep(i, j) = -depth;
-            s.eta(i, j) = 0.0f;
         });
     }
 
@@ -38,8 +35,7 @@ struct SedimentGrid {
     template <class F>
     void for_cells(F&& f)
     {
-        for (int j = 1; j <= s.ny; ++j)
-            for (int i = 1; i <= s.nx; ++i) f(i, j);
+        for_each_cell(s, f);
     }
 
     // The derivation at the end of input, with its console lines captured,
@@ -56,14 +52,14 @@ struct SedimentGrid {
     // A uniform flux field, the same on every face.
     void uniform_flux(float qx, float qy)
     {
-        for (int j = 0; j <= s.ny + 1; ++j)
-            for (int i = 0; i <= s.nx + 1; ++i) {
-                s.qx(i, j) = qx;
-                s.qy(i, j) = qy;
-            }
+        for_each_place(s, [&](int i, int j) {
+            s.qx(i, j) = qx;
+            s.qy(i, j) = qy;
+        });
     }
 
-    // Sub-steps 1 to 7 of the step: flow-derived fields and bed-load rates.
+    // The flow-derived fields and the bed-load rates, as the sediment step
+    // computes them before the barrier of dry neighbours.
     void flow_and_bed_load()
     {
         clear_work_fields(s);
