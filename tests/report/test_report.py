@@ -183,6 +183,31 @@ class MapPlacement(unittest.TestCase):
         self.assertIsNone(image_orientation(skew))     # drawn as quadrilaterals
 
 
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class StoppedRun(unittest.TestCase):
+    def test_a_run_stopped_after_two_snapshots_gets_a_report_from_them(self):
+        work = scenario.small_beach()
+        try:
+            # the third snapshot cannot be written: the run stops, its NetCDF file holds two
+            os.mkdir(os.path.join(work, "output", "eta003.mdt"))
+            with self.assertRaises(Exception):
+                scenario.run_model(work, "--netcdf")
+            r = scenario.run_report(work)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            report = os.path.join(work, "output", "report")
+            with open(os.path.join(report, "index.html"), encoding="utf-8") as f:
+                page = f.read()
+            self.assertIn("did not end normally", page)
+            self.assertIn("not recorded", page)
+            self.assertFalse(os.path.exists(os.path.join(report, "time_wet.png")))
+            self.assertEqual(sorted(os.listdir(os.path.join(report, "frames"))), ["depth_0001.png", "depth_0002.png"])
+            for name in ["max_depth.png", "max_speed.png", "arrival_time.png", "hazard.png"]:
+                self.assertIn('src="%s"' % name, page)
+                self.assertTrue(os.path.isfile(os.path.join(report, name)))
+        finally:
+            shutil.rmtree(work)
+
+
 class Ratings(unittest.TestCase):
     def test_hazard_classes(self):
         scenario.import_report_modules()

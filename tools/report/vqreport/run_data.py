@@ -234,16 +234,20 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
     from_snapshots = max_depth is None or np.all(np.isnan(max_depth))
     if from_snapshots:
         # a run stopped early: the envelope of its snapshots stands in for the maxima
-        notes.append("The run did not end normally: maxima and arrival times are taken from the %d snapshots "
-                     "only, and the time wet is not known." % len(times))
-        depth = _clean(ds.depth.values)
-        max_depth = np.nanmax(depth, axis=0)
-        speed = np.hypot(_clean(ds.u.values), _clean(ds.v.values))
-        max_speed = np.where(np.all(np.isnan(speed), axis=0), np.nan, np.nanmax(np.nan_to_num(speed, nan=-1), axis=0))
-        max_speed[max_speed < 0] = np.nan
-        wet = depth >= WET_DEPTH
-        first = np.argmax(wet, axis=0)
-        arrival = np.where(wet.any(axis=0), times[first], np.nan)
+        notes.append("The run did not end normally: the maxima are taken from its %d snapshots only, the "
+                     "arrival times from them on initially dry land only, and the time wet is not known."
+                     % len(times))
+        max_depth = np.zeros((ny, nx))
+        max_speed = np.full((ny, nx), np.nan)
+        arrival = np.full((ny, nx), np.nan)
+        for k, t in enumerate(times):          # one snapshot at a time: a long run's file is large
+            d = np.nan_to_num(_clean(ds.depth.isel(time=k).values), nan=0.0)
+            sp = np.hypot(_clean(ds.u.isel(time=k).values), _clean(ds.v.isel(time=k).values))
+            max_depth = np.maximum(max_depth, d)
+            max_speed = np.fmax(max_speed, sp)
+            arrival = np.where(np.isnan(arrival) & (d >= WET_DEPTH), t, arrival)
+        # the rise of the surface in a cell wet at the start is not seen in the depth alone
+        arrival[~(bed0 > 0.0)] = np.nan
         time_wet = None
     else:
         max_speed = _clean(ds.max_speed.values)
