@@ -26,7 +26,7 @@ none
 occ.dat
 no
 """
-GAUGES = 'offshore 3 8\nbeach 30 8\n"town, east" 33 10\n'
+GAUGES = 'offshore 3 8   # cell\nbeach, 152.5, 42.5\n"town, east"\t33 10\n'
 # A projected CRS placed so that cell (1, 1) is centred at 500002.5 E, 6000002.5 N.
 GEOREF = """{"format": "vornaquell-georef", "version": 1, "crs_wkt": "PROJCRS[\\"ETRS89 / UTM zone 32N\\"]",
  "epsg": 25832, "dx": 5.0, "nx": 40, "ny": 16, "offshore": "west", "turn_degrees": 0,

@@ -50,7 +50,7 @@ class ReportOfARun(unittest.TestCase):
         with open(os.path.join(cls.work, "georef.json"), "w") as f:
             f.write(scenario.GEOREF)
         scenario.run_model(cls.work, "--netcdf", "--gauges", "gauges.txt")
-        cls.result = scenario.run_report(cls.work)
+        cls.result = scenario.run_report(cls.work, "--gauges", os.path.join(cls.work, "gauges.txt"))
         cls.report = os.path.join(cls.work, "output", "report")
 
     @classmethod
@@ -96,7 +96,8 @@ class ReportOfARun(unittest.TestCase):
             steps = int(nc.getncattr("time_steps"))
         self.assertGreater(steps, SNAPSHOTS)
         for text in ["<td>%d</td>" % steps, "EPSG:25832", "<td>dtmax</td>", "<td>bathy.dat</td>",
-                     "town, east", "inundated area", "highest run-up elevation", "earliest arrival"]:
+                     "<td>town, east</td><td>(33, 10)</td>", "<td>beach</td><td>(31, 9)</td>",
+                     "inundated area", "highest run-up elevation", "earliest arrival"]:
             self.assertIn(text, page)
         self.assertNotIn("not reached", page.split("<h2>Gauges</h2>")[1].split("</table>")[0].split("offshore")[1]
                          .split("</tr>")[0])

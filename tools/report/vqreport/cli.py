@@ -9,7 +9,7 @@ import numpy as np
 
 from . import animation, gauge_plots, hazard, html_page, statistics
 from .maps import MapPainter, nice_top
-from .run_data import ReportError, load
+from .run_data import ReportError, load, read_gauge_cells
 
 
 def parse(argv):
@@ -20,6 +20,8 @@ def parse(argv):
                     "animation and index.html.")
     ap.add_argument("scenario", nargs="?", default=".", help="the scenario folder (default: the current one)")
     ap.add_argument("--output", help="the report folder (default: SCENARIO/output/report)")
+    ap.add_argument("--gauges", metavar="FILE",
+                    help="the gauge file the model ran with: the gauges are marked on the maps")
     ap.add_argument("--land-use", choices=sorted(hazard.DEBRIS), default="urban",
                     help="land use of the debris factor of the hazard rating (default: urban)")
     ap.add_argument("--zone-margin", type=int, default=0, metavar="N",
@@ -33,6 +35,8 @@ def build(args):
         raise ReportError("--zone-margin %d: must not be negative" % args.zone_margin)
     run = load(args.scenario)
     run.zone_margin = args.zone_margin
+    if args.gauges:
+        run.gauge_cells = read_gauge_cells(args.gauges, run)
     out = args.output or os.path.join(args.scenario, "output", "report")
     try:
         os.makedirs(out, exist_ok=True)
@@ -65,7 +69,7 @@ def build(args):
     pictures.append(("hazard.png", "Flood hazard to people on initially dry land"))
     if run.gauges:
         gauge_plots.plot(os.path.join(out, "gauges.png"), run.gauges)
-        pictures.append(("gauges.png", "Gauges: surface and speed"))
+        pictures.append(("gauges.png", "Gauges: surface (blue) and speed (red); the dashed line marks the arrival"))
     frames, animations = [], []
     if not args.no_animation:
         frames, animations = animation.frames(painter, out, depth_top)

@@ -84,7 +84,7 @@ def write(path, run, figs, pictures, frames, animations, land_use):
     steps = a.get("time_steps")
     wall = a.get("wall_clock_seconds")
     end = a.get("end_time")
-    p.append(table(["", ""], [
+    p.append(table(["", "value"], [
         ["grid", "%d × %d cells of %g m" % (run.nx, run.ny, run.dx)],
         ["simulated duration", "%g s (the clock ended at %s s)" % (float(a.get("comp_time", np.nan)),
                                                                   number(end, "%.3f"))],
@@ -108,10 +108,13 @@ def write(path, run, figs, pictures, frames, animations, land_use):
 
     if figs.gauges:
         p.append("<h2>Gauges</h2>")
-        p.append(table(["gauge", "earliest arrival [s]", "largest depth [m]", "highest surface [m]",
+        def cell(n):
+            c = run.gauge_cells.get(n)
+            return "(%d, %d)" % c if c else "–"
+        p.append(table(["gauge", "cell", "earliest arrival [s]", "largest depth [m]", "highest surface [m]",
                         "largest speed [m/s]"],
-                       [[n, number(t, "%.1f") if t is not None else "not reached", number(d), number(s),
-                         number(v)] for n, t, d, s, v in figs.gauges], numeric=(1, 2, 3, 4)))
+                       [[n, cell(n), number(t, "%.1f") if t is not None else "not reached", number(d), number(s),
+                         number(v)] for n, t, d, s, v in figs.gauges], numeric=(2, 3, 4, 5)))
         p.append("<p>Arrival at a gauge wet at the start: its surface 0.05 m above the initial level; dry at the "
                  "start: 0.1 m of water.</p>")
 

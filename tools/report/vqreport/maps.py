@@ -150,6 +150,11 @@ class MapPainter:
             ax.contour(self.Xc, self.Yc, self.run.bed0, levels=[0.0], colors=SHORE_COLOUR, linewidths=1.2)
         if len(self.buildings):
             ax.add_collection(LineCollection(self.buildings, colors="black", linewidths=0.8))
+        for name, (i, j) in self.run.gauge_cells.items():
+            x, y = self.run.place(j - 1, i - 1)
+            ax.plot([x], [y], marker="o", markersize=6, markerfacecolor="white", markeredgecolor="black")
+            ax.annotate(name, (x, y), xytext=(5, 4), textcoords="offset points", fontsize=8,
+                        bbox=dict(boxstyle="round,pad=0.15", facecolor="white", alpha=0.7, linewidth=0))
         span = float(np.ptp(self.X))           # metres in both the CRS and the model's frame
         length = nice_length(span)
         ax.add_artist(AnchoredSizeBar(ax.transData, length, length_text(length), "lower left", pad=0.4,
@@ -162,8 +167,8 @@ class MapPainter:
         """Saves one map of values ((y, x) array, NaN for nothing to show) as a PNG."""
         fig, ax = self.figure(title)
         shown = np.where(self.zone | (land_only & ~self.land), np.nan, values)
-        mesh = self.draw(ax, shown, cmap=cmap, norm=norm) if norm else self.draw(ax, shown, cmap=cmap, vmin=vmin,
-                                                                                 vmax=vmax)
+        scale = {"norm": norm} if norm else {"vmin": vmin, "vmax": vmax}
+        mesh = self.draw(ax, shown, cmap=cmap, **scale)
         self.overlays(ax, sea=land_only)
         bar = fig.colorbar(mesh, ax=ax, shrink=0.85, ticks=ticks)
         bar.set_label(label)

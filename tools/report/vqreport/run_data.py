@@ -5,6 +5,7 @@ import csv
 import json
 import math
 import os
+import shlex
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -92,6 +93,7 @@ class RunData:
     gauges: list = field(default_factory=list)
     notes: list = field(default_factory=list)
     zone_margin: int = 0              # extra cells of the boundary zone on every side
+    gauge_cells: dict = field(default_factory=dict)   # name -> (i, j), 1-based, when the gauge file is given
 
     def centres(self):
         """CRS (or model) coordinates of the cell centres, (y, x) arrays."""
@@ -195,6 +197,43 @@ def read_gauges(path):
         a = np.array(vals)
         out.append(Gauge(name, a[:, 0], a[:, 1], a[:, 2], a[:, 3], a[:, 4], a[:, 5]))
     return out
+
+
+def read_gauge_cells(path, run):
+    """The cells of the gauge file the model ran with: a name, then the cell
+    indices i j (integers) or the position x y in metres from the grid's
+    south-west corner; blanks, tabs or a comma between items; # starts a comment."""
+    cells = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise ReportError("%s: cannot be read: %s" % (path, e))
+    for n, line in enumerate(lines, start=1):
+        lex = shlex.shlex(line, posix=True)
+        lex.whitespace += ","
+        lex.whitespace_split = True
+        lex.commenters = "#"
+        try:
+            items = list(lex)
+        except ValueError:
+            raise ReportError("%s: line %d: an unclosed quote" % (path, n))
+        if not items:
+            continue
+        if len(items) != 3:
+            raise ReportError("%s: line %d: a name and two numbers are expected" % (path, n))
+        name, a, b = items
+        try:
+            if "." in a or "." in b:
+                i, j = math.floor(float(a) / run.dx) + 1, math.floor(float(b) / run.dx) + 1
+            else:
+                i, j = int(a), int(b)
+        except ValueError:
+            raise ReportError("%s: line %d: %r %r are not a position" % (path, n, a, b))
+        if not (1 <= i <= run.nx and 1 <= j <= run.ny):
+            raise ReportError("%s: line %d: gauge %s is outside the grid" % (path, n, name))
+        cells[name] = (i, j)
+    return cells
 
 
 def _occupancy(folder, attrs, nx, ny, notes):
