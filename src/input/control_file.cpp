@@ -3,6 +3,7 @@
 #include "io/grid_file.hpp"
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
+#include "io/output_file.hpp"
 
 namespace vq {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/errors.hpp"
+#include "io/output_file.hpp"
 #include "state/field.hpp"
 #include "state/parallel.hpp"
 
@@ -54,25 +55,8 @@ struct GridHeader {
 template <class Value>
 void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value);
 
-void write_text_file(const std::string& file, const std::string& text);
-
 // Appends the header line of a grid file.
 void append_header(std::string& out, const GridHeader& h);
-
-// An output file written piece by piece; OutputError names it on failure.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& file);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    void write(const char* data, std::size_t n);
-    void close();
-
-private:
-    std::string name_;
-    std::FILE* f_ = nullptr;
-};
 
 // The characters of one block of ny values.
 inline std::size_t block_length(int ny)
