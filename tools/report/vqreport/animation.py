@@ -1,5 +1,6 @@
 """A frame of the depth at each snapshot, and the animation of them."""
 
+import contextlib
 import os
 
 import matplotlib
@@ -36,10 +37,9 @@ def frames(painter, folder, vmax):
     if animation.writers.is_available("ffmpeg"):
         writers.append(("depth.mp4", animation.FFMpegWriter(fps=FRAMES_PER_SECOND)))
     names = []
-    contexts = [w.saving(fig, os.path.join(folder, name), DPI) for name, w in writers]
-    for c in contexts:
-        c.__enter__()
-    try:
+    with contextlib.ExitStack() as stack:
+        for name, w in writers:
+            stack.enter_context(w.saving(fig, os.path.join(folder, name), DPI))
         for k, t in enumerate(run.times):
             d = np.asarray(run.depth.isel(time=k).values, dtype=float)
             d = np.where((np.abs(d) > FILL_LIMIT) | hide | (d <= 0.0), np.nan, d)
@@ -50,8 +50,5 @@ def frames(painter, folder, vmax):
             names.append(name)
             for _, w in writers:
                 w.grab_frame()
-    finally:
-        for c in reversed(contexts):
-            c.__exit__(None, None, None)
-        plt.close(fig)
+    plt.close(fig)
     return names, [name for name, _ in writers]
