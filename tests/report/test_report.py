@@ -219,6 +219,8 @@ class Ratings(unittest.TestCase):
             (0.5, 1.0, "pasture", "moderate"),      # 0.75 exactly: the class above
             (0.5, 0.0, "woodland", "moderate"),     # 0.25 + 0.5 = 0.75
             (0.5, 1.0, "urban", "significant"),     # 0.75 + 1
+            (0.5, 2.5, "pasture", "extreme"),       # 1.5 + 0.5: faster than 2 m/s carries debris
+            (0.5, 2.0, "pasture", "significant"),   # 1.25 + 0
             (1.0, 2.0, "urban", "extreme"),         # 2.5 + 1
         ]
         for d, v, use, cls in cases:

@@ -15,7 +15,8 @@ Debris factor by depth and land use:
     depth               pasture/arable  woodland  urban
     d <= 0.25 m         0               0         0
     0.25 < d <= 0.75 m  0               0.5       1
-    d > 0.75 m          0.5             1         1
+    d > 0.75 m or
+    v > 2 m/s           0.5             1         1
 """
 
 import numpy as np
@@ -23,23 +24,23 @@ import numpy as np
 CLASSES = ["low", "moderate", "significant", "extreme"]
 BOUNDS = [0.75, 1.25, 2.0]                 # HR class limits
 COLOURS = ["#f2e34c", "#f59b23", "#e0361c", "#7a0c2e"]
-DEBRIS = {                                  # DF for the depth bands above
+DEBRIS = {                                  # DF for the three bands above
     "pasture": (0.0, 0.0, 0.5),
     "woodland": (0.0, 0.5, 1.0),
     "urban": (0.0, 1.0, 1.0),
 }
 
 
-def debris_factor(d, land_use):
+def debris_factor(d, v, land_use):
     low, mid, high = DEBRIS[land_use]
-    return np.where(d <= 0.25, low, np.where(d <= 0.75, mid, high))
+    return np.where(d <= 0.25, low, np.where((d > 0.75) | (v > 2.0), high, mid))
 
 
 def rating(d, v, land_use="urban"):
     """HR from depth d and speed v; NaN where d is NaN or 0 (never flooded)."""
     d = np.asarray(d, dtype=float)
     v = np.nan_to_num(np.asarray(v, dtype=float), nan=0.0)
-    hr = d * (v + 0.5) + debris_factor(d, land_use)
+    hr = d * (v + 0.5) + debris_factor(d, v, land_use)
     return np.where(np.isfinite(d) & (d > 0), hr, np.nan)
 
 
