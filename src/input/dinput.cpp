@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "input/control_file.hpp"
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
 #include "io/list_reader.hpp"
+#include "io/system_memory.hpp"
 
 namespace vq {
 
@@ -37,6 +38,18 @@ void check_not_negative(const Field& f, int nx, int ny, const std::string& file,
                                  ") is " + value_text(f(i, j)) + "; it must not be negative");
 }
 
+// A large grid is refused before its fields are allocated when they would
+// not fit the memory the process may still take.
+void check_grid_memory(const std::string& file, int nx, int ny, bool sediment)
+{
+    const std::size_t need = ModelState::grid_bytes(nx, ny, sediment);
+    const AvailableMemory have = available_memory();
+    if (need > have.bytes)
+        throw InputError(file + ": a grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells needs " +
+                         bytes_text(need) + " for the fields of the model" + (sediment ? " (with sediment)" : "") +
+                         ", but only " + bytes_text(have.bytes) + " of memory are " + have.source);
+}
+
 } // namespace
 
 void read_bathymetry(ModelState& s)
@@ -57,10 +70,11 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
     r.real(r2, "second header real");
     r.real(dx, "dx");
     r.end_record();
-    check_range(file, "number of cells in x", "nx", nx, 2, max_nx);
-    check_range(file, "number of cells in y", "ny", ny, 2, max_ny);
+    check_range(file, "number of cells in x", "nx", nx, 2, s.large_grid ? large_grid_max : max_nx);
+    check_range(file, "number of cells in y", "ny", ny, 2, s.large_grid ? large_grid_max : max_ny);
     if (!(dx > 0.0f))
         throw InputError(file + ": grid spacing dx = " + value_text(dx) + " is not positive (it must be > 0)");
+    if (s.large_grid) check_grid_memory(file, nx, ny, !switch_equals(s.sedsw, "no"));
 
     s.allocate_grid(nx, ny);
     s.bathy_header_r1 = r1;

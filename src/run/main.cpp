@@ -30,6 +30,7 @@ int main(int argc, char** argv)
 
     vq::set_floating_point_mode();
     static vq::ModelState state;
+    state.large_grid = options.large_grid;
     try {
         // Declared inside the try: a run stopped by an error closes the
         // products' files on the way out, keeping what they hold.

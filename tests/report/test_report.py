@@ -209,6 +209,41 @@ class StoppedRun(unittest.TestCase):
             shutil.rmtree(work)
 
 
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class SiteOrientation(unittest.TestCase):
+    def test_a_run_written_north_up_gives_the_figures_of_the_model_grid(self):
+        scenario.import_report_modules()
+        from vqreport import statistics
+        from vqreport.run_data import load
+        plain, turned = scenario.small_beach(), scenario.small_beach()
+        try:
+            # the site turned: the sea lies north, model i runs south, j east
+            t = [500002.5, 0.0, 5.0, 6000197.5, -5.0, 0.0]
+            with open(os.path.join(turned, "georef.json"), "w") as f:
+                f.write(scenario.GEOREF.replace("[500002.5, 5.0, 0.0, 6000002.5, 0.0, 5.0]", str(t))
+                        .replace('"turn_degrees": 0', '"turn_degrees": 90').replace('"west"', '"north"'))
+            for work in (plain, turned):
+                scenario.run_model(work, "--netcdf")
+            with netCDF4.Dataset(os.path.join(turned, "output", "vornaquell.nc")) as nc:
+                self.assertEqual(nc["max_depth"].shape, (scenario.NX, scenario.NY))    # rows north, columns east
+            a, b = load(plain), load(turned)
+            for name in ("bed0", "max_depth", "max_speed", "arrival", "time_wet"):
+                np.testing.assert_array_equal(getattr(a, name), getattr(b, name), err_msg=name)
+            fa, fb = statistics.compute(a), statistics.compute(b)
+            self.assertEqual(fa.inundated_area, fb.inundated_area)
+            self.assertEqual((fa.runup.i, fa.runup.j, fa.runup.value), (fb.runup.i, fb.runup.j, fb.runup.value))
+            i, j = fb.runup.i, fb.runup.j
+            self.assertEqual((fb.runup.x, fb.runup.y), (t[0] + t[1] * (i - 1) + t[2] * (j - 1),
+                                                        t[3] + t[4] * (i - 1) + t[5] * (j - 1)))
+            os.remove(os.path.join(turned, "georef.json"))
+            r = scenario.run_report(turned, "--no-animation")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("georef.json is missing", r.stderr)
+        finally:
+            shutil.rmtree(plain)
+            shutil.rmtree(turned)
+
+
 class Ratings(unittest.TestCase):
     def test_hazard_classes(self):
         scenario.import_report_modules()

@@ -11,7 +11,6 @@ import numpy as np  # noqa: E402
 from matplotlib import animation  # noqa: E402
 
 from .maps import DPI, nice_top  # noqa: E402
-from .run_data import FILL_LIMIT  # noqa: E402
 
 FRAMES_PER_SECOND = 4
 
@@ -41,8 +40,8 @@ def frames(painter, folder, vmax):
         for name, w in writers:
             stack.enter_context(w.saving(fig, os.path.join(folder, name), DPI))
         for k, t in enumerate(run.times):
-            d = np.asarray(run.depth.isel(time=k).values, dtype=float)
-            d = np.where((np.abs(d) > FILL_LIMIT) | hide | (d <= 0.0), np.nan, d)
+            d = run.depth(k)
+            d = np.where(hide | ~(d > 0.0), np.nan, d)
             painter.update(mesh, d)
             ax.set_title("Water depth at t = %.1f s (snapshot %d of %d)" % (t, k + 1, len(run.times)))
             name = os.path.join("frames", "depth_%04d.png" % (k + 1))

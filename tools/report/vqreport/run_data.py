@@ -81,7 +81,7 @@ class RunData:
     x: np.ndarray                     # model coordinates of the cell centres [m]
     y: np.ndarray
     times: np.ndarray                 # snapshot times [s]
-    depth: object                     # lazily read (time, y, x) depth snapshots
+    depth: object                     # depth(k): the (y, x) depth of snapshot k, read when asked
     bed0: np.ndarray                  # (y, x) bed at the start, elevation positive up
     max_depth: np.ndarray
     max_speed: np.ndarray
@@ -123,6 +123,27 @@ class RunData:
 def _clean(a):
     a = np.asarray(a, dtype=float)
     return np.where(np.abs(a) > FILL_LIMIT, np.nan, a)
+
+
+def site_to_model(georef, nx, ny, xs, ys, path):
+    """The function that takes a (..., rows, cols) array of the site's grid to
+    the (..., ny, nx) array of the model's grid."""
+    if nx < 1 or ny < 1:
+        raise ReportError("%s: the model's grid size (attributes nx, ny) is missing" % path)
+    a0, a1, a2, b0, b1, b2 = georef.transform
+    I, J = np.meshgrid(np.arange(nx, dtype=float), np.arange(ny, dtype=float))
+    X, Y = a0 + a1 * I + a2 * J, b0 + b1 * I + b2 * J
+    step_x = xs[1] - xs[0] if len(xs) > 1 else 1.0
+    step_y = ys[1] - ys[0] if len(ys) > 1 else 1.0
+    cols = np.rint((X - xs[0]) / step_x).astype(int)
+    rows = np.rint((Y - ys[0]) / step_y).astype(int)
+    if (cols.min() < 0 or rows.min() < 0 or cols.max() >= len(xs) or rows.max() >= len(ys)
+            or len(xs) * len(ys) != nx * ny):
+        raise ReportError("%s does not place the %d x %d cells of the model on the file's grid" % (path, nx, ny))
+
+    def to_model(a):
+        return a[..., rows, cols]
+    return to_model
 
 
 def read_georef(path):
@@ -261,15 +282,41 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
         if v not in ds.variables:
             raise ReportError("%s: variable %s missing: not a file written by vornaquell --netcdf" % (nc_path, v))
     attrs = dict(ds.attrs)
-    nx, ny = int(ds.sizes["x"]), int(ds.sizes["y"])
     notes = []
+    georef = None
+    georef_path = georef_path or os.path.join(folder, "georef.json")
+    if os.path.isfile(georef_path):
+        georef = read_georef(georef_path)
+        if georef.geographic:
+            notes.append("%s gives a geographic CRS: the maps show the model's metres instead." % georef_path)
+    # A run with georef.json writes its arrays in the site's orientation (north
+    # up, CRS coordinates); the report works on the model's grid, i east from
+    # the inflow edge and j north, as the model and its input files have it.
+    site = "crs" in ds.variables or "turn_degrees" in attrs
+    if site:
+        if georef is None:
+            raise ReportError("%s: the arrays are in the site's orientation, but %s is missing to place them on "
+                              "the model's grid" % (nc_path, georef_path))
+        nx, ny = int(attrs.get("nx", 0)), int(attrs.get("ny", 0))
+        to_model = site_to_model(georef, nx, ny, np.asarray(ds.x.values, float), np.asarray(ds.y.values, float),
+                                 georef_path)
+    else:
+        nx, ny = int(ds.sizes["x"]), int(ds.sizes["y"])
+
+        def to_model(a):
+            return a
+
+    def grid(var, k=None):
+        a = ds[var].values if k is None else ds[var].isel(time=k).values
+        return to_model(_clean(a))
+
     times = np.asarray(ds.time.values, dtype=float)
     if len(times) == 0:
         raise ReportError("%s: holds no snapshot (the run stopped before the first one)" % nc_path)
-    bed0 = _clean(ds.bed.isel(time=0).values - ds.bed_change.isel(time=0).values)
+    bed0 = grid("bed", 0) - grid("bed_change", 0)
 
     maxima = all(v in ds.variables for v in ("max_depth", "max_speed", "arrival_time", "time_wet"))
-    max_depth = _clean(ds.max_depth.values) if maxima else None
+    max_depth = grid("max_depth") if maxima else None
     from_snapshots = max_depth is None or np.all(np.isnan(max_depth))
     if from_snapshots:
         # a run stopped early: the envelope of its snapshots stands in for the maxima
@@ -280,8 +327,8 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
         max_speed = np.full((ny, nx), np.nan)
         arrival = np.full((ny, nx), np.nan)
         for k, t in enumerate(times):          # one snapshot at a time: a long run's file is large
-            d = np.nan_to_num(_clean(ds.depth.isel(time=k).values), nan=0.0)
-            sp = np.hypot(_clean(ds.u.isel(time=k).values), _clean(ds.v.isel(time=k).values))
+            d = np.nan_to_num(grid("depth", k), nan=0.0)
+            sp = np.hypot(grid("u", k), grid("v", k))
             max_depth = np.maximum(max_depth, d)
             max_speed = np.fmax(max_speed, sp)
             arrival = np.where(np.isnan(arrival) & (d >= WET_DEPTH), t, arrival)
@@ -289,24 +336,21 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
         arrival[~(bed0 > 0.0)] = np.nan
         time_wet = None
     else:
-        max_speed = _clean(ds.max_speed.values)
-        arrival = _clean(ds.arrival_time.values)
-        time_wet = _clean(ds.time_wet.values)
+        max_speed = grid("max_speed")
+        arrival = grid("arrival_time")
+        time_wet = grid("time_wet")
 
-    dx = float(attrs.get("dx", float(ds.x.values[1] - ds.x.values[0]) if nx > 1 else 1.0))
-    georef = None
-    georef_path = georef_path or os.path.join(folder, "georef.json")
-    if os.path.isfile(georef_path):
-        georef = read_georef(georef_path)
-        if georef.geographic:
-            notes.append("%s gives a geographic CRS: the maps show the model's metres instead." % georef_path)
+    dx = float(attrs.get("dx", 1.0))
+    if site:          # model coordinates from the grid's corner, for a map without the CRS
+        x, y = (np.arange(nx) + 0.5) * dx, (np.arange(ny) + 0.5) * dx
+    else:
+        x, y = np.asarray(ds.x.values, float), np.asarray(ds.y.values, float)
     gauges = []
     gauges_path = gauges_path or os.path.join(folder, "output", "gauges.csv")
     if os.path.isfile(gauges_path):
         gauges = read_gauges(gauges_path)
 
     return RunData(folder=folder, nc_path=nc_path, attrs=attrs, nx=nx, ny=ny, dx=dx,
-                   x=np.asarray(ds.x.values, float), y=np.asarray(ds.y.values, float), times=times,
-                   depth=ds.depth, bed0=bed0, max_depth=max_depth, max_speed=max_speed, arrival=arrival,
+                   x=x, y=y, times=times, depth=lambda k: grid("depth", k), bed0=bed0, max_depth=max_depth, max_speed=max_speed, arrival=arrival,
                    time_wet=time_wet, maxima_from_snapshots=from_snapshots,
                    occupancy=_occupancy(folder, attrs, nx, ny, notes), georef=georef, gauges=gauges, notes=notes)
