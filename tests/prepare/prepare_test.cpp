@@ -307,6 +307,27 @@ TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
     }
 }
 
+TEST(Prepare, ExportRefusesAFolderWithoutItsFiles)
+{
+    Site s("export_refused");
+    s.dem([](double, double) { return -1.0; });
+    s.still_wave();
+    ASSERT_EQ(s.run("--dem dem.tif --dx 10 --manning 0.03 --wave wave.csv --out out").status, 0);
+    struct Case {
+        const char *args;
+        const char *message;
+    } cases[] = {{"export out", "out/output/max_depth.mdt: not found (run vornaquell --maxima"},
+                 {"export out --snapshot 3", "out/output/eta003.mdt: no such snapshot"},
+                 {"export .", "./georef.json: cannot"},
+                 {"export out --threshold -1", "option --threshold"}};
+    for (const Case &c : cases) {
+        const RunResult r = s.run(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_FALSE(fs::exists(s.dir / "out" / "output" / "gis"));
+}
+
 TEST(Prepare, DemInAnotherCrsIsReprojected)
 {
     // a DEM in degrees covering the site, brought onto a UTM grid by --crs

@@ -123,7 +123,7 @@ double fitting_dx(double lx, double ly, int turn)
     return d;
 }
 
-Site define_site(const BuildOptions &o, GDALDatasetH dem, const Crs &crs, double dem_dx)
+Site define_site(const BuildOptions &o, GDALDatasetH dem, const Crs &crs)
 {
     Site s;
     s.crs_wkt = crs.wkt;
@@ -144,7 +144,6 @@ Site define_site(const BuildOptions &o, GDALDatasetH dem, const Crs &crs, double
         if (std::fabs(std::fabs(gt[1]) - std::fabs(gt[5])) > 1e-9 * std::fabs(gt[1]) || gt[2] != 0.0 || gt[4] != 0.0)
             throw InputError(o.dem + ": the DEM's cells are not square; give the cell size with --dx");
         s.dx = std::fabs(gt[1]);
-        (void)dem_dx;
     }
     double x0 = bx0, y0 = by0, x1 = bx1, y1 = by1;
     if (o.extent) {
@@ -227,7 +226,7 @@ void build_scenario(const BuildOptions &o)
     Dataset dem = open_raster(o.dem);
     const Crs crs = grid_crs(o, dem.get());
     const double dem_dx = raster_cell_size(dem.get(), o.dem, crs.wkt);
-    const Site site = define_site(o, dem.get(), crs, dem_dx);
+    const Site site = define_site(o, dem.get(), crs);
     const SiteGrid grid = site.grid();
     std::printf("grid: %d x %d cells of %g m in %s%s, offshore %s: turned %d degrees, model grid %d x %d\n", site.cols,
                 site.rows, site.dx, crs.name.c_str(),

@@ -189,13 +189,13 @@ void export_results(const ExportOptions &o)
     if (!have_max && o.snapshots.empty())
         throw InputError(dir + "max_depth.mdt: not found (run vornaquell --maxima in the scenario, or name "
                                "snapshots with --snapshot N)");
-    if (!read_result(o.scenario + "/depth.mdt", c.g, 2, bed))
-        throw InputError(o.scenario + "/depth.mdt: not found (has the scenario been run?)");
     for (const int n : o.snapshots) {
         char name[32];
         std::snprintf(name, sizeof name, "eta%03d.mdt", n);
         if (!fs::exists(dir + name)) throw InputError(dir + name + ": no such snapshot");
     }
+    if (!read_result(o.scenario + "/depth.mdt", c.g, 2, bed))
+        throw InputError(o.scenario + "/depth.mdt: not found (has the scenario been run?)");
     std::error_code ec;
     fs::create_directories(c.out, ec);
     if (ec) throw OutputError(c.out + ": cannot be created: " + ec.message());

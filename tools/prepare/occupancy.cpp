@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include <ogr_api.h>
@@ -81,12 +82,10 @@ void add_ring_area(const std::vector<double> &x, const std::vector<double> &y, i
         ring[k] = {x[k], y[k]};
     if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
     if (ring.size() < 3) return;
-    double y0 = ring[0].y, y1 = y0, x0 = ring[0].x, x1 = x0;
+    double y0 = ring[0].y, y1 = y0;
     for (const Pt &p : ring) {
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
     }
     const int r0 = std::max(0, static_cast<int>(std::floor(y0))),
               r1 = std::min(rows - 1, static_cast<int>(std::floor(y1)));
@@ -110,8 +109,6 @@ void add_ring_area(const std::vector<double> &x, const std::vector<double> &y, i
                 sign * std::fabs(shoelace(cell));
         }
     }
-    (void)x0;
-    (void)x1;
 }
 
 Occupancy building_occupancy(const BuildingsInput &in, const Site &site)
@@ -170,6 +167,10 @@ Occupancy building_occupancy(const BuildingsInput &in, const Site &site)
     if (features == 0)
         throw InputError(in.file + ": the layer is empty" +
                          (in.where.empty() ? std::string() : " with the filter \"" + in.where + "\""));
+
+    if (polys.empty())
+        std::fprintf(stderr, "vornaquell-prepare: warning: %s: none of its %ld footprints lies on the site\n",
+                     in.file.c_str(), features);
 
     // merge the footprints that overlap: candidates by their boxes, on buckets
     // of the site grid, then GEOS decides

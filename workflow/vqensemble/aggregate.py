@@ -93,7 +93,9 @@ def read_blocks(ens, names, rows):
 
 
 def cell_statistics(ens, names, w):
-    ny, nx = ens.ny, ens.nx
+    # the grid of the members' files: the site's, turned back, when they ran beside georef.json
+    with netCDF4.Dataset(member_nc(ens, names[0])) as ds:
+        ny, nx = ds["max_depth"].shape
     np_, nt = len(ens.percentiles), len(ens.thresholds)
     out = {
         "max_depth_max": np.zeros((ny, nx)),
@@ -184,6 +186,9 @@ def dataset(ens, names, weights, stats, coords_from, georef):
     with xr.open_dataset(member_nc(ens, coords_from), decode_times=False) as ds:
         x, y = ds["x"].values, ds["y"].values
         xattrs, yattrs = dict(ds["x"].attrs), dict(ds["y"].attrs)
+        # a member run beside georef.json writes its file on the site's map
+        # already (the turn undone, x and y in the CRS)
+        on_map = "crs" in ds.variables
         bed = None
         if ds.sizes.get("time", 0) > 0:
             # the member's initial bed, lowered by its offset: back to the base's
@@ -192,7 +197,7 @@ def dataset(ens, names, weights, stats, coords_from, georef):
     if bed is not None:
         stats = dict(stats, bed=bed)
     transpose = False
-    if georef is not None:
+    if georef is not None and not on_map:
         a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
         i, j = np.arange(ens.nx), np.arange(ens.ny)
         if a2 == 0.0 and b1 == 0.0:
