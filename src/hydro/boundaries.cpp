@@ -26,8 +26,7 @@ void identity_row(MomentumSystem &sys, int i, int j, float value)
 
 namespace {
 
-template <class F>
-void explicit_row(const ModelState& s, const MomentumDirection& m, int i, int j)
+template <class F> void explicit_row(const ModelState &s, const MomentumDirection &m, int i, int j)
 {
     const CellsOf<F> c(i, j);
     const float step = clipped_surface_difference(s.eta(c.im, c.jm), s.eta(c.ip, c.jp), m.zbf(i, j));

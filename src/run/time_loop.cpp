@@ -11,6 +11,7 @@
 #include "io/console.hpp"
 #include "io/phase_clock.hpp"
 #include "run/inflow.hpp"
+#include "run/progress_bar.hpp"
 #include "run/snapshot.hpp"
 #include "run/start_up.hpp"
 #include "sediment/sediment_step.hpp"
@@ -173,8 +174,11 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
     sch.observer = observer;
     if (observer) observer->started(s);
     if (s.comp_time > 0.0f) {
+        // cleared when the loop ends, also when a failure stops it
+        const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
         do {
             time_step(s, sch);
+            if (bar) bar->stepped(s.time);
         } while (s.time < s.comp_time);
     }
     if (observer) observer->finished(s);
