@@ -2,6 +2,7 @@
 
 #include "input/grid_file.hpp"
 #include "input/input_error.hpp"
+#include "input/input_file.hpp"
 #include "input/list_reader.hpp"
 
 namespace vq {
@@ -79,7 +80,7 @@ void read_control_records(ModelState& s, const std::string& file, std::string_vi
 
 void read_control_file(ModelState& s)
 {
-    const std::string text = read_whole_file(control_file_name);
+    const std::string text = read_input_file(control_file_name, control_file_limit, "a control file");
     read_control_records(s, control_file_name, text);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/input_error.hpp"
+#include "input/list_reader.hpp"
 #include "state/field.hpp"
 #include "state/parallel.hpp"
 
@@ -28,16 +29,24 @@ char* format_int(char* out, int n, int width);
 
 // Reads one 8-column field: blanks anywhere are ignored, an empty field is 0,
 // a field without a decimal point has `decimals` implied decimals. False if
-// the field is not a number.
+// the field is not a number. blank_inside tells whether a blank stood
+// between two of its characters (" 1 1 1 1" reads as 1111).
+bool read_field(std::string_view field, int decimals, float& x, bool& blank_inside);
 bool read_field(std::string_view field, int decimals, float& x);
 
-// Reads the nx blocks of a grid file into f(1..nx, 1..ny), starting at line
-// index `first` of `lines`. Throws InputError naming the file, the line and the
-// value when a line is missing or a field is not a number.
-void read_blocks(const std::string& file, const std::vector<std::string_view>& lines, std::size_t first,
-                 Field& f, int nx, int ny, int decimals);
+// Reads the nx blocks of a grid file into f(1..nx, 1..ny) from `lines`, whose
+// next line is line index `first` (0-based) of the file. Throws InputError
+// naming the file, the line and the value when a line is missing, a field is
+// not a number, or the last line of the file, without its line end, stops
+// short of its fields (a file cut short). Warns once per file of a field with
+// blanks between its characters: the file was probably written in free format.
+void read_blocks(const std::string& file, LineCursor lines, std::size_t first, Field& f, int nx, int ny, int decimals);
 
-// Opens a grid file, skips its header line and reads its blocks.
+// The lines of a grid file's text after its header line (line index 1 on).
+LineCursor block_lines(std::string_view text);
+
+// Opens a grid file (a regular file no larger than an nx x ny grid can need),
+// skips its header line and reads its blocks.
 void read_grid_file(const std::string& file, Field& f, int nx, int ny, int decimals);
 
 struct GridHeader {

@@ -14,8 +14,4 @@ struct OutputError : std::runtime_error {
     explicit OutputError(const std::string& msg) : std::runtime_error(msg) {}
 };
 
-// Reads a whole file into memory; throws InputError naming the file when it
-// cannot be opened or read.
-std::string read_whole_file(const std::string& name);
-
 } // namespace vq

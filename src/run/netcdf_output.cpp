@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <ctime>
-#include <fstream>
 #include <vector>
 
 #include <netcdf.h>
@@ -24,15 +23,14 @@ namespace {
 // The origin of the grid, the south-west corner of cell (1, 1), from the two
 // reals of the bathymetry header. The model reads them in single precision,
 // which leaves a projected northing of some million metres off by up to a
-// quarter metre; so the header line is read once more, in double precision,
-// and its values are taken when they agree with the model's.
+// quarter metre; so the header line, as the bathymetry reader kept it, is
+// read once more in double precision, and its values are taken when they
+// agree with the model's.
 void grid_origin(const ModelState& s, double& x0, double& y0)
 {
     x0 = static_cast<double>(s.bathy_header_r1);
     y0 = static_cast<double>(s.bathy_header_r2);
-    std::ifstream f(trimmed(s.depfile));
-    std::string line;
-    if (!std::getline(f, line)) return;
+    const std::string& line = s.bathy_header_line;
     std::vector<std::string> items;
     std::string item;
     for (const char c : line + ' ') {

@@ -161,12 +161,13 @@ void save_previous_level(ModelState &s)
 
 namespace {
 
-// A cheap test of a whole row: the sum is finite only if every term is.
+// A cheap test of a whole row: the sum is finite only if every term is. The
+// bed is part of the solution too: the sediment model moves it.
 bool row_finite(const ModelState &s, int j)
 {
     float sum = 0.0f;
     for (int i = s.ilo; i <= s.ihi; ++i)
-        sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f;
+        sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f + s.dep(i, j) * 0.0f;
     return sum == 0.0f;
 }
 
@@ -186,7 +187,7 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
             const struct {
                 const char *name;
                 float v;
-            } vals[] = {{"eta", s.eta(i, j)}, {"qx", s.qx(i, j)}, {"qy", s.qy(i, j)}};
+            } vals[] = {{"eta", s.eta(i, j)}, {"qx", s.qx(i, j)}, {"qy", s.qy(i, j)}, {"dep", s.dep(i, j)}};
             for (const auto &v : vals)
                 if (!std::isfinite(v.v)) {
                     ci = i;

@@ -37,8 +37,8 @@ void time_step(ModelState& s, Schedule& sch);
 bool advance_clock(ModelState& s);                 // false when time + dt == time
 void inner_iteration(ModelState& s);
 void save_previous_level(ModelState& s);
-// First cell (j outer, i inner) of the window whose surface or flux is not finite;
-// false if there is none.
+// First cell (j outer, i inner) of the window whose surface, flux or bed is not
+// finite; false if there is none.
 bool first_non_finite(const ModelState& s, int& i, int& j, const char*& field);
 
 } // namespace vq

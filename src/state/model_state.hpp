@@ -58,6 +58,7 @@ struct ModelState {
     float dx2 = 0.0f, dy2 = 0.0f, rdx2 = 0.0f, rdy2 = 0.0f;
     float g2dx = 0.0f, g2dy = 0.0f;
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
+    std::string bathy_header_line;                        // the first line of the bathymetry, as it was read
 
     // ---- constants of the model ----
     float g = 0.0f, pi = 0.0f, hmin = 0.0f, dmin = 0.0f, wup = 0.0f;
