@@ -9,10 +9,8 @@ namespace vq {
 void warning(const std::string &text)
 {
     std::fflush(stdout); // the console lines before it come first in a shared log
-    std::string line = "vornaquell: warning: ";
-    line.append(printable(text, std::string::npos));
-    line.push_back('\n');
-    std::fputs(line.c_str(), stderr);
+    const std::string body = printable(text, std::string::npos);
+    std::fprintf(stderr, "vornaquell: warning: %s\n", body.c_str());
 }
 
 } // namespace vq

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "input/message_text.hpp"
 #include "run/netcdf_output.hpp"
 
 #ifndef VQ_VERSION
@@ -37,7 +38,8 @@ Options parse_command_line(int argc, const char* const* argv)
             }
         }
         const auto flag = [&](bool& b) {
-            if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + std::string(arg) + "'");
+            if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + printable(arg) + "'");
+            if (b) usage_error("option " + std::string(name) + " is given twice");
             b = true;
         };
         if (name == "-h" || name == "--help") {
@@ -54,14 +56,14 @@ Options parse_command_line(int argc, const char* const* argv)
                 if (k + 1 >= argc) usage_error("option --gauges needs a file name");
                 value = argv[++k];
                 if (value.substr(0, 1) == "-")
-                    usage_error("option --gauges needs a file name, got '" + std::string(value) + "'");
+                    usage_error("option --gauges needs a file name, got '" + printable(value) + "'");
             }
             if (value.empty()) usage_error("option --gauges needs a file name");
             o.gauges = std::string(value);
         } else if (!arg.empty() && arg[0] == '-') {
-            usage_error("unknown option '" + std::string(arg) + "'");
+            usage_error("unknown option '" + printable(arg) + "'");
         } else {
-            usage_error("unexpected argument '" + std::string(arg) +
+            usage_error("unexpected argument '" + printable(arg) +
                         "': vornaquell runs the scenario of the current folder and takes no file names");
         }
     }

@@ -21,7 +21,7 @@ struct Options {
 };
 
 // Throws UsageError for an unknown option, an argument that is not an option,
-// a missing or unexpected value, a second --gauges, or --netcdf in a build
+// a missing or unexpected value, an option given twice, or --netcdf in a build
 // without NetCDF support.
 Options parse_command_line(int argc, const char* const* argv);
 

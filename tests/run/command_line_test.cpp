@@ -29,7 +29,6 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
-    EXPECT_TRUE(parse({"--maxima", "--maxima"}).maxima);
     if (netcdf_supported()) {
         EXPECT_TRUE(parse({"--netcdf"}).netcdf);
     } else {
@@ -57,6 +56,11 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--gauges="}, "needs a file name"},
         {{"--gauges", "--maxima"}, "needs a file name, got '--maxima'"},
         {{"--gauges", "a.txt", "--gauges", "b.txt"}, "given twice"},
+        {{"--maxima", "--maxima"}, "option --maxima is given twice"},
+        {{"--netcdf", "--gauges", "g.txt", "--netcdf"}, "option --netcdf is given twice"},
+        {{"-h", "--help"}, "option --help is given twice"},
+        {{"--version", "--version"}, "option --version is given twice"},
+        {{"--m\x1b[2J"}, "unknown option '--m\\x1b[2J'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
