@@ -229,39 +229,11 @@ void append_header(std::string& out, const GridHeader& h)
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
-OutputFile::OutputFile(const std::string& file) : name_(file), f_(std::fopen(file.c_str(), "wb"))
-{
-    if (!f_) throw OutputError(file + ": cannot create the file (does its folder exist and is it writable?)");
-}
-
-OutputFile::~OutputFile()
-{
-    if (f_) std::fclose(f_);
-}
-
-void OutputFile::write(const char* data, std::size_t n)
-{
-    if (std::fwrite(data, 1, n, f_) != n) {
-        std::fclose(f_);
-        f_ = nullptr;
-        throw OutputError(name_ + ": write failed (disk full?)");
-    }
-}
-
-void OutputFile::close()
-{
-    std::FILE* f = f_;
-    f_ = nullptr;
-    if (std::fclose(f) != 0) throw OutputError(name_ + ": write failed (disk full?)");
-}
-
 void write_text_file(const std::string& file, const std::string& text)
 {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) throw OutputError(file + ": cannot create the file (does its folder exist and is it writable?)");
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) throw OutputError(file + ": write failed (disk full?)");
+    OutputFile out(file);
+    out.write(text.data(), text.size());
+    out.close();
 }
 
 } // namespace vq

@@ -14,6 +14,7 @@
 
 #include "input/input_error.hpp"
 #include "input/list_reader.hpp"
+#include "input/output_file.hpp"
 #include "state/field.hpp"
 #include "state/parallel.hpp"
 
@@ -54,8 +55,8 @@ struct GridHeader {
     float r1 = 0.0f, r2 = 0.0f, dx = 0.0f;
 };
 
-// Writes a grid file (created or replaced): header, then value(i, j) for
-// every block. Every block has the same length (ny fields of 8 characters and
+// Writes a grid file (created or replaced, whole or not at all: see
+// OutputFile): header, then value(i, j) for every block. Every block has the same length (ny fields of 8 characters and
 // its line ends), so the blocks are formatted side by side on all threads, a
 // few hundred kilobytes at a time, and written in order; value is called from
 // several threads at once and must only read. Throws OutputError naming the
@@ -67,21 +68,6 @@ void write_text_file(const std::string& file, const std::string& text);
 
 // Appends the header line of a grid file.
 void append_header(std::string& out, const GridHeader& h);
-
-// An output file written piece by piece; OutputError names it on failure.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& file);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    void write(const char* data, std::size_t n);
-    void close();
-
-private:
-    std::string name_;
-    std::FILE* f_ = nullptr;
-};
 
 // The characters of one block of ny values.
 inline std::size_t block_length(int ny)
