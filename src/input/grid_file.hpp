@@ -63,6 +63,9 @@ struct GridHeader {
 // file when it cannot be created or written.
 template <class Value>
 void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value);
+// The same into an output file the caller completes (several files that
+// are to appear together).
+template <class Value> void write_grid(OutputFile& out, const GridHeader& h, int decimals, Value value);
 
 void write_text_file(const std::string& file, const std::string& text);
 
@@ -85,10 +88,8 @@ char* format_block(char* p, int i, int ny, int decimals, Value& value)
     return p;
 }
 
-template <class Value>
-void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value)
+template <class Value> void write_grid(OutputFile& out, const GridHeader& h, int decimals, Value value)
 {
-    OutputFile out(file);
     std::string header;
     append_header(header, h);
     out.write(header.data(), header.size());
@@ -106,6 +107,12 @@ void write_grid_file(const std::string& file, const GridHeader& h, int decimals,
             out.write(buf.data(), static_cast<std::size_t>(n) * len);
         }
     }
+}
+
+template <class Value> void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value)
+{
+    OutputFile out(file);
+    write_grid(out, h, decimals, value);
     out.close();
 }
 

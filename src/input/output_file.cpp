@@ -64,7 +64,9 @@ void OutputFile::fail(const std::string &why)
 
 void OutputFile::write(const char *data, std::size_t n)
 {
-    stop_if_asked();
+    // A file that grows in place is written in whole records; where to stop
+    // between them is its writer's business.
+    if (!published_) stop_if_asked();
     while (n > 0) {
         const ssize_t w = ::write(fd_, data, n);
         if (w < 0) {
@@ -79,7 +81,7 @@ void OutputFile::write(const char *data, std::size_t n)
 void OutputFile::publish()
 {
     if (published_) return;
-    if (::rename(temp_.c_str(), name_.c_str()) != 0) fail("cannot put the file in place");
+    if (::rename(temp_.c_str(), name_.c_str()) != 0) fail("cannot create the file under its name");
     published_ = true;
     forget_temporary(temp_);
 }
@@ -90,7 +92,7 @@ void OutputFile::close()
     fd_ = -1;
     if (::close(fd) != 0) fail("write failed");
     if (!published_) {
-        if (::rename(temp_.c_str(), name_.c_str()) != 0) fail("cannot put the file in place");
+        if (::rename(temp_.c_str(), name_.c_str()) != 0) fail("cannot create the file under its name");
         published_ = true;
         forget_temporary(temp_);
     }

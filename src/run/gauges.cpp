@@ -9,6 +9,7 @@
 #include "input/input_error.hpp"
 #include "input/list_reader.hpp"
 #include "input/message_text.hpp"
+#include "input/output_file.hpp"
 #include "run/cell_centre.hpp"
 
 namespace vq {
@@ -76,7 +77,10 @@ bool integer_text(const std::string& t)
 // An item of the file as a message shows it.
 std::string shown(const std::string& item)
 {
-    return "'" + printable(item) + "'";
+    std::string out(1, '\'');
+    out.append(printable(item));
+    out.push_back('\'');
+    return out;
 }
 
 std::string where(const std::string& file, int line) { return file + ", line " + std::to_string(line) + ": "; }
@@ -187,32 +191,59 @@ GaugeRecorder::GaugeRecorder(std::string gauge_file, std::vector<Gauge> gauges, 
 
 GaugeRecorder::~GaugeRecorder()
 {
-    // A run stopped by a failure keeps the rows written up to it.
-    if (out_) std::fclose(out_);
+    // A run stopped by a failure or a signal keeps the rows written up to
+    // it, the last one whole.
+    try {
+        flush();
+    } catch (...) {
+    }
 }
 
 void GaugeRecorder::started(const ModelState& s)
 {
     place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
-    out_ = std::fopen(csv_.c_str(), "wb");
-    if (!out_) {
-        failure_ = csv_ + ": cannot create the file (does its folder exist and is it writable?)";
-        return;
+    // The file is put in place at once with its header and the rows of time
+    // 0, and then grows by the rows of whole time steps: under its name it
+    // always ends on a whole row.
+    try {
+        out_ = std::make_unique<OutputFile>(csv_);
+        rows_ = "gauge,time,surface,depth,u,v,bed\n";
+        write_rows(s);
+        out_->write(rows_.data(), rows_.size());
+        rows_.clear();
+        out_->publish();
+    } catch (const OutputError& e) {
+        failure_ = e.what();
+        out_.reset();
     }
-    buffer_.resize(1 << 16);
-    std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
-    std::fputs("gauge,time,surface,depth,u,v,bed\n", out_);
-    write_rows(s);
 }
 
 void GaugeRecorder::stepped(const ModelState& s)
 {
-    if (out_) write_rows(s);
+    if (!out_) return;
+    write_rows(s);
+    if (rows_.size() >= flush_size) flush();
+}
+
+void GaugeRecorder::flush()
+{
+    if (!out_ || rows_.empty()) return;
+    try {
+        out_->write(rows_.data(), rows_.size());
+    } catch (const OutputError& e) {
+        // reported at the next snapshot, as a file that cannot be created is
+        failure_ = e.what();
+        out_.reset();
+    }
+    rows_.clear();
 }
 
 void GaugeRecorder::report_failure() const
 {
     if (!failure_.empty()) throw OutputError(failure_);
+    if (out_ && !out_->in_place())
+        throw OutputError(csv_ + ": the file was removed or replaced during the run (was the output folder deleted "
+                                 "or made again?); the rows written to it are lost");
 }
 
 void GaugeRecorder::snapshot_written(const ModelState&, int) { report_failure(); }
@@ -233,24 +264,17 @@ void GaugeRecorder::write_rows(const ModelState& s)
             p = put_number(p, end, v);
         }
         *p++ = '\n';
-        std::fwrite(csv_names_[k].data(), 1, csv_names_[k].size(), out_);
-        std::fwrite(row, 1, static_cast<std::size_t>(p - row), out_);
+        rows_.append(csv_names_[k]);
+        rows_.append(row, static_cast<std::size_t>(p - row));
     }
-}
-
-void GaugeRecorder::close()
-{
-    if (!out_) return;
-    const bool ok = !std::ferror(out_);
-    const bool closed = std::fclose(out_) == 0;
-    out_ = nullptr;
-    if (!ok || !closed) throw OutputError(csv_ + ": write failed (disk full?)");
 }
 
 void GaugeRecorder::finished(const ModelState&)
 {
+    flush();
     report_failure();
-    close();
+    if (out_) out_->close();
+    out_.reset();
 }
 
 } // namespace vq

@@ -16,6 +16,7 @@
 #include "hydro/total_depth_and_fronts.hpp"
 #include "input/dinput.hpp"
 #include "input/initial_state.hpp"
+#include "input/interruption.hpp"
 #include "run/console.hpp"
 #include "run/inflow.hpp"
 #include "run/phase_clock.hpp"
@@ -139,6 +140,7 @@ void inner_iteration(ModelState &s)
             PhaseScope p(Phase::continuity);
             continuity(s);
         }
+        stop_if_asked();
         if (iter > 15) return; // the sixteenth pass is accepted as it is
         PhaseScope p(Phase::iteration);
         if (converged(s)) return;
@@ -249,6 +251,7 @@ void time_step(ModelState &s, Schedule &sch)
                              ") is not a finite number; the run is stopped");
     }
     if (sch.observer) sch.observer->stepped(s);
+    sch.completed = s.time;
     if (s.time > sch.tsnap) {
         sch.nsnap = sch.nsnap + 1;
         {
@@ -281,11 +284,19 @@ void run_simulation(ModelState &s, RunObserver *observer)
     Schedule sch;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
+    stop_if_asked();
     if (observer) observer->started(s);
-    if (s.comp_time > 0.0f) {
-        do {
-            time_step(s, sch);
-        } while (s.time < s.comp_time);
+    try {
+        if (s.comp_time > 0.0f) {
+            do {
+                stop_if_asked();
+                time_step(s, sch);
+            } while (s.time < s.comp_time);
+        }
+    } catch (Interrupted &e) {
+        e.in_run = true;
+        e.time = sch.completed;
+        throw;
     }
     if (observer) observer->finished(s);
 }

@@ -21,6 +21,7 @@ struct Schedule {
     float tprint = 0.0f; // next progress line after this time
     float tsnap = 1.0f;  // next snapshot after this time
     int nsnap = 0;       // snapshots written so far
+    float completed = 0.0f; // end of the last whole time step, products included
     bool sediment = false;
     RunObserver* observer = nullptr; // optional products computed alongside
 };

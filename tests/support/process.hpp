@@ -68,7 +68,7 @@ inline RunResult finish_program(const Child &c, std::chrono::seconds timeout = s
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(c.out);
+    if (fs::is_regular_file(c.out)) r.out = read_file(c.out); // not /dev/full
     r.err += read_file(c.err);
     return r;
 }
