@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "input/grid_file.hpp"
-#include "input/input_file.hpp"
-#include "input/list_reader.hpp"
+#include "io/grid_file.hpp"
+#include "io/input_file.hpp"
+#include "io/list_reader.hpp"
 #include "state/model_state.hpp"
 
 int main(int argc, char** argv)

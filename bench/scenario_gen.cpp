@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "input/grid_file.hpp"
+#include "io/grid_file.hpp"
 
 namespace {
 

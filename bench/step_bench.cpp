@@ -22,7 +22,8 @@
 #endif
 
 #include "hydro/line_solver.hpp"
-#include "run/phase_clock.hpp"
+#include "io/phase_clock.hpp"
+#include "run/start_up.hpp"
 #include "run/time_loop.hpp"
 #include "state/model_state.hpp"
 

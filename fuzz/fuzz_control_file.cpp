@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "input/control_file.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "input/dinput.hpp"
-#include "input/grid_file.hpp"
-#include "input/input_error.hpp"
-#include "input/list_reader.hpp"
+#include "io/grid_file.hpp"
+#include "io/errors.hpp"
+#include "io/list_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

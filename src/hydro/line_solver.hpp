@@ -5,27 +5,22 @@
 namespace vq {
 
 // Relaxes q in place with npass passes of an x sweep and a y sweep over
-// i = 1..nx, j = 2..ny; each line is solved exactly by the Thomas algorithm.
-// The factorisation runs on all threads, the recurrences on one, with helper
-// threads preparing the columns of the y sweeps.
-void relax_lines(ModelState& s, MomentumSystem& sys, Field& q);
-
-// The two halves of relax_lines, for callers that solve both directions at
-// once. factorize_lines shares its loops among the threads of the enclosing
-// parallel region (or runs them all when called outside one); sweep_lines then
-// needs nothing but the calling thread.
-void factorize_lines(MomentumSystem& sys, int nx, int ny);
-void sweep_lines(const ModelState& s, MomentumSystem& sys, Field& q);
+// i = 1..nx, j = 2..ny; each line is solved exactly by the Thomas algorithm
+// (tridiagonal.hpp, line_sweeps.hpp). The factorisation runs on all threads,
+// the recurrences on one, with helper threads preparing the columns of the y
+// sweeps.
+void relax_lines(ModelState &s, MomentumSystem &sys, Field &q);
 
 // Assembles rows j0..j1 of a momentum system (rows outside its range are
 // left alone); the rows are independent of one another.
-using RowAssembly = void (*)(ModelState& s, int j0, int j1);
+using RowAssembly = void (*)(ModelState &s, int j0, int j1);
 
 // The x system (xsys, qx) and the y system (ysys, qy) assembled by the given
 // row assemblies and relaxed as by relax_lines, at once: the recurrences of
-// the two directions run on two threads side by side, while helper threads
-// assemble and factorise the rows ahead of them and copy the bands of the y
-// sweeps. The result is that of assembling and relaxing one after the other.
-void assemble_and_relax_both(ModelState& s, RowAssembly assemble_x, RowAssembly assemble_y);
+// the two directions run on two threads side by side (or in step on one),
+// while helper threads assemble and factorise the rows ahead of them and copy
+// the bands of the y sweeps. The result is that of assembling and relaxing
+// one after the other.
+void assemble_and_relax_both(ModelState &s, RowAssembly assemble_x, RowAssembly assemble_y);
 
 } // namespace vq

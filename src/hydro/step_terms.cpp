@@ -35,7 +35,6 @@ void friction(ModelState& s)
             const float occ = s.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
             const float rman = std::max(std::sqrt(d43 * 0.02f * occ / (100.0f - occ) + s.rgh(i, j)), 0.01f);
-            s.rman(i, j) = rman;
             if (s.dep(i, j) >= 0.0f)
                 s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), 0.1f);
             else

@@ -1,9 +1,9 @@
 #include "input/control_file.hpp"
 
-#include "input/grid_file.hpp"
-#include "input/input_error.hpp"
-#include "input/input_file.hpp"
-#include "input/list_reader.hpp"
+#include "io/errors.hpp"
+#include "io/grid_file.hpp"
+#include "io/input_file.hpp"
+#include "io/list_reader.hpp"
 
 namespace vq {
 

@@ -6,13 +6,11 @@
 #include <cstdio>
 
 #include "input/control_file.hpp"
-#include "input/grid_file.hpp"
-#include "input/input_error.hpp"
-#include "input/input_file.hpp"
-#include "input/list_reader.hpp"
-#include "input/warning.hpp"
-#include "run/console.hpp"
-#include "sediment/sediment_parameters.hpp"
+#include "io/errors.hpp"
+#include "io/grid_file.hpp"
+#include "io/input_file.hpp"
+#include "io/list_reader.hpp"
+#include "io/warning.hpp"
 
 namespace vq {
 
@@ -234,9 +232,7 @@ void dinput(ModelState& s)
     if (!switch_equals(s.sedsw, "no")) {
         set_sediment_grids(s);
         check_sediment_values(s);
-        sediment_parameters(s);
     }
-    ConsoleLine().text("end of dinput").print();
     s.dep0 = s.dep;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The input of a run: control file, echo, grid files, processed bathymetry and,
-// for sediment runs, the sediment parameters.
+// The input of a run: control file, echo, grid files and processed bathymetry.
 #include <string>
 #include <string_view>
 

@@ -1,9 +1,10 @@
 #include "run/command_line.hpp"
 
+#include <charconv>
 #include <string_view>
 
-#include "input/message_text.hpp"
-#include "run/netcdf_output.hpp"
+#include "io/message_text.hpp"
+#include "products/netcdf_output.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
@@ -50,16 +51,29 @@ Options parse_command_line(int argc, const char* const* argv)
             flag(o.maxima);
         } else if (name == "--netcdf") {
             flag(o.netcdf);
-        } else if (name == "--gauges") {
-            if (!o.gauges.empty()) usage_error("option --gauges is given twice");
+        } else if (name == "--gauges" || name == "--inflow") {
+            std::string& file = name == "--gauges" ? o.gauges : o.inflow;
+            const std::string opt(name);
+            if (!file.empty()) usage_error("option " + opt + " is given twice");
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option --gauges needs a file name");
+                if (k + 1 >= argc) usage_error("option " + opt + " needs a file name");
                 value = argv[++k];
                 if (value.substr(0, 1) == "-")
-                    usage_error("option --gauges needs a file name, got '" + printable(value) + "'");
+                    usage_error("option " + opt + " needs a file name, got '" + printable(value) + "'");
             }
-            if (value.empty()) usage_error("option --gauges needs a file name");
-            o.gauges = std::string(value);
+            if (value.empty()) usage_error("option " + opt + " needs a file name");
+            file = std::string(value);
+        } else if (name == "--boundary-out") {
+            if (o.boundary_out != 0) usage_error("option --boundary-out is given twice");
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --boundary-out needs a column number");
+                value = argv[++k];
+            }
+            int column = 0;
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), column);
+            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || column < 1)
+                usage_error("option --boundary-out needs a column number i >= 1, got '" + std::string(value) + "'");
+            o.boundary_out = column;
         } else if (!arg.empty() && arg[0] == '-') {
             usage_error("unknown option '" + printable(arg) + "'");
         } else {
@@ -80,7 +94,8 @@ std::string usage_text()
         "Runs the scenario of the current folder: reads vornaquell.ctl and the grid\n"
         "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
         "The options add products computed alongside the run; they change nothing\n"
-        "of the run, its console lines or those files.\n"
+        "of the run, its console lines or those files. --inflow alone changes the\n"
+        "run: it replaces the boundary series of the control file.\n"
         "\n"
         "Options:\n"
         "  --maxima        keep, per cell over every time step, the largest water\n"
@@ -98,7 +113,15 @@ std::string usage_text()
         "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
         "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
     if (!netcdf_supported()) t += "                  (not available: this build has no NetCDF support)\n";
-    t += "  -h, --help      print this help and exit\n"
+    t += "  --boundary-out I  record the surface along column I (every row j) at the\n"
+         "                  start and after every time step into output/boundary.csv\n"
+         "                  (and the NetCDF file): the --inflow record of a nested grid\n";
+    t += "  --inflow FILE   take the surface of the western boundary from FILE instead of\n"
+         "                  the series of the control file: CSV 'time,surface' (scaled\n"
+         "                  along the edge by bfac1..bfacn) or 'time,j1,...,jN' (one\n"
+         "                  surface per boundary row), or NetCDF time, surface(time, j);\n"
+         "                  times in s from the start, interpolated linearly\n"
+         "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
          "Exit status: 0 normal end; 1 bad input or an output file that cannot be\n"

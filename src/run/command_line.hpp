@@ -1,7 +1,8 @@
 #pragma once
 // The command line. Run without options the program does what it always did;
 // every option adds a product computed alongside the run and leaves the run
-// and its files as they are.
+// and its files as they are, except those that change the input: --inflow
+// replaces the boundary series of the control file.
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,8 @@ struct Options {
     bool maxima = false;  // --maxima: the maxima grid files
     bool netcdf = false;  // --netcdf: output/vornaquell.nc
     std::string gauges;   // --gauges FILE; empty without gauges
+    int boundary_out = 0; // --boundary-out I: the column recorded; 0 for none
+    std::string inflow;   // --inflow FILE: the boundary record; empty for the control file's series
 };
 
 // Throws UsageError for an unknown option, an argument that is not an option,

@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "input/warning.hpp"
+#include "io/warning.hpp"
 
 namespace vq {
 

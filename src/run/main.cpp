@@ -7,11 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "input/input_error.hpp"
-#include "input/interruption.hpp"
-#include "input/message_text.hpp"
+#include "input/inflow_file.hpp"
+#include "io/errors.hpp"
+#include "io/interruption.hpp"
+#include "io/message_text.hpp"
 #include "run/command_line.hpp"
-#include "run/console.hpp"
+#include "io/console.hpp"
 #include "run/folder_lock.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"
@@ -67,7 +68,12 @@ int run(const vq::Options &options)
         // Declared inside the try: a run stopped by an error closes the
         // products' files on the way out, keeping what they hold.
         vq::Products products(options);
-        vq::run_simulation(state, products.empty() ? nullptr : &products);
+        // A boundary record is read whole before the run, so that a bad one
+        // stops the program before anything is computed.
+        vq::InflowRecord inflow;
+        if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
+        vq::run_simulation(state, products.empty() ? nullptr : &products,
+                           options.inflow.empty() ? nullptr : &inflow);
     } catch (const vq::FolderBusy &e) {
         report(e.what());
         return 1;

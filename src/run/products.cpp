@@ -1,8 +1,8 @@
 #include "run/products.hpp"
 
-#include "input/input_error.hpp"
-#include "input/input_file.hpp"
-#include "run/netcdf_output.hpp"
+#include "io/errors.hpp"
+#include "io/input_file.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq {
 
@@ -18,8 +18,12 @@ Products::Products(const Options& o)
         gauges_ = std::make_unique<GaugeRecorder>(o.gauges, parse_gauges(o.gauges, text));
         order_.push_back(gauges_.get());
     }
+    if (o.boundary_out > 0) {
+        boundary_ = std::make_unique<BoundaryRecorder>(o.boundary_out);
+        order_.push_back(boundary_.get());
+    }
     if (o.netcdf) {
-        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get());
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out);
         if (netcdf_) order_.push_back(netcdf_.get());
     }
 }

@@ -3,10 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "products/boundary_output.hpp"
+#include "products/gauges.hpp"
+#include "products/maxima.hpp"
+#include "products/run_observer.hpp"
 #include "run/command_line.hpp"
-#include "run/gauges.hpp"
-#include "run/maxima.hpp"
-#include "run/run_observer.hpp"
 
 namespace vq {
 
@@ -29,6 +30,7 @@ public:
 private:
     std::unique_ptr<Maxima> maxima_;
     std::unique_ptr<GaugeRecorder> gauges_;
+    std::unique_ptr<BoundaryRecorder> boundary_;
     std::unique_ptr<RunObserver> netcdf_;
     std::vector<RunObserver*> order_;
 };

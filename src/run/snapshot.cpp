@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "input/grid_file.hpp"
+#include "io/grid_file.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {

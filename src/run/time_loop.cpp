@@ -5,22 +5,17 @@
 #include <cstdio>
 #include <xmmintrin.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
 #include "hydro/momentum.hpp"
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
-#include "input/dinput.hpp"
-#include "input/initial_state.hpp"
-#include "input/interruption.hpp"
-#include "run/console.hpp"
+#include "io/console.hpp"
+#include "io/interruption.hpp"
 #include "run/inflow.hpp"
-#include "run/phase_clock.hpp"
+#include "io/phase_clock.hpp"
 #include "run/snapshot.hpp"
+#include "run/start_up.hpp"
 #include "sediment/sediment_step.hpp"
 #include "state/parallel.hpp"
 
@@ -57,9 +52,8 @@ void copy_iteration_start(ModelState &s)
         }
 }
 
-// The flags of the first cell of row j (i in order) whose flux or surface
-// changed beyond its tolerance, as bits x = 1, y = 2, w = 4; 0 if none did.
-int row_change(const ModelState &s, int j)
+// True if some flux or surface of row j changed beyond its tolerance.
+bool row_changed(const ModelState &s, int j)
 {
     const float *__restrict qx = s.qx.row(j);
     const float *__restrict qxi = s.qxi.row(j);
@@ -67,42 +61,23 @@ int row_change(const ModelState &s, int j)
     const float *__restrict qyi = s.qyi.row(j);
     const float *__restrict eta = s.eta.row(j);
     const float *__restrict etai = s.etai.row(j);
-    for (int i = s.ilo; i <= s.ihi; ++i) {
-        const int f = (std::fabs(qx[i] - qxi[i]) > s.tolq ? 1 : 0) | (std::fabs(qy[i] - qyi[i]) > s.tolq ? 2 : 0) |
-                      (std::fabs(eta[i] - etai[i]) > s.tole ? 4 : 0);
-        if (f) return f;
-    }
-    return 0;
+    for (int i = s.ilo; i <= s.ihi; ++i)
+        if (std::fabs(qx[i] - qxi[i]) > s.tolq || std::fabs(qy[i] - qyi[i]) > s.tolq ||
+            std::fabs(eta[i] - etai[i]) > s.tole)
+            return true;
+    return false;
 }
 
-// The window scanned in order, j outer and i inner, up to the first change
-// beyond a tolerance; the flag keeps what that first cell showed. The rows
-// are scanned on all threads, each finding the first change of its own rows;
-// the first row that has one (the smallest j, whatever thread saw it) decides,
-// so the result is that of the scan in order.
-bool converged(ModelState &s)
+// The pass converged when no value of the window changed beyond its
+// tolerance; the rows are tested on all threads, each thread stopping at the
+// first change in its own rows.
+bool converged(const ModelState &s)
 {
-    s.conv = "     ";
-    constexpr long none = 1L << 40;
-    long first = none; // j * 8 + flags of the first row with a change
-#pragma omp parallel num_threads(team_size(s))
-    {
-        long mine = none;
-#pragma omp for schedule(static) nowait
-        for (int j = s.jlo; j <= s.jhi; ++j) {
-            if (mine != none) continue; // a row of this block before j already changed
-            const int f = row_change(s, j);
-            if (f) mine = static_cast<long>(j) * 8 + f;
-        }
-#pragma omp critical(vq_converged)
-        first = std::min(first, mine);
-    }
-    if (first == none) return true;
-    const int f = static_cast<int>(first % 8);
-    if (f & 1) s.conv[1] = 'x';
-    if (f & 2) s.conv[2] = 'y';
-    if (f & 4) s.conv[3] = 'w';
-    return false;
+    bool changed = false;
+#pragma omp parallel for schedule(static) reduction(|| : changed) num_threads(team_size(s))
+    for (int j = s.jlo; j <= s.jhi; ++j)
+        if (!changed && row_changed(s, j)) changed = true;
+    return !changed;
 }
 
 void relax_pass(ModelState &s)
@@ -233,7 +208,10 @@ void time_step(ModelState &s, Schedule &sch)
                 .print();
             sch.tprint = sch.tprint + s.dtout;
         }
-        inflow_boundary(s);
+        if (sch.inflow)
+            inflow_boundary(s, *sch.inflow);
+        else
+            inflow_boundary(s);
     }
     inner_iteration(s);
     if (sch.sediment) {
@@ -263,25 +241,11 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void start_up(ModelState &s)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)
 {
-    dinput(s);
-    inflow_setup(s);
-    initstate(s);
-    // The text of the input files is gone; hand its memory back to the
-    // system rather than keep it for the rest of the run.
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    s.time = 0.0f;
-    ConsoleLine().text("dt       =").real(s.dt).print();
-    ConsoleLine().text("comp_time=").real(s.comp_time).print();
-}
-
-void run_simulation(ModelState &s, RunObserver *observer)
-{
-    start_up(s);
+    start_up(s, inflow);
     Schedule sch;
+    sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
     stop_if_asked();

@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "run/run_observer.hpp"
+#include "input/inflow_file.hpp"
+#include "products/run_observer.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -24,12 +25,12 @@ struct Schedule {
     float completed = 0.0f; // end of the last whole time step, products included
     bool sediment = false;
     RunObserver* observer = nullptr; // optional products computed alongside
+    const InflowRecord* inflow = nullptr; // the boundary record in place of the series
 };
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
-void run_simulation(ModelState& s, RunObserver* observer = nullptr);
-// Input, inflow set-up, initial state and the two opening lines.
-void start_up(ModelState& s);
+// With a boundary record, the wave enters as it gives it.
+void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);

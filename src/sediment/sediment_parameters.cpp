@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/console.hpp"
+#include "io/console.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {

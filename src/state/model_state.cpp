@@ -37,7 +37,7 @@ void for_grid_fields(ModelState& s, F&& f)
     for (Field* p :
          {&s.dep, &s.dep0, &s.rgh, &s.occ, &s.eta, &s.etao, &s.D, &s.zb, &s.zbx, &s.zby, &s.zbc, &s.qx,
           &s.qxo, &s.qy, &s.qyo, &s.u, &s.uo, &s.v, &s.vo, &s.hx, &s.hy, &s.ufy, &s.vfx, &s.mx, &s.my,
-          &s.fre, &s.frw, &s.frs, &s.frn, &s.fric, &s.rman, &s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy,
+          &s.fre, &s.frw, &s.frs, &s.frn, &s.fric, &s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy,
           &s.vyx, &s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn, &s.kxw, &s.kxe, &s.kxp,
           &s.kxs, &s.kxn, &s.kxq, &s.kxr, &s.kyw, &s.kye, &s.kyp, &s.kys, &s.kyn, &s.kyq, &s.kyr, &s.cxw,
           &s.cxp, &s.cxe, &s.cxs, &s.cxq, &s.cxn, &s.cyw, &s.cyq, &s.cye, &s.cys, &s.cyp, &s.cyn, &s.dqxo,

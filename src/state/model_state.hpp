@@ -2,6 +2,68 @@
 // The model state: every scalar and every field of a run, owned in one place.
 // Routines receive it by reference; nothing else carries data between them.
 // Everything is zero until input and the initial state set it.
+//
+// The staggered grid. Every field is stored as i = 0..nx+1, j = 0..ny+1
+// (cells 1..nx by 1..ny and one halo line on each side), i fastest; x points
+// east, away from the inflow edge, and y north. What an index (i, j) names
+// depends on where the field sits:
+//
+//      corner (i-1, j)          y-face (i, j)          corner (i, j)
+//             +-------------------- qy --------------------+
+//             |                                            |
+//             |                                            |
+//    x-face  qx                cell (i, j)                qx  x-face
+//    (i, j)   |              eta, D, zb, dep               |  (i+1, j)
+//             |                                            |
+//             |                                            |
+//             +-------------------- qy --------------------+
+//      corner (i-1, j-1)        y-face (i, j-1)        corner (i, j-1)
+//
+//   cell (i, j)    the cell itself, centre (i, j) in units of dx;
+//   x-face (i, j)  the face between cells (i-1, j) and (i, j), at (i - 1/2, j);
+//   y-face (i, j)  the face between cells (i, j) and (i, j+1), at (i, j + 1/2):
+//                  the x-face is the WEST face of its cell, the y-face the NORTH;
+//   corner (i, j)  the corner shared by cells (i, j), (i+1, j), (i, j+1) and
+//                  (i+1, j+1), at (i + 1/2, j + 1/2).
+//
+// Where each field sits, and the ranges the model computes:
+//   cells      eta, etao, etai, D, zb, dep, dep0, rgh, occ, fric, visc, the
+//              front fractions fre, frw, frs, frn, the link factors lx*, ly*,
+//              the halves of the flux divergence dqx, dqy, dqxo, dqyo, and the
+//              sediment fields but four. Window i = 1..nx, j = 2..ny (ilo..ihi,
+//              jlo..jhi): row 1 is a ghost row along the southern edge, column
+//              1 the inflow column; D is also copied into column nx+1 and rows
+//              1 and ny+1.
+//   x-faces    qx, qxo, qxi, u, uo, hx, zbx, mx, vfx, pgxo, rqx, the coefficients
+//              cx*, kx*, the system xsys, and the link viscosities of face
+//              (i, j): vxx to its west neighbour (through cell i-1), vxy to its
+//              south neighbour (through corner (i-1, j-1)). Faces i = 1..nx,
+//              j = 2..ny; face 1 is the inflow face (hx(1, j) is set once at
+//              start); no flux crosses the east edge, face nx+1.
+//   y-faces    qy, qyo, qyi, v, vo, hy, zby, my, ufy, pgyo, rqy, cy*, ky*, ysys,
+//              vyy to the south neighbour (through cell j), vyx to the west
+//              neighbour (through corner (i-1, j)). Faces i = 1..nx, j = 1..ny;
+//              faces 1 and ny are the southern and northern walls, no flux.
+//   corners    zbc, viscc: i = 1..nx, j = 1..ny (the last column and row take
+//              the bed of their cell).
+//   sediment   two conventions of their own. The face masks wfx, wfy at (i, j)
+//              are the EAST and NORTH faces of cell (i, j), on i = 2..nx-1,
+//              j = 2..ny-1; the bed slopes sx, ax and sy, ay at (i, j) are the
+//              WEST and SOUTH faces of cell (i, j), on i, j = 2..nx, 2..ny.
+//
+// Units (SI): beds dep, zb, zb*, and the surface eta in m, positive up; depths
+// D, hx, hy in m; fluxes qx, qy in m^2/s (volume per unit width); velocities
+// u, v, ufy, vfx in m/s; time and dt in s; g in m/s^2; the eddy viscosity
+// visc, viscc in m^2/s; rgh is the square of the base Manning coefficient, in
+// s^2/m^(2/3); occ the share of a cell covered by buildings, in percent (at
+// most 99); d50 in m; the halves dqx, dqy, dqxo, dqyo are surface changes in
+// m over the step. The momentum equations are rates of change of a flux, in
+// m^2/s^2: so are their right-hand sides rhs, rqx, rqy, the pressure terms
+// pgxo, pgyo and the viscous sums kxr, kyr; the coefficients of a flux (ap*,
+// the other kx*, ky*) and the link viscosities are in 1/s, the upwind weights
+// cx*, cy* of the advected u q in 1/m. Masks, front fractions, link factors
+// and the friction factor are pure numbers. The suffix o marks the previous time level, i the
+// copy taken at the start of a pass of the inner iteration.
 #include <array>
 #include <string>
 #include <vector>
@@ -85,7 +147,6 @@ struct ModelState {
 
     // ---- computational window ----
     int ilo = 0, ihi = 0, jlo = 0, jhi = 0;
-    std::string conv = "     ";
 
     // ---- sediment constants ----
     float phi = 0.0f, sinphi = 0.0f, bexp = 0.0f, fca = 0.0f, fcb = 0.0f, rpor = 0.0f;
@@ -100,7 +161,7 @@ struct ModelState {
     Field hx, hy, ufy, vfx;
     Field mx, my;
     Field fre, frw, frs, frn;
-    Field fric, rman;
+    Field fric;
     Field visc, viscc, vxx, vxy, vyy, vyx;
     Field lxw, lxe, lxs, lxn, lyw, lye, lys, lyn;
     Field kxw, kxe, kxp, kxs, kxn, kxq, kxr;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "hydro/eddy_viscosity.hpp"
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 // A basin at rest with every face wet, dx = dy = 10 m; nx by ny cells.
@@ -135,4 +135,4 @@ TEST(EddyViscosity, LinksJoinOnlyWetFaces)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

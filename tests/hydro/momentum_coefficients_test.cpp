@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "hydro/momentum_coefficients.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 using FieldOf = Field ModelState::*;
@@ -251,4 +251,4 @@ TEST(PerStepTerms, FirstComputesTheStepThenTheCoefficientsWithIt)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "hydro/continuity.hpp"
-#include "hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "hydro/x_momentum.hpp"
 #include "hydro/y_momentum.hpp"
 #include "state/model_state.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 // Still water of depth 1 over a bed at -1, all faces of the window open, no
@@ -287,4 +287,4 @@ TEST(Momentum, TinyGridsPassWithoutLeavingTheirFields)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "hydro/step_terms.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 // ---- time step ----------------------------------------------------------
@@ -156,7 +156,6 @@ TEST_P(Friction, CompositeManningOnLandFixedAtSea)
     const double rgh = c.rgh;
     const double n = std::max(std::sqrt(std::pow(d, 4.0 / 3.0) * 0.02 * occ / (100.0 - occ) + rgh), 0.01);
     const double fric = c.dep >= 0.0f ? std::min(9.81 * n * n / std::cbrt(d), 0.1) : 0.01;
-    EXPECT_NEAR(s.rman(2, 3), n, 1e-5 * n);
     EXPECT_NEAR(s.fric(2, 3), fric, 1e-5 * fric);
 }
 
@@ -281,4 +280,4 @@ TEST(StepTerms, InflowColumnFacesKeepTheirValues)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

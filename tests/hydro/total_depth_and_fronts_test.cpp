@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "hydro/hydro_fixture.hpp"
+#include "support/still_water.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 
-namespace vq {
+namespace vq::testing {
 namespace {
 
 // A 6 x 6 grid, bed 1 m below a still surface at 0 everywhere (cell, face and
@@ -238,4 +238,4 @@ TEST(Fronts, StayWithinZeroAndOneAndOnlyInteriorCellsMove)
 }
 
 } // namespace
-} // namespace vq
+} // namespace vq::testing

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "input/control_file.hpp"
-#include "input/input_error.hpp"
+#include "io/errors.hpp"
 
 namespace vq {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "../support/product_scenario.hpp"
+#include "support/product_scenario.hpp"
 #include "run/command_line.hpp"
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq::testing {
 namespace {
@@ -26,6 +26,8 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(a.maxima);
     EXPECT_EQ(a.gauges, "my gauges.txt");
     EXPECT_EQ(parse({"--gauges=g.txt"}).gauges, "g.txt");
+    EXPECT_EQ(parse({"--inflow", "tide gauge.csv"}).inflow, "tide gauge.csv");
+    EXPECT_EQ(parse({"--inflow=b.nc"}).inflow, "b.nc");
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
@@ -56,6 +58,8 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--gauges="}, "needs a file name"},
         {{"--gauges", "--maxima"}, "needs a file name, got '--maxima'"},
         {{"--gauges", "a.txt", "--gauges", "b.txt"}, "given twice"},
+        {{"--inflow"}, "option --inflow needs a file name"},
+        {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
         {{"--maxima", "--maxima"}, "option --maxima is given twice"},
         {{"--netcdf", "--gauges", "g.txt", "--netcdf"}, "option --netcdf is given twice"},
         {{"-h", "--help"}, "option --help is given twice"},

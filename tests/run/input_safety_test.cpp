@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include "../support/process.hpp"
-#include "input/input_error.hpp"
-#include "input/input_file.hpp"
-#include "input/message_text.hpp"
-#include "run/netcdf_output.hpp"
+#include "io/errors.hpp"
+#include "io/input_file.hpp"
+#include "io/message_text.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq::testing {
 namespace {

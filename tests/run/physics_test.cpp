@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../support/model_builder.hpp"
+#include "support/model_builder.hpp"
 #include "run/time_loop.hpp"
 
 namespace vq::testing {
@@ -135,6 +135,38 @@ TEST(Physics, BasinStoresWhatFlowsIn)
         EXPECT_LT(std::fabs(change - inflow) / inflow_abs, 1e-4)
             << "stored " << change << " m3, inflow " << inflow << " m3";
     }
+}
+
+// The northern and southern edges are walls for the flux (the surface there
+// radiates waves out), no flux crosses the eastern edge face, and the ghost
+// row along the southern edge only mirrors the depth of the first row.
+TEST(Physics, WallsAndEdgesCarryNoFluxWhileTheWaveSpreads)
+{
+    ModelState s;
+    Scenario c;
+    c.nx = 30;
+    c.ny = 14;
+    c.comp_time = 60.0f;
+    c.series = {0.0f, 0.5f, 0.2f, 0.0f};
+    c.bfac1 = 0.4f; // stronger at the northern end: the wave turns along y too
+    c.bfacn = 1.6f;
+    prepare(s, c);
+    Schedule sch = quiet();
+    float largest_qy = 0.0f;
+    while (s.time < s.comp_time) {
+        time_step(s, sch);
+        for (int j = 2; j <= s.ny - 1; ++j)
+            for (int i = 1; i <= s.nx; ++i) largest_qy = std::max(largest_qy, std::fabs(s.qy(i, j)));
+        for (int i = 0; i <= s.nx + 1; ++i) {
+            ASSERT_EQ(s.qy(i, 1), 0.0f) << "southern wall, i = " << i << ", t = " << s.time;
+            ASSERT_EQ(s.qy(i, s.ny), 0.0f) << "northern wall, i = " << i << ", t = " << s.time;
+            ASSERT_EQ(s.qx(i, 1), 0.0f) << "ghost row, i = " << i << ", t = " << s.time;
+        }
+        for (int i = 2; i <= s.nx; ++i) ASSERT_EQ(s.D(i, 1), s.D(i, 2)) << "ghost row depth, i = " << i;
+        for (int j = 0; j <= s.ny + 1; ++j) ASSERT_EQ(s.qx(s.nx + 1, j), 0.0f) << "eastern edge, j = " << j;
+    }
+    EXPECT_GT(largest_qy, 0.01f);
+    EXPECT_GT(std::fabs(s.qx(s.nx / 2, s.ny / 2)) + std::fabs(s.eta(s.nx / 2, s.ny / 2)), 0.0f);
 }
 
 TEST(Physics, StalledClockStopsTheRun)

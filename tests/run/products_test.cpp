@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "../support/product_scenario.hpp"
-#include "run/netcdf_output.hpp"
+#include "support/product_scenario.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq::testing {
 namespace {
@@ -17,7 +17,7 @@ std::set<std::string> files_in(const fs::path& dir)
     return names;
 }
 
-TEST(Products, LeaveEverySpecifiedOutputByteIdentical)
+TEST(Products, LeaveTheProgramsOwnOutputsByteIdentical)
 {
     std::string all = "--maxima --gauges g.txt";
     std::set<std::string> products = {"max_depth.mdt", "max_speed.mdt", "max_momentum_flux.mdt", "arrival_time.mdt",

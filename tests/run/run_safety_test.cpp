@@ -8,7 +8,7 @@
 
 #include "../support/process.hpp"
 #include "../support/product_scenario.hpp"
-#include "run/netcdf_output.hpp"
+#include "products/netcdf_output.hpp"
 
 namespace vq::testing {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "../support/scenario.hpp"
-#include "input/list_reader.hpp"
-#include "run/console.hpp"
+#include "support/scenario.hpp"
+#include "io/list_reader.hpp"
+#include "io/console.hpp"
 #include "run/snapshot.hpp"
 
 namespace vq::testing {

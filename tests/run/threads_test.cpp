@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "../support/scenario.hpp"
+#include "support/scenario.hpp"
 #include "state/parallel.hpp"
 
 namespace vq::testing {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sediment_fixture.hpp"
+#include "support/sediment_grid.hpp"
 
 namespace vq {
 namespace {

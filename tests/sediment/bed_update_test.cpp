@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sediment_fixture.hpp"
+#include "support/sediment_grid.hpp"
 
 namespace vq {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/console.hpp"
-#include "sediment_fixture.hpp"
+#include "io/console.hpp"
+#include "support/sediment_grid.hpp"
 
 namespace vq {
 namespace {

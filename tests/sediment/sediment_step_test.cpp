@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sediment/sediment_step.hpp"
-#include "sediment_fixture.hpp"
+#include "support/sediment_grid.hpp"
 
 namespace vq {
 namespace {

@@ -3,14 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sediment_fixture.hpp"
+#include "support/sediment_grid.hpp"
 
 namespace vq {
 namespace {
 
 using testing::SedimentGrid;
 
-// Sub-steps 9 to 13 after the flow-derived fields.
+// The suspension stage of the sediment step, after the flow-derived fields
+// and the bed load.
 void suspension(ModelState& s)
 {
     shear_velocity_and_pickup(s);

@@ -5,9 +5,10 @@
 #include <functional>
 #include <vector>
 
-#include "input/initial_state.hpp"
 #include "run/inflow.hpp"
+#include "run/initial_state.hpp"
 #include "state/model_state.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 
@@ -15,7 +16,7 @@ struct Scenario {
     int nx = 20, ny = 12;
     float dx = 10.0f;
     std::function<float(int, int)> bed = [](int, int) { return -5.0f; };
-    float rgh = 0.0004f, occ = 0.0f;
+    float rgh = fixture_rgh, occ = 0.0f;
     float dtmax = 5.0f, comp_time = 100.0f, dtout = 10.0f;
     std::vector<float> series = {0.0f, 0.0f};
     float bfac1 = 1.0f, bfacn = 1.0f;
@@ -24,6 +25,7 @@ struct Scenario {
 // Input as it would be read, then the inflow set-up and the initial state.
 inline void prepare(ModelState& s, const Scenario& c)
 {
+    set_basin(s, c.nx, c.ny, c.dx, c.bed);
     s.dtmax = c.dtmax;
     s.comp_time = c.comp_time;
     s.dtout = c.dtout;
@@ -32,17 +34,10 @@ inline void prepare(ModelState& s, const Scenario& c)
     s.nts = static_cast<int>(std::min(c.series.size(), static_cast<std::size_t>(max_nts)));
     for (int k = 1; k <= s.nts; ++k) s.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
     s.sedsw = std::string("no") + std::string(48, ' ');
-    s.allocate_grid(c.nx, c.ny);
-    s.dx = c.dx;
-    s.dy = c.dx;
-    for (int i = 1; i <= c.nx; ++i)
-        for (int j = 1; j <= c.ny; ++j) {
-            s.dep(i, j) = c.bed(i, j);
-            s.D(i, j) = std::max(0.0f - s.dep(i, j), 0.0f);
-            s.rgh(i, j) = c.rgh;
-            s.occ(i, j) = std::min(c.occ, 99.0f);
-        }
-    s.dep0 = s.dep;
+    for_each_cell(s, [&](int i, int j) {
+        s.rgh(i, j) = c.rgh;
+        s.occ(i, j) = std::min(c.occ, 99.0f);
+    });
     inflow_setup(s);
     initstate(s);
     s.time = 0.0f;

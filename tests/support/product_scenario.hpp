@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/list_reader.hpp"
-#include "scenario.hpp"
+#include "io/list_reader.hpp"
+#include "support/scenario.hpp"
 
 namespace vq::testing {
 

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "input/grid_file.hpp"
+#include "io/grid_file.hpp"
 #include "state/field.hpp"
 
 namespace vq::testing {

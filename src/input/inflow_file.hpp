@@ -1,0 +1,47 @@
+#pragma once
+// A record of the surface at the western boundary read from a file, in place
+// of the short series of the control file: samples at their own times, for
+// the whole edge or for every boundary row.
+//
+// Layouts:
+//   CSV  "time,surface"          one surface for the edge (scaled along it
+//                                by the boundary factors of the control file)
+//   CSV  "time,j1,j2,...,jN"     one surface per boundary row j = 1..N
+//   NetCDF  time(time), surface(time) or surface(time, j)
+// A CSV file has its header line first; '#' starts a comment; blank lines are
+// skipped. Times are seconds from the start of the run, strictly increasing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq {
+
+struct InflowRecord {
+    std::string file;
+    int rows = 0;               // 0: one surface for the edge; otherwise the number of rows
+    std::vector<float> time;    // s, strictly increasing
+    std::vector<float> surface; // m, sample n of row j at n * width() + (j - 1)
+    std::vector<int> place;     // line of the CSV file (NetCDF: time index from 1) of every sample
+    const char *place_name = "line";
+    int header_line = 0; // line of the CSV header; 0 for NetCDF
+
+    bool per_row() const { return rows > 0; }
+    std::size_t width() const { return rows > 0 ? static_cast<std::size_t>(rows) : 1; }
+    std::size_t samples() const { return time.size(); }
+    // "FILE, line 12: " for messages about sample n.
+    std::string where(std::size_t n) const;
+};
+
+// Reads a CSV or NetCDF record (told apart by the first bytes of the file).
+// Throws InputError naming the file and line of a malformed header or row, a
+// value that is not a finite number, or a time that does not increase.
+InflowRecord read_inflow_file(const std::string &file);
+InflowRecord parse_inflow_csv(const std::string &file, std::string_view text);
+// The NetCDF layout; throws InputError in a build without NetCDF support.
+InflowRecord read_inflow_netcdf(const std::string &file);
+
+// Checks the record against the run: a per-row record has one column for each
+// of the ny rows, and the samples cover the run from time 0 to comp_time.
+void check_inflow_record(const InflowRecord &r, int ny, float comp_time);
+
+} // namespace vq

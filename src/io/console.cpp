@@ -1,0 +1,80 @@
+#include "io/console.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vq {
+
+std::string list_real(float x)
+{
+    char body[48];
+    if (std::isnan(x)) {
+        std::snprintf(body, sizeof body, "%16s", "NaN");
+        return body;
+    }
+    if (std::isinf(x)) {
+        std::snprintf(body, sizeof body, "%16s", x < 0.0f ? "-Infinity" : "Infinity");
+        return body;
+    }
+    const double xd = static_cast<double>(x);
+    if (x == 0.0f) {
+        std::snprintf(body, sizeof body, "%12.8f    ", xd);
+        return body;
+    }
+    // Decimal exponent after rounding to nine significant digits decides the
+    // notation, so 0.0999999999 and 999999999.5 fall on the right side.
+    char e[32];
+    std::snprintf(e, sizeof e, "%.8E", xd);
+    const char* ep = std::strchr(e, 'E');
+    const int e10 = ep ? std::atoi(ep + 1) : 0;
+    if (e10 >= -1 && e10 <= 8) {
+        char f[40];
+        std::snprintf(f, sizeof f, "%.*f", 8 - e10, xd);
+        std::snprintf(body, sizeof body, "%12s    ", f);
+    } else {
+        std::snprintf(body, sizeof body, "%16s", e);
+    }
+    return body;
+}
+
+void ConsoleLine::separate()
+{
+    if (!first_) line_ += ' ';
+    first_ = false;
+}
+
+ConsoleLine& ConsoleLine::text(std::string_view t)
+{
+    separate();
+    line_ += t;
+    return *this;
+}
+
+ConsoleLine& ConsoleLine::real(float x)
+{
+    separate();
+    line_ += list_real(x);
+    return *this;
+}
+
+namespace {
+
+int first_write_error = 0;
+
+} // namespace
+
+int console_write_error()
+{
+    return first_write_error;
+}
+
+void ConsoleLine::print(std::FILE* f, bool flush) const
+{
+    std::fputs(line_.c_str(), f);
+    std::fputc('\n', f);
+    if (flush && std::fflush(f) != 0 && f == stdout && first_write_error == 0) first_write_error = errno;
+}
+
+} // namespace vq

@@ -1,0 +1,67 @@
+#include "products/boundary_output.hpp"
+
+#include <charconv>
+
+#include "io/errors.hpp"
+#include "products/product_file.hpp"
+
+namespace vq {
+
+void check_boundary_column(int column, int nx)
+{
+    if (column < 1 || column > nx)
+        throw InputError("option --boundary-out: column i = " + std::to_string(column) +
+                         " lies outside the grid (i = 1.." + std::to_string(nx) + ")");
+}
+
+BoundaryRecorder::BoundaryRecorder(int column, std::string csv) : column_(column), table_(std::move(csv)) {}
+
+void BoundaryRecorder::started(const ModelState &s)
+{
+    check_boundary_column(column_, s.nx);
+    if (!table_.open()) return;
+    // the shortest text of a float takes at most 15 characters, with its comma 16
+    row_.resize(16 * (static_cast<std::size_t>(s.ny) + 1) + 1);
+    char dx[32];
+    const auto r = std::to_chars(dx, dx + sizeof dx, s.dx);
+    std::string &head = table_.rows();
+    head = "# vornaquell boundary column=" + std::to_string(column_) + " nx=" + std::to_string(s.nx) +
+           " ny=" + std::to_string(s.ny) + " dx=" + std::string(dx, r.ptr) + "\ntime";
+    for (int j = 1; j <= s.ny; ++j)
+        head.append(",j").append(std::to_string(j));
+    head += '\n';
+    write_row(s);
+    table_.put_in_place();
+}
+
+void BoundaryRecorder::stepped(const ModelState &s)
+{
+    if (!table_.is_open()) return;
+    write_row(s);
+    table_.rows_added();
+}
+
+void BoundaryRecorder::write_row(const ModelState &s)
+{
+    char *p = row_.data();
+    char *const end = p + row_.size();
+    p = std::to_chars(p, end, s.time).ptr;
+    for (int j = 1; j <= s.ny; ++j) {
+        *p++ = ',';
+        p = std::to_chars(p, end, s.eta(column_, j)).ptr;
+    }
+    *p++ = '\n';
+    table_.rows().append(row_.data(), static_cast<std::size_t>(p - row_.data()));
+}
+
+void BoundaryRecorder::snapshot_written(const ModelState &, int)
+{
+    table_.report();
+}
+
+void BoundaryRecorder::finished(const ModelState &)
+{
+    table_.close();
+}
+
+} // namespace vq

@@ -1,0 +1,51 @@
+#pragma once
+// Maxima of a run, per cell over every time step: the largest water depth, speed
+// and momentum flux, the arrival time and the time wet.
+#include "products/run_observer.hpp"
+#include "state/field.hpp"
+
+namespace vq {
+
+class Maxima : public RunObserver {
+public:
+    // Arrival time of a cell the flood never reached.
+    static constexpr float never_reached = -1.0f;
+    // Surface rise that marks the arrival in a cell that was wet at the start.
+    static constexpr float arrival_rise = 0.05f;
+    // Decimals of the grid files: depths, speeds and fluxes; times.
+    static constexpr int value_decimals = 3;
+    static constexpr int time_decimals = 1;
+
+    // With write_grid_files the maxima go to output/*.mdt at the end of the run.
+    explicit Maxima(bool write_grid_files) : write_grid_files_(write_grid_files) {}
+
+    void started(const ModelState& s) override;
+    void stepped(const ModelState& s) override;
+    void finished(const ModelState& s) override;
+
+    // Valid after finished(). Cells never wet hold 0, and never_reached for
+    // their arrival time.
+    const Field& max_depth() const { return hmax_; }
+    const Field& max_speed() const { return smax_; }
+    const Field& max_momentum_flux() const { return fmax_; }
+    const Field& arrival_time() const { return arrival_; }
+    const Field& time_wet() const { return twet_; }
+
+private:
+    bool write_grid_files_;
+    Field hmax_, smax_, fmax_, arrival_, twet_;
+    // Surface that marks the arrival in a cell wet at the start; infinity in a
+    // cell dry at the start, whose arrival is its first 0.1 m of water.
+    Field arrival_level_;
+    // Start of the current wet spell, or -1 while the cell is dry. Spells are
+    // added to twet_ when they end: one subtraction of two clock values per
+    // spell, free of the drift of summing every step.
+    Field wet_since_;
+    float last_time_ = 0.0f;
+    bool speed_is_squared_ = true;
+};
+
+// Writes the five grid files of the maxima into output/.
+void write_maxima_files(const ModelState& s, const Maxima& m);
+
+} // namespace vq

@@ -1,0 +1,496 @@
+#include "products/netcdf_output.hpp"
+
+#if VQ_HAVE_NETCDF
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <netcdf.h>
+
+#include "input/control_file.hpp"
+#include "io/errors.hpp"
+#include "io/interruption.hpp"
+#include "io/output_file.hpp"
+#include "products/cell_centre.hpp"
+
+#ifndef VQ_VERSION
+#define VQ_VERSION "unknown"
+#endif
+
+namespace vq {
+
+namespace {
+
+// The origin of the grid, the south-west corner of cell (1, 1), from the two
+// reals of the bathymetry header. The model reads them in single precision,
+// which leaves a projected northing of some million metres off by up to a
+// quarter metre; so the header line, as the bathymetry reader kept it, is
+// read once more in double precision, and its values are taken when they
+// agree with the model's.
+void grid_origin(const ModelState& s, double& x0, double& y0)
+{
+    x0 = static_cast<double>(s.bathy_header_r1);
+    y0 = static_cast<double>(s.bathy_header_r2);
+    const std::string& line = s.bathy_header_line;
+    std::vector<std::string> items;
+    std::string item;
+    for (const char c : line + ' ') {
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+            if (!item.empty()) items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    if (items.size() < 5) return;
+    double v[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string& t = items[static_cast<std::size_t>(k) + 2];
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v[k]);
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return;
+    }
+    if (static_cast<float>(v[0]) == s.bathy_header_r1 && static_cast<float>(v[1]) == s.bathy_header_r2) {
+        x0 = v[0];
+        y0 = v[1];
+    }
+}
+
+std::string utc_now()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+constexpr float fill = NC_FILL_FLOAT;
+
+class NetcdfOutput : public RunObserver {
+public:
+    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column)
+        : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column)
+    {
+    }
+    ~NetcdfOutput() override
+    {
+        // A run stopped by a failure or a signal keeps a readable file with
+        // the snapshots so far; one the library failed on is abandoned.
+        if (ncid_ < 0) return;
+        const bool whole = nc_close(ncid_) == NC_NOERR && !failed_;
+        if (!whole || ::rename(temp_.c_str(), file_.c_str()) != 0) ::unlink(temp_.c_str());
+        forget_temporary(temp_);
+    }
+    NetcdfOutput(const NetcdfOutput&) = delete;
+    NetcdfOutput& operator=(const NetcdfOutput&) = delete;
+
+    // A file that cannot be created is reported at the first snapshot or at
+    // the end, after the snapshot writer has had its say: a missing output
+    // folder then stops the run just as it does without NetCDF.
+    void started(const ModelState& s) override;
+    void stepped(const ModelState& s) override;
+    void snapshot_written(const ModelState& s, int n) override;
+    void finished(const ModelState& s) override;
+
+private:
+    struct VarText {
+        const char* name;
+        const char* units;
+        const char* long_name;
+        const char* standard_name; // null where CF has none
+        bool has_fill;
+        const char* cell_methods;  // null for an instantaneous value
+        const char* comment;       // null for none
+    };
+
+    void check(int status, const std::string& what) const
+    {
+        if (status == NC_NOERR) return;
+        failed_ = true;
+        throw OutputError(file_ + ": " + what + ": " + nc_strerror(status));
+    }
+    // The file is written under its temporary name and renamed into place
+    // when it is closed: while the run goes on, vornaquell.nc is the whole
+    // file of the run before, or none.
+    void check_in_place() const
+    {
+        if (!is_same_file(temp_, dev_, ino_))
+            throw OutputError(file_ + ": the file was removed or replaced during the run (was the output folder "
+                                      "deleted or made again?); its snapshots are lost");
+    }
+    void text(int var, const char* name, const std::string& value) const
+    {
+        check(nc_put_att_text(ncid_, var, name, value.size(), value.c_str()), std::string("attribute ") + name);
+    }
+    void real(int var, const char* name, float value) const
+    {
+        check(nc_put_att_float(ncid_, var, name, NC_FLOAT, 1, &value), std::string("attribute ") + name);
+    }
+    void integer(int var, const char* name, int value) const
+    {
+        check(nc_put_att_int(ncid_, var, name, NC_INT, 1, &value), std::string("attribute ") + name);
+    }
+    void create(const ModelState& s);
+    void report_failure() const
+    {
+        if (!failure_.empty()) throw OutputError(failure_);
+    }
+    int define(const VarText& t, bool per_snapshot);
+    void coordinates();
+    void control_values(const ModelState& s);
+    void put_grid(int var, const std::vector<float>& values, bool per_snapshot);
+    void define_boundary();
+    void put_boundary(const ModelState& s);
+
+    std::string file_, temp_;
+    const Maxima* maxima_;
+    int column_ = 0; // the column whose surface is recorded every step; 0 for none
+    int ncid_ = -1;
+    mutable bool failed_ = false; // a call of the library failed: the file may not be whole
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    int nx_ = 0, ny_ = 0;
+    int dim_t_ = -1, dim_y_ = -1, dim_x_ = -1;
+    int var_x_ = -1, var_y_ = -1, var_t_ = -1;
+    int var_depth_ = -1, var_u_ = -1, var_v_ = -1, var_bed_ = -1, var_dbed_ = -1;
+    int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_arrival_ = -1, var_twet_ = -1;
+    std::size_t nsnap_ = 0;
+    int dim_bt_ = -1, var_bt_ = -1, var_bs_ = -1; // boundary_time, boundary_surface
+    std::size_t nstep_ = 0;                        // boundary rows written
+    std::string failure_; // why the file could not be created; empty if it was
+    // Values of one grid in the order of the file (x fastest); u and v are taken
+    // at every step, before a snapshot masks the face velocities in place.
+    std::vector<float> u_, v_, work_;
+};
+
+int NetcdfOutput::define(const VarText& t, bool per_snapshot)
+{
+    const int dims3[] = {dim_t_, dim_y_, dim_x_};
+    const int dims2[] = {dim_y_, dim_x_};
+    int var = -1;
+    check(nc_def_var(ncid_, t.name, NC_FLOAT, per_snapshot ? 3 : 2, per_snapshot ? dims3 : dims2, &var),
+          std::string("variable ") + t.name);
+    if (per_snapshot) {
+        const std::size_t chunk[] = {1, static_cast<std::size_t>(ny_), static_cast<std::size_t>(nx_)};
+        check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, chunk), std::string("chunks of ") + t.name);
+        check(nc_def_var_deflate(ncid_, var, 1, 1, 1), std::string("compression of ") + t.name);
+    }
+    if (t.has_fill) check(nc_def_var_fill(ncid_, var, NC_FILL, &fill), std::string("_FillValue of ") + t.name);
+    text(var, "units", t.units);
+    text(var, "long_name", t.long_name);
+    if (t.standard_name) text(var, "standard_name", t.standard_name);
+    if (t.cell_methods) text(var, "cell_methods", t.cell_methods);
+    if (t.comment) text(var, "comment", t.comment);
+    return var;
+}
+
+void NetcdfOutput::coordinates()
+{
+    check(nc_def_var(ncid_, "x", NC_DOUBLE, 1, &dim_x_, &var_x_), "variable x");
+    text(var_x_, "units", "m");
+    text(var_x_, "long_name", "x (east) of the cell centre");
+    text(var_x_, "standard_name", "projection_x_coordinate");
+    text(var_x_, "axis", "X");
+    check(nc_def_var(ncid_, "y", NC_DOUBLE, 1, &dim_y_, &var_y_), "variable y");
+    text(var_y_, "units", "m");
+    text(var_y_, "long_name", "y (north) of the cell centre");
+    text(var_y_, "standard_name", "projection_y_coordinate");
+    text(var_y_, "axis", "Y");
+    const char* origin = "cell i, j is centred at x0 + (i - 0.5) dx, y0 + (j - 0.5) dx; the origin x0, y0 (the "
+                         "south-west corner of cell 1, 1) is given by the two reals of the bathymetry header";
+    text(var_x_, "comment", origin);
+    text(var_y_, "comment", origin);
+    check(nc_def_var(ncid_, "time", NC_DOUBLE, 1, &dim_t_, &var_t_), "variable time");
+    // The control file gives no calendar date: t = 0 is the start of the run,
+    // placed at the epoch so that the units follow the CF form.
+    text(var_t_, "units", "seconds since 1970-01-01 00:00:00");
+    text(var_t_, "calendar", "standard");
+    text(var_t_, "long_name", "simulated time of the snapshot since the start of the run");
+    text(var_t_, "standard_name", "time");
+    text(var_t_, "axis", "T");
+    text(var_t_, "comment", "the reference date is a placeholder: the value is the simulated time in seconds "
+                            "since the start of the run, exactly as the model's clock holds it");
+}
+
+void NetcdfOutput::control_values(const ModelState& s)
+{
+    text(NC_GLOBAL, "Conventions", "CF-1.8");
+    text(NC_GLOBAL, "title", "vornaquell run: long-wave run-up and inundation");
+    text(NC_GLOBAL, "program", "vornaquell");
+    text(NC_GLOBAL, "version", VQ_VERSION);
+    text(NC_GLOBAL, "source", "vornaquell " VQ_VERSION);
+    text(NC_GLOBAL, "history", utc_now() + " written by vornaquell " VQ_VERSION);
+    text(NC_GLOBAL, "control_file", control_file_name);
+    real(NC_GLOBAL, "dtmax", s.dtmax);
+    real(NC_GLOBAL, "comp_time", s.comp_time);
+    real(NC_GLOBAL, "dtout", s.dtout);
+    real(NC_GLOBAL, "bfac1", s.bfac1);
+    real(NC_GLOBAL, "bfacn", s.bfacn);
+    integer(NC_GLOBAL, "nts", s.nts);
+    if (s.nts > 0)
+        check(nc_put_att_float(ncid_, NC_GLOBAL, "ts", NC_FLOAT, static_cast<std::size_t>(s.nts), &s.ts[1]),
+              "attribute ts");
+    text(NC_GLOBAL, "depfile", trimmed(s.depfile));
+    integer(NC_GLOBAL, "isign", s.isign);
+    integer(NC_GLOBAL, "irgh", s.irgh);
+    real(NC_GLOBAL, "rgh0", s.rgh0);
+    text(NC_GLOBAL, "rghfile", trimmed(s.rghfile));
+    integer(NC_GLOBAL, "iocc", s.iocc);
+    real(NC_GLOBAL, "occ0", s.occ0);
+    text(NC_GLOBAL, "occfile", trimmed(s.occfile));
+    text(NC_GLOBAL, "sedsw", trimmed(s.sedsw));
+    if (!switch_equals(s.sedsw, "no")) {
+        text(NC_GLOBAL, "maskfile", trimmed(s.maskfile));
+        integer(NC_GLOBAL, "Ksedc", s.Ksedc);
+        real(NC_GLOBAL, "m_s", s.m_s);
+        text(NC_GLOBAL, "msfile", trimmed(s.msfile));
+        real(NC_GLOBAL, "dmean", s.dmean);
+        text(NC_GLOBAL, "d50file", trimmed(s.d50file));
+        real(NC_GLOBAL, "porosity", s.porosity);
+        real(NC_GLOBAL, "density", s.density);
+    }
+    integer(NC_GLOBAL, "nx", s.nx);
+    integer(NC_GLOBAL, "ny", s.ny);
+    real(NC_GLOBAL, "dx", s.dx);
+}
+
+void NetcdfOutput::started(const ModelState& s)
+{
+    try {
+        create(s);
+    } catch (const OutputError& e) {
+        failure_ = e.what();
+        if (ncid_ >= 0) nc_close(ncid_);
+        ncid_ = -1;
+        ::unlink(temp_.c_str());
+        forget_temporary(temp_);
+    }
+}
+
+void NetcdfOutput::create(const ModelState& s)
+{
+    nx_ = s.nx;
+    ny_ = s.ny;
+    // The file is renamed into place at the end; what stands under its name
+    // must be a file that can be replaced.
+    struct stat st;
+    if (::stat(file_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw OutputError(file_ + ": cannot create the file under its name (a folder has that name)");
+    ::unlink(temp_.c_str()); // a leftover of a run that was killed
+    check(nc_create(temp_.c_str(), NC_NOCLOBBER | NC_NETCDF4, &ncid_),
+          "cannot create the file (does its folder exist?)");
+    track_temporary(temp_);
+    if (::stat(temp_.c_str(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
+    check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &dim_t_), "dimension time");
+    check(nc_def_dim(ncid_, "y", static_cast<std::size_t>(ny_), &dim_y_), "dimension y");
+    check(nc_def_dim(ncid_, "x", static_cast<std::size_t>(nx_), &dim_x_), "dimension x");
+    coordinates();
+
+    var_depth_ = define({"depth", "m", "water depth, 0 where it is below 0.1 m", "sea_floor_depth_below_sea_surface",
+                         false, nullptr, "surface minus the bed of the flow; the same values as output/etaNNN.mdt"},
+                        true);
+    var_u_ = define({"u", "m s-1", "x (east) velocity at the cell centre", "sea_water_x_velocity", true, nullptr,
+                     "mean of the velocities on the west and east faces; undefined where the depth is below 0.1 m"},
+                    true);
+    var_v_ = define({"v", "m s-1", "y (north) velocity at the cell centre", "sea_water_y_velocity", true, nullptr,
+                     "mean of the velocities on the south and north faces; undefined where the depth is below 0.1 m"},
+                    true);
+    var_bed_ = define({"bed", "m", "bed elevation, positive up", nullptr, false, nullptr,
+                       "the same values as output/bedNNN.mdt"},
+                      true);
+    text(var_bed_, "positive", "up");
+    var_dbed_ = define({"bed_change", "m", "bed change since the start, negative for scour", nullptr, false, nullptr,
+                        "the same values as output/dbedNNN.mdt"},
+                       true);
+    if (maxima_) {
+        var_hmax_ = define({"max_depth", "m", "largest water depth of the run", "sea_floor_depth_below_sea_surface",
+                            false, "time: maximum", "0 where the cell never held 0.1 m of water"},
+                           false);
+        var_smax_ = define({"max_speed", "m s-1", "largest speed at the cell centre of the run", "sea_water_speed",
+                            true, "time: maximum", "undefined where the cell never held 0.1 m of water"},
+                           false);
+        var_fmax_ = define({"max_momentum_flux", "m3 s-2", "largest momentum flux h |u|^2 of the run", nullptr, true,
+                            "time: maximum", "undefined where the cell never held 0.1 m of water"},
+                           false);
+        var_arrival_ = define({"arrival_time", "s", "arrival time of the flood since the start of the run", nullptr,
+                               true, nullptr,
+                               "first time at which the surface stands 0.05 m above its initial level in a cell "
+                               "wet at the start, or the cell holds 0.1 m of water in a cell dry at the start; "
+                               "undefined where never reached"},
+                              false);
+        var_twet_ = define({"time_wet", "s", "total time with at least 0.1 m of water", nullptr, false, nullptr,
+                            nullptr},
+                           false);
+    }
+    if (column_ > 0) define_boundary();
+    control_values(s);
+    check(nc_enddef(ncid_), "end of the definitions");
+
+    double x0 = 0.0, y0 = 0.0;
+    grid_origin(s, x0, y0);
+    const double d = static_cast<double>(s.dx);
+    std::vector<double> xs(static_cast<std::size_t>(nx_)), ys(static_cast<std::size_t>(ny_));
+    for (int i = 1; i <= nx_; ++i) xs[static_cast<std::size_t>(i - 1)] = x0 + (i - 0.5) * d;
+    for (int j = 1; j <= ny_; ++j) ys[static_cast<std::size_t>(j - 1)] = y0 + (j - 0.5) * d;
+    check(nc_put_var_double(ncid_, var_x_, xs.data()), "values of x");
+    check(nc_put_var_double(ncid_, var_y_, ys.data()), "values of y");
+
+    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+    u_.assign(cells, fill);
+    v_.assign(cells, fill);
+    work_.assign(cells, 0.0f);
+    if (column_ > 0) put_boundary(s);
+}
+
+void NetcdfOutput::define_boundary()
+{
+    check(nc_def_dim(ncid_, "boundary_time", NC_UNLIMITED, &dim_bt_), "dimension boundary_time");
+    check(nc_def_var(ncid_, "boundary_time", NC_DOUBLE, 1, &dim_bt_, &var_bt_), "variable boundary_time");
+    text(var_bt_, "units", "seconds since 1970-01-01 00:00:00");
+    text(var_bt_, "calendar", "standard");
+    text(var_bt_, "long_name", "simulated time since the start of the run, at the start and after every time step");
+    const int dims[] = {dim_bt_, dim_y_};
+    check(nc_def_var(ncid_, "boundary_surface", NC_FLOAT, 2, dims, &var_bs_), "variable boundary_surface");
+    const std::size_t chunk[] = {64, static_cast<std::size_t>(ny_)};
+    check(nc_def_var_chunking(ncid_, var_bs_, NC_CHUNKED, chunk), "chunks of boundary_surface");
+    text(var_bs_, "units", "m");
+    text(var_bs_, "long_name", "water surface along column i = " + std::to_string(column_) + ", every row j");
+    integer(var_bs_, "column", column_);
+    text(var_bs_, "comment", "the boundary record of a grid nested in this one (see vornaquell-nest); on dry "
+                             "cells the surface lies on the bed");
+}
+
+void NetcdfOutput::put_boundary(const ModelState& s)
+{
+    const double t = static_cast<double>(s.time);
+    check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
+    for (int j = 1; j <= ny_; ++j) work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
+    const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(ny_)};
+    check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
+    ++nstep_;
+}
+
+void NetcdfOutput::stepped(const ModelState& s)
+{
+    if (ncid_ < 0) return;
+    if (column_ > 0) put_boundary(s);
+    // Rows are independent; on a large grid the threads of the model share them.
+    const bool large = static_cast<long>(nx_) * static_cast<long>(ny_) >= 16384;
+    (void)large;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) if (large)
+#endif
+    for (int j = 1; j <= ny_; ++j) {
+        std::size_t k = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx_);
+        for (int i = 1; i <= nx_; ++i, ++k) {
+            const bool wet = s.eta(i, j) - s.zb(i, j) >= wet_depth;
+            u_[k] = wet ? centre_u(s, i, j) : fill;
+            v_[k] = wet ? centre_v(s, i, j) : fill;
+        }
+    }
+}
+
+void NetcdfOutput::put_grid(int var, const std::vector<float>& values, bool per_snapshot)
+{
+    const std::size_t start[] = {nsnap_, 0, 0};
+    const std::size_t count[] = {1, static_cast<std::size_t>(ny_), static_cast<std::size_t>(nx_)};
+    const int status = per_snapshot ? nc_put_vara_float(ncid_, var, start, count, values.data())
+                                    : nc_put_vara_float(ncid_, var, start + 1, count + 1, values.data());
+    char name[NC_MAX_NAME + 1] = "";
+    nc_inq_varname(ncid_, var, name);
+    check(status, std::string("values of ") + name);
+}
+
+void NetcdfOutput::snapshot_written(const ModelState& s, int)
+{
+    report_failure();
+    check_in_place();
+    const double t = static_cast<double>(s.time);
+    check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &t), "values of time");
+    const auto grid = [&](int var, auto value) {
+        std::size_t k = 0;
+        for (int j = 1; j <= ny_; ++j)
+            for (int i = 1; i <= nx_; ++i, ++k) work_[k] = value(i, j);
+        put_grid(var, work_, true);
+    };
+    grid(var_depth_, [&](int i, int j) { return shown_depth(s, i, j); });
+    put_grid(var_u_, u_, true);
+    put_grid(var_v_, v_, true);
+    grid(var_bed_, [&](int i, int j) { return s.dep(i, j); });
+    grid(var_dbed_, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
+    ++nsnap_;
+    // on disk after every snapshot, so that a run stopped later leaves them readable
+    check(nc_sync(ncid_), "writing the snapshot");
+}
+
+void NetcdfOutput::finished(const ModelState&)
+{
+    report_failure();
+    if (maxima_) {
+        const Maxima& m = *maxima_;
+        const auto grid = [&](int var, auto value) {
+            std::size_t k = 0;
+            for (int j = 1; j <= ny_; ++j)
+                for (int i = 1; i <= nx_; ++i, ++k) work_[k] = value(i, j);
+            put_grid(var, work_, false);
+        };
+        const auto ever_wet = [&](int i, int j) { return m.max_depth()(i, j) > 0.0f; };
+        grid(var_hmax_, [&](int i, int j) { return m.max_depth()(i, j); });
+        grid(var_smax_, [&](int i, int j) { return ever_wet(i, j) ? m.max_speed()(i, j) : fill; });
+        grid(var_fmax_, [&](int i, int j) { return ever_wet(i, j) ? m.max_momentum_flux()(i, j) : fill; });
+        grid(var_arrival_, [&](int i, int j) {
+            const float a = m.arrival_time()(i, j);
+            return a == Maxima::never_reached ? fill : a;
+        });
+        grid(var_twet_, [&](int i, int j) { return m.time_wet()(i, j); });
+    }
+    check_in_place();
+    const int id = ncid_;
+    ncid_ = -1;
+    forget_temporary(temp_);
+    const int closed = nc_close(id);
+    if (closed != NC_NOERR) ::unlink(temp_.c_str());
+    check(closed, "closing the file");
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp_.c_str());
+        throw OutputError(file_ + ": cannot create the file under its name (" + std::strerror(err) + ")");
+    }
+}
+
+} // namespace
+
+std::string netcdf_library_version()
+{
+    // "4.9.0 of ..." : the version is the first word
+    std::string v = nc_inq_libvers();
+    return v.substr(0, v.find(' '));
+}
+
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column)
+{
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column);
+}
+
+} // namespace vq
+
+#else // without the netCDF-C library
+
+namespace vq {
+
+std::string netcdf_library_version() { return ""; }
+
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int) { return nullptr; }
+
+} // namespace vq
+
+#endif

@@ -1,0 +1,32 @@
+#pragma once
+// One NetCDF-4 file per run, following the CF conventions: the snapshots and
+// the maxima of the run on the grid of cell centres.
+#include <memory>
+#include <string>
+
+#include "products/maxima.hpp"
+#include "products/run_observer.hpp"
+
+#ifndef VQ_HAVE_NETCDF
+#define VQ_HAVE_NETCDF 0
+#endif
+
+namespace vq {
+
+inline constexpr const char* netcdf_file_name = "output/vornaquell.nc";
+
+// Whether this build writes NetCDF (the netCDF-C library was found).
+constexpr bool netcdf_supported() { return VQ_HAVE_NETCDF != 0; }
+// The version of the netCDF-C library in use; empty without NetCDF support.
+std::string netcdf_library_version();
+
+// The writer of `file`. At every snapshot it writes the depth, the velocity at
+// the cell centres, the bed and the bed change; at the end of a normal run the
+// maxima of `maxima` (which must have finished before). With a boundary
+// column (not 0), the surface along it at the start and after every step.
+// Null without NetCDF support. Errors of the library are thrown as
+// OutputError naming the file.
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
+                                                int boundary_column = 0);
+
+} // namespace vq

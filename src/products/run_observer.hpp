@@ -1,0 +1,23 @@
+#pragma once
+// Products computed alongside a run (maxima, gauges, other file formats)
+// watch it through this interface. They read the state and never change it,
+// so the program's own outputs stay as they are whatever is watching.
+#include "state/model_state.hpp"
+
+namespace vq {
+
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // After the initial state, before the first step.
+    virtual void started(const ModelState&) {}
+    // At the end of every time step (after the save of the old level,
+    // before any snapshot of that step).
+    virtual void stepped(const ModelState&) {}
+    // Right after snapshot n was written: D and u hold the masked values.
+    virtual void snapshot_written(const ModelState&, int /*n*/) {}
+    // After the last step of a run that ended normally.
+    virtual void finished(const ModelState&) {}
+};
+
+} // namespace vq

@@ -1,0 +1,153 @@
+#include "run/initial_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hydro/momentum_coefficients.hpp"
+#include "hydro/total_depth_and_fronts.hpp"
+
+namespace vq {
+
+namespace {
+
+void model_constants(ModelState& s)
+{
+    s.g = 9.81f;
+    s.pi = 3.1415927f;
+    s.relax = 1.0f;
+    s.tolq = 0.001f;
+    s.tole = 0.0001f;
+    s.hmin = 0.4f;
+    s.dmin = 0.00001f;
+    s.npass = 2;
+    s.dx2 = s.dx * s.dx;
+    s.dy2 = s.dy * s.dy;
+    s.rdx2 = 1.0f / s.dx2;
+    s.rdy2 = 1.0f / s.dy2;
+    s.g2dx = 4.905f / s.dx;
+    s.g2dy = 4.905f / s.dy;
+    s.wup = 1.0f;
+    s.ilo = 1;
+    s.ihi = s.nx;
+    s.jlo = 2;
+    s.jhi = s.ny;
+}
+
+// Face beds are the means of the two cells they separate; the inflow face and
+// the northern wall take the bed of their one cell.
+void face_beds(ModelState& s)
+{
+    for (int j = 1; j <= s.ny; ++j) {
+        s.zbx(1, j) = s.dep(1, j);
+        for (int i = 2; i <= s.nx; ++i) s.zbx(i, j) = 0.5f * (s.dep(i - 1, j) + s.dep(i, j));
+    }
+    for (int j = 1; j <= s.ny - 1; ++j)
+        for (int i = 1; i <= s.nx; ++i) s.zby(i, j) = 0.5f * (s.dep(i, j) + s.dep(i, j + 1));
+    for (int i = 1; i <= s.nx; ++i) s.zby(i, s.ny) = s.dep(i, s.ny);
+}
+
+// The first estimate: half a cell per step at the celerity of the deepest
+// water of the input (at least 1 m deep).
+void first_time_step(ModelState& s)
+{
+    float hmax = 1.0f;
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i) hmax = std::max(hmax, s.D(i, j));
+    s.dt = 0.5f * std::min(s.dx, s.dy) / std::sqrt(s.g * hmax);
+    s.dtini = s.dt;
+    s.dtmin = std::min(s.dt / 100.0f, 0.01f);
+    s.dtdx = s.dt / s.dx;
+    s.dtdy = s.dt / s.dy;
+    s.dt2dx = s.dt / (2.0f * s.dx);
+    s.dt2dy = s.dt / (2.0f * s.dy);
+}
+
+void corner_beds(ModelState& s)
+{
+    for (int j = 1; j <= s.ny - 1; ++j)
+        for (int i = 1; i <= s.nx - 1; ++i)
+            s.zbc(i, j) = 0.25f * (s.dep(i, j) + s.dep(i + 1, j) + s.dep(i, j + 1) + s.dep(i + 1, j + 1));
+    for (int j = 1; j <= s.ny; ++j) s.zbc(s.nx, j) = s.dep(s.nx, j);
+    for (int i = 1; i <= s.nx; ++i) s.zbc(i, s.ny) = s.dep(i, s.ny);
+}
+
+// A cell is as deep as its deepest corner, so that water can enter it as soon
+// as any corner lies below the surface. The ghost row and the inflow column
+// keep their own bed.
+void cell_beds(ModelState& s)
+{
+    for (int i = 1; i <= s.nx; ++i) s.zb(i, 1) = s.dep(i, 1);
+    for (int j = 1; j <= s.ny; ++j) s.zb(1, j) = s.dep(1, j);
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 2; i <= s.nx; ++i)
+            s.zb(i, j) = std::min(std::min(std::min(s.zbc(i - 1, j - 1), s.zbc(i, j - 1)), s.zbc(i - 1, j)),
+                                  s.zbc(i, j));
+}
+
+// Still water at the input surface; on land the surface lies on the bed.
+void still_water(ModelState& s)
+{
+    for (int j = 1; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
+            s.eta(i, j) = s.zb(i, j) + s.D(i, j);
+            s.etao(i, j) = s.eta(i, j);
+        }
+    }
+}
+
+// The west faces of the inflow column keep this depth for the whole run.
+void inflow_face_depths(ModelState& s)
+{
+    for (int j = 2; j <= s.ny; ++j) s.hx(1, j) = std::max(0.5f * (s.D(1, j) + s.D(2, j)), s.hmin);
+}
+
+// A cell whose surface stands strictly above all four corners starts fully
+// flooded from every side; any other cell starts with no front at all.
+void initial_fronts(ModelState& s)
+{
+    for (int j = 2; j <= s.ny; ++j) {
+        for (int i = 2; i <= s.nx; ++i) {
+            const float z = s.etao(i, j);
+            const bool wet = z > s.zbc(i - 1, j - 1) && z > s.zbc(i, j - 1) && z > s.zbc(i - 1, j) &&
+                             z > s.zbc(i, j);
+            const float fr = wet ? 1.0f : 0.0f;
+            s.fre(i, j) = fr;
+            s.frw(i, j) = fr;
+            s.frs(i, j) = fr;
+            s.frn(i, j) = fr;
+        }
+    }
+}
+
+// No viscous exchange in the four corner cells of the grid.
+void link_factors(ModelState& s)
+{
+    Field* const links[] = {&s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn};
+    for (int j = 1; j <= s.ny; ++j) {
+        for (int i = 1; i <= s.nx; ++i) {
+            const bool corner = (i == 1 || i == s.nx) && (j == 1 || j == s.ny);
+            const float f = corner ? 0.0f : 1.0f;
+            for (Field* l : links) (*l)(i, j) = f;
+        }
+    }
+}
+
+} // namespace
+
+void initstate(ModelState& s)
+{
+    model_constants(s);
+    face_beds(s);
+    first_time_step(s);
+    corner_beds(s);
+    cell_beds(s);
+    still_water(s);
+    inflow_face_depths(s);
+    initial_fronts(s);
+    link_factors(s);
+    total_depth_and_fronts(s);
+    per_step_terms(s);
+}
+
+} // namespace vq

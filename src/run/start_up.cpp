@@ -1,0 +1,35 @@
+#include "run/start_up.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "input/dinput.hpp"
+#include "io/console.hpp"
+#include "run/inflow.hpp"
+#include "run/initial_state.hpp"
+#include "sediment/sediment_parameters.hpp"
+
+namespace vq {
+
+void start_up(ModelState& s, const InflowRecord* inflow)
+{
+    dinput(s);
+    // The grain parameters follow from the grids just read; their lines
+    // belong to the input phase of the console.
+    if (!switch_equals(s.sedsw, "no")) sediment_parameters(s);
+    ConsoleLine().text("end of dinput").print();
+    if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
+    inflow_setup(s);
+    initstate(s);
+    // The text of the input files is gone; hand its memory back to the
+    // system rather than keep it for the rest of the run.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    s.time = 0.0f;
+    ConsoleLine().text("dt       =").real(s.dt).print();
+    ConsoleLine().text("comp_time=").real(s.comp_time).print();
+}
+
+} // namespace vq

@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""Ensembles on this machine: the checks of the ensemble file, member folders
+built from the base, the statistics against a direct computation, failed
+members, and a rerun that redoes only what is missing or failed.
+
+    ensemble_test.py WRAPPER PROGRAM EXAMPLES_DIR
+"""
+
+import csv
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+import xarray as xr
+
+WRAPPER, PROGRAM, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "workflow"))
+from vqensemble import scenario, statistics  # noqa: E402
+
+BEACH = os.path.join(EXAMPLES, "beach")
+CRS_WKT = ('PROJCRS["ETRS89 / UTM zone 32N",BASEGEOGCRS["ETRS89",DATUM["European Terrestrial Reference System 1989",'
+           'ELLIPSOID["GRS 1980",6378137,298.257222101]]],CONVERSION["UTM zone 32N",METHOD["Transverse Mercator"],'
+           'PARAMETER["Latitude of natural origin",0],PARAMETER["Longitude of natural origin",9],'
+           'PARAMETER["Scale factor at natural origin",0.9996],PARAMETER["False easting",500000],'
+           'PARAMETER["False northing",0]],CS[Cartesian,2],AXIS["easting",east,ORDER[1],LENGTHUNIT["metre",1]],'
+           'AXIS["northing",north,ORDER[2],LENGTHUNIT["metre",1]],ID["EPSG",25832]]')
+
+
+def run(yaml_path, *args):
+    return subprocess.run([WRAPPER, yaml_path, "--program", PROGRAM] + list(args), capture_output=True, text=True)
+
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+class Refusals(unittest.TestCase):
+    """A bad ensemble file is refused before anything runs, naming the file and key."""
+
+    def test_cases(self):
+        d = tempfile.mkdtemp(prefix="vq_ens_bad.")
+        self.addCleanup(shutil.rmtree, d)
+        with open(os.path.join(d, "bad_table.csv"), "w") as f:
+            f.write("name,offset,speed\na,0.0,1\n")
+        with open(os.path.join(d, "nan_table.csv"), "w") as f:
+            f.write("name,offset\na,high\n")
+        with open(os.path.join(d, "short.csv"), "w") as f:
+            f.write("time,surface\n0,0\n50,1\n")
+        base = f"base: {BEACH}\n"
+        cases = [
+            ("not yaml", base + "members: [a\n", "not valid YAML"),
+            ("unknown top key", base + "member: {}\n", "unknown key 'member'"),
+            ("unknown parameter", base + "members: {product: {tide: [1]}}\n", "unknown key 'tide' in members.product"),
+            ("no base", "members: {product: {offset: [0]}}\n", "the key 'base' is missing"),
+            ("missing base", "base: nowhere\nmembers: {product: {offset: [0]}}\n", "base: no such folder"),
+            ("not a number", base + "members: {product: {offset: [0, x]}}\n", "'x' is not a number"),
+            ("unknown column", base + "members: {table: bad_table.csv}\n", "bad_table.csv: unknown column 'speed'"),
+            ("bad cell", base + "members: {table: nan_table.csv}\n", "nan_table.csv, row 1: offset: 'high' is not a number"),
+            ("missing inflow", base + "members: {product: {inflow: [none.csv]}}\n", "inflow: no such file"),
+            ("inflow too short", base + "members: {product: {inflow: [short.csv]}}\n", "ends 110 s before the end"),
+            ("weights", base + "members: {product: {offset: [0, 1]}, weights: {offset: [1]}}\n", "1 weights for 2 values"),
+            ("statistics", base + "members: {product: {offset: [0]}}\nstatistics: {percentiles: [150]}\n",
+             "statistics.percentiles: 150"),
+            ("output in base", base + f"output: {BEACH}/out\nmembers: {{product: {{offset: [0]}}}}\n", "never written to"),
+        ]
+        for what, text, message in cases:
+            with self.subTest(what):
+                path = os.path.join(d, "study.yaml")
+                with open(path, "w") as f:
+                    f.write(text)
+                r = run(path, "--cores", "1")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("_table.csv" if "column" in what or "cell" in what else "study.yaml", r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertFalse(os.path.exists(os.path.join(d, "study_results")), "nothing may run")
+
+
+class MemberFolders(unittest.TestCase):
+    """A member's folder is the base with the changed records and grids."""
+
+    def test_offset_roughness_inflow_duration(self):
+        d = tempfile.mkdtemp(prefix="vq_ens_member.")
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "one.yaml")
+        with open(path, "w") as f:
+            f.write(f"base: {BEACH}\nmembers:\n  product:\n    inflow_factor: [1.5]\n    offset: [0.35]\n"
+                    "    roughness_factor: [1.3]\n    duration: [80]\n")
+        from vqensemble import config, member
+
+        ens = config.load(path)
+        member.build(ens, ens.members[0], PROGRAM)
+        m = ens.member_dir(ens.members[0].name)
+        base, mine = scenario.Control(os.path.join(BEACH, "vornaquell.ctl")), scenario.Control(os.path.join(m, "vornaquell.ctl"))
+        self.assertEqual(mine.comp_time, 80.0)
+        # the wave keeps its times: 27 knots over 80 s sampling the base's 10 s series
+        self.assertEqual(mine.nts, 27)
+        t = np.linspace(0.0, 80.0, 27)
+        np.testing.assert_allclose(mine.ts, 1.5 * np.interp(t, np.linspace(0, 160, 17), base.ts), atol=1e-12)
+        nx, ny, _ = scenario.bathymetry_size(os.path.join(BEACH, "bathy.dat"))
+        bed = scenario.Grid(os.path.join(BEACH, "bathy.dat"), nx, ny, 2).values
+        bed_m = scenario.Grid(os.path.join(m, mine.name(4)), nx, ny, 2).values
+        np.testing.assert_array_equal(np.float32(bed_m), np.float32(bed - 0.35))
+        rough = scenario.Grid(os.path.join(BEACH, "rough.dat"), nx, ny, 5).values
+        rough_m = scenario.Grid(os.path.join(m, mine.name(7)), nx, ny, 5).values
+        np.testing.assert_array_equal(np.float32(rough_m), np.float32(rough * 1.3))
+        # unchanged inputs are the base's own files; the base is untouched
+        self.assertEqual(os.path.realpath(os.path.join(m, "occ.dat")), os.path.realpath(os.path.join(BEACH, "occ.dat")))
+        self.assertEqual(mine.records[5].items, base.records[5].items)
+
+    def test_inflow_file(self):
+        d = tempfile.mkdtemp(prefix="vq_ens_inflow.")
+        self.addCleanup(shutil.rmtree, d)
+        with open(os.path.join(d, "wave.csv"), "w") as f:
+            f.write("# a measured record\ntime,surface\n0,0\n7,0.4\n30,1.2\n95,-0.2\n200,0\n")
+        with open(os.path.join(d, "m.csv"), "w") as f:
+            f.write("name,inflow,inflow_factor\nw,wave.csv,2\n")
+        path = os.path.join(d, "one.yaml")
+        with open(path, "w") as f:
+            f.write(f"base: {BEACH}\nmembers: {{table: m.csv}}\n")
+        from vqensemble import config, forcing, member
+
+        ens = config.load(path)
+        command = member.build(ens, ens.members[0], PROGRAM)
+        mine = scenario.Control(os.path.join(ens.member_dir("w"), "vornaquell.ctl"))
+        if forcing.program_has_inflow(PROGRAM):
+            self.assertIn("--inflow", command)
+        else:  # sampled into record 3 over the base's 160 s
+            self.assertEqual(mine.nts, 27)
+            t = np.linspace(0.0, 160.0, 27)
+            np.testing.assert_allclose(mine.ts, 2 * np.interp(t, [0, 7, 30, 95, 200], [0, 0.4, 1.2, -0.2, 0]),
+                                       atol=1e-12)
+
+
+class LocalRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="vq_ens_local.")
+        with open(os.path.join(cls.dir, "members.csv"), "w") as f:
+            f.write("name,inflow_factor,offset,roughness_factor,duration,weight\n")
+            for k, (a, o, r) in enumerate([(0.5, 0, 1), (0.8, 0.2, 1), (1.0, 0, 2), (1.2, 0.4, 1),
+                                           (1.5, 0, 1), (1.5, 0.3, 1.5), (1.8, 0, 1), (2.0, 0.2, 1)]):
+                f.write(f"r{k},{a},{o},{r},100,{k % 3 + 1}\n")
+            f.write("broken,1e6,0,1,100,1\n")  # the solution blows up: exit 3
+        with open(os.path.join(cls.dir, "gauges.txt"), "w") as f:
+            f.write("sea 10 20\nbeach 60 20\n")
+        cls.base = os.path.join(cls.dir, "base")
+        shutil.copytree(BEACH, cls.base)
+        shutil.copy(os.path.join(cls.dir, "gauges.txt"), cls.base)
+        with open(os.path.join(cls.base, "georef.json"), "w") as f:
+            json.dump({"format": "vornaquell-georef", "version": 1, "crs_wkt": CRS_WKT, "epsg": 25832, "dx": 5.0,
+                       "nx": 120, "ny": 40, "offshore": "west", "turn_degrees": 0,
+                       "cell_centre_transform": [500002.5, 5.0, 0.0, 6000002.5, 0.0, 5.0]}, f)
+        cls.yaml = os.path.join(cls.dir, "study.yaml")
+        with open(cls.yaml, "w") as f:
+            f.write("base: base\nmembers: {table: members.csv}\nstatistics: {percentiles: [10, 50, 90], thresholds: [0.2, 0.5]}\n")
+        cls.first = run(cls.yaml, "--cores", "4")
+        cls.out = os.path.join(cls.dir, "study_results")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def test_1_statistics_and_members(self):
+        self.assertEqual(self.first.returncode, 0, self.first.stderr)
+        self.assertIn("member broken failed (3:", self.first.stderr)
+        rows = {r["name"]: r for r in read_csv(os.path.join(self.out, "members.csv"))}
+        self.assertEqual(rows["broken"]["status"], "failed")
+        self.assertIn("no longer finite", rows["broken"]["message"])
+        names = [f"r{k}" for k in range(8)]
+        for n in names:
+            self.assertEqual(rows[n]["status"], "ok")
+            self.assertEqual(rows[n]["exit_status"], "0")
+            self.assertGreaterEqual(float(rows[n]["inundated_area_m2"]), 0.0)
+            self.assertNotEqual(rows[n]["arrival_s_sea"], "")
+        self.assertGreater(float(rows["r7"]["inundated_area_m2"]), 0.0)
+        self.assertGreater(float(rows["r7"]["max_depth_dry_land_m"]), float(rows["r0"]["max_depth_dry_land_m"]))
+        w = np.array([k % 3 + 1 for k in range(8)], dtype=float)
+        ds = {n: xr.open_dataset(os.path.join(self.out, "members", n, "output", "vornaquell.nc"), decode_times=False)
+              for n in names}
+        depth = np.stack([ds[n].max_depth.values for n in names]).astype(float)
+        speed = np.nan_to_num(np.stack([ds[n].max_speed.values for n in names]).astype(float))
+        with xr.open_dataset(os.path.join(self.out, "ensemble.nc"), decode_times=False) as e:
+            self.assertEqual(e.attrs["member_names"], " ".join(names))
+            self.assertEqual(e.attrs["left_out"], "broken")
+            # the grid mapping of the base's georef.json
+            self.assertEqual(e.crs.attrs["crs_wkt"], CRS_WKT)
+            self.assertEqual(e.max_depth_max.attrs["grid_mapping"], "crs")
+            np.testing.assert_array_equal(e.x.values, 500002.5 + 5.0 * np.arange(120))
+            np.testing.assert_array_equal(e.y.values, 6000002.5 + 5.0 * np.arange(40))
+            np.testing.assert_array_equal(e.max_depth_max.values, depth.max(axis=0).astype(np.float32))
+            np.testing.assert_allclose(e.max_depth_mean.values, (w[:, None, None] * depth).sum(0) / w.sum(), rtol=1e-6)
+            p = e.max_depth_percentile.values
+            # weighted percentile by its definition, cell by cell
+            for (j, i) in [(20, 30), (20, 60), (5, 45), (39, 70)]:
+                order = np.argsort(depth[:, j, i], kind="stable")
+                cum = np.cumsum(w[order]) / w.sum()
+                for k, q in enumerate([0.1, 0.5, 0.9]):
+                    self.assertEqual(p[k, j, i], np.float32(depth[order[np.argmax(cum >= q - 1e-12)], j, i]))
+            for k, t in enumerate([0.2, 0.5]):
+                np.testing.assert_allclose(e.exceedance_probability.values[k], (w[:, None, None] * (depth > t)).sum(0) / w.sum(),
+                                           rtol=1e-6)
+            wet = ~np.isnan(e.max_speed_max.values)
+            np.testing.assert_array_equal(e.max_speed_max.values[wet], speed.max(0)[wet].astype(np.float32))
+            self.assertGreater(float(e.exceedance_probability.values[0].max()), 0.9)
+
+    def test_2_rerun_redoes_missing_and_failed(self):
+        def stamp(n):
+            return os.stat(os.path.join(self.out, "members", n, "status.json")).st_mtime_ns
+        kept = {n: stamp(n) for n in ("r0", "r1", "r2", "r4", "r5", "r6", "r7")}
+        failed = stamp("broken")
+        os.remove(os.path.join(self.out, "members", "r3", "status.json"))  # interrupted
+        again = run(self.yaml, "--cores", "4")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        for n, t in kept.items():
+            self.assertEqual(stamp(n), t, f"{n} ran again")
+        self.assertTrue(os.path.isfile(os.path.join(self.out, "members", "r3", "status.json")))
+        self.assertNotEqual(stamp("broken"), failed, "a failed member runs again")
+        self.assertIn("member broken failed", again.stderr)
+
+
+class WeightedPercentiles(unittest.TestCase):
+    def test_table(self):
+        x = np.array([3.0, 1.0, 2.0, 4.0])
+        for w, p, expected in [
+            ([1, 1, 1, 1], 50, 2.0),  # half of the weight reached at the second value
+            ([1, 1, 1, 1], 50.0001, 3.0),
+            ([1, 1, 1, 1], 100, 4.0),
+            ([1, 1, 1, 1], 1, 1.0),
+            ([0, 1, 0, 1], 50, 1.0),  # weightless members never decide
+            ([0, 0, 0, 1], 10, 4.0),
+            ([1, 0.1, 0.1, 0.1], 60, 3.0),
+        ]:
+            with self.subTest(w=w, p=p):
+                got = statistics.weighted_percentiles(x[:, None], np.array(w, dtype=float), [p])[0, 0]
+                self.assertEqual(got, expected)
+        equal = np.random.default_rng(1).random((16, 5))
+        np.testing.assert_array_equal(
+            statistics.weighted_percentiles(equal, np.ones(16), [10, 50, 90]),
+            np.percentile(equal, [10, 50, 90], axis=0, method="inverted_cdf"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,78 @@
+#pragma once
+// A small sediment grid built in code: still water of uniform depth over a
+// flat bed of 0.2 mm sand, nothing non-erodible, 1 s steps on a 10 m grid.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sediment/sediment_parameters.hpp"
+#include "sediment/sediment_routines.hpp"
+#include "state/model_state.hpp"
+#include "support/still_water.hpp"
+
+namespace vq::testing {
+
+struct SedimentGrid {
+    ModelState s;
+
+    SedimentGrid(int nx, int ny, float depth = 2.0f)
+    {
+        set_basin(s, nx, ny, 10.0f, [depth](int, int) { return -depth; });
+        s.allocate_sediment();
+        s.pi = 3.1415927f;
+        s.g = 9.81f;
+        s.dt = 1.0f;
+        s.density = 2.65f;
+        s.porosity = 0.4f;
+        for_cells([&](int i, int j) {
+            s.d50(i, j) = 0.0002f;
+            s.msf(i, j) = 8.0f;
+            s.mask(i, j) = 0.0f;
+        });
+    }
+
+    // Every cell i = 1..nx, j = 1..ny (never the halo).
+    template <class F>
+    void for_cells(F&& f)
+    {
+        for_each_cell(s, f);
+    }
+
+    // The derivation at the end of input, with its console lines captured,
+    // and the reference bed taken from the bed as it stands.
+    std::string prepare()
+    {
+        ::testing::internal::CaptureStdout();
+        sediment_parameters(s);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        for_cells([&](int i, int j) { s.dep0(i, j) = s.dep(i, j); });
+        return out;
+    }
+
+    // A uniform flux field, the same on every face.
+    void uniform_flux(float qx, float qy)
+    {
+        for_each_place(s, [&](int i, int j) {
+            s.qx(i, j) = qx;
+            s.qy(i, j) = qy;
+        });
+    }
+
+    // The flow-derived fields and the bed-load rates, as the sediment step
+    // computes them before the barrier of dry neighbours.
+    void flow_and_bed_load()
+    {
+        clear_work_fields(s);
+        depth_and_wet_flags(s);
+        face_masks(s);
+        cell_velocities_and_friction(s);
+        bed_slopes(s);
+        slope_critical_shields(s);
+        shields_x(s);
+        bed_load_x(s);
+        shields_y(s);
+        bed_load_y(s);
+    }
+};
+
+} // namespace vq::testing

@@ -1,0 +1,317 @@
+"""The ensemble's products: one CF NetCDF file of per-cell statistics and
+members.csv, one row per member.
+
+Members that failed are listed in members.csv with their message and left
+out of the statistics (with a warning naming them); the weights of the
+others are used as they are (the statistics divide by their sum).
+"""
+
+import csv
+import json
+import math
+import os
+import sys
+
+import numpy as np
+import xarray as xr
+
+from vqensemble import statistics
+
+# Depth from which a cell counts as wet (the model's own threshold), and the
+# rise of the surface that marks the arrival in a cell wet at the start.
+WET_DEPTH = np.float32(0.1)
+ARRIVAL_RISE = np.float32(0.05)
+FILL = np.float32(9.96921e36)
+# Values of all members for this many cells at a time.
+CELLS_PER_PASS = 4_000_000
+
+
+def warn(text):
+    print(f"vornaquell-ensemble: warning: {text}", file=sys.stderr)
+
+
+def member_nc(ens, name):
+    return os.path.join(ens.member_dir(name), "output", "vornaquell.nc")
+
+
+def gauge_arrivals(path):
+    """Gauge name -> earliest arrival (s, as the model wrote the time; None:
+    never), by the arrival rule of the maxima."""
+    series = {}
+    try:
+        with open(path, newline="", encoding="utf-8") as f:
+            for row in csv.DictReader(f):
+                series.setdefault(row["gauge"], []).append(
+                    (row["time"], np.float32(row["surface"]), np.float32(row["depth"]))
+                )
+    except (OSError, KeyError, ValueError):
+        return {}
+    out = {}
+    for name, rows in series.items():
+        t0, s0, d0 = rows[0]
+        wet = d0 >= WET_DEPTH
+        out[name] = None
+        for t, s, d in rows[1:]:
+            if (wet and s >= np.float32(s0 + ARRIVAL_RISE)) or (not wet and d >= WET_DEPTH):
+                out[name] = t
+                break
+    return out
+
+
+def member_summary(ens, name):
+    """Inundated area and largest depth on land dry at the start (bed above
+    the member's still water), from its NetCDF file."""
+    with xr.open_dataset(member_nc(ens, name), decode_times=False) as ds:
+        depth = ds["max_depth"].values
+        if ds.sizes.get("time", 0) > 0:
+            bed0 = (ds["bed"].isel(time=0) - ds["bed_change"].isel(time=0)).values
+        else:
+            bed0 = None
+    if bed0 is None:
+        return math.nan, math.nan
+    dry = bed0 > 0.0
+    flooded = dry & (depth > 0.0)
+    area = float(flooded.sum()) * ens.dx * ens.dx
+    largest = depth[dry].max() if dry.any() else np.float32(0.0)
+    return area, largest
+
+
+def read_block(ens, names, var, rows):
+    values = []
+    for name in names:
+        with xr.open_dataset(member_nc(ens, name), decode_times=False) as ds:
+            values.append(ds[var].isel(y=rows).values.astype(np.float64))
+    return np.stack(values)
+
+
+def cell_statistics(ens, names, w):
+    ny, nx = ens.ny, ens.nx
+    np_, nt = len(ens.percentiles), len(ens.thresholds)
+    out = {
+        "max_depth_max": np.zeros((ny, nx)),
+        "max_depth_mean": np.zeros((ny, nx)),
+        "max_depth_percentile": np.zeros((np_, ny, nx)),
+        "exceedance_probability": np.zeros((nt, ny, nx)),
+        "max_speed_max": np.zeros((ny, nx)),
+        "max_speed_mean": np.zeros((ny, nx)),
+        "max_speed_percentile": np.zeros((np_, ny, nx)),
+        "arrival_time_min": np.zeros((ny, nx)),
+        "arrival_time_max": np.zeros((ny, nx)),
+        "arrival_time_mean": np.zeros((ny, nx)),
+        "arrival_time_percentile": np.zeros((np_, ny, nx)),
+        "arrival_probability": np.zeros((ny, nx)),
+    }
+    step = max(1, CELLS_PER_PASS // max(1, len(names) * nx))
+    for j0 in range(0, ny, step):
+        rows = slice(j0, min(ny, j0 + step))
+        depth = read_block(ens, names, "max_depth", rows)
+        out["max_depth_max"][rows] = depth.max(axis=0)
+        out["max_depth_mean"][rows] = statistics.weighted_mean(depth, w)
+        out["max_depth_percentile"][:, rows] = statistics.weighted_percentiles(depth, w, ens.percentiles)
+        out["exceedance_probability"][:, rows] = statistics.exceedance(depth, w, ens.thresholds)
+        del depth
+        speed = read_block(ens, names, "max_speed", rows)
+        never_wet = np.isnan(speed).all(axis=0)
+        speed = np.nan_to_num(speed, nan=0.0)  # never wet: no flow
+        for key, v in (
+            ("max_speed_max", speed.max(axis=0)),
+            ("max_speed_mean", statistics.weighted_mean(speed, w)),
+        ):
+            out[key][rows] = np.where(never_wet, np.nan, v)
+        out["max_speed_percentile"][:, rows] = np.where(
+            never_wet, np.nan, statistics.weighted_percentiles(speed, w, ens.percentiles)
+        )
+        del speed
+        arrival = read_block(ens, names, "arrival_time", rows)
+        reached = ~np.isnan(arrival)
+        arrival = np.where(reached, arrival, np.inf)
+        share = np.tensordot(w, reached.astype(np.float64), axes=(0, 0))
+        out["arrival_probability"][rows] = share / w.sum()
+        with np.errstate(invalid="ignore", divide="ignore"):
+            mean = np.tensordot(w, np.where(reached, arrival, 0.0), axes=(0, 0)) / share
+        out["arrival_time_mean"][rows] = np.where(share > 0.0, mean, np.nan)
+        out["arrival_time_min"][rows] = arrival.min(axis=0)
+        out["arrival_time_max"][rows] = arrival.max(axis=0)
+        out["arrival_time_percentile"][:, rows] = statistics.weighted_percentiles(arrival, w, ens.percentiles)
+        del arrival
+    for k in ("arrival_time_min", "arrival_time_max", "arrival_time_percentile"):
+        out[k][np.isinf(out[k])] = np.nan
+    return out
+
+
+VARIABLES = {
+    "max_depth_max": ("m", "ensemble maximum of the largest water depth", "sea_floor_depth_below_sea_surface"),
+    "max_depth_mean": ("m", "weighted mean of the largest water depth", "sea_floor_depth_below_sea_surface"),
+    "max_depth_percentile": ("m", "weighted percentile of the largest water depth", None),
+    "exceedance_probability": ("1", "weighted probability that the largest water depth exceeds the threshold", None),
+    "max_speed_max": ("m s-1", "ensemble maximum of the largest speed", "sea_water_speed"),
+    "max_speed_mean": ("m s-1", "weighted mean of the largest speed (0 in members where the cell stays dry)", None),
+    "max_speed_percentile": ("m s-1", "weighted percentile of the largest speed", None),
+    "arrival_time_min": ("s", "earliest arrival time of the flood over the members", None),
+    "arrival_time_max": ("s", "latest arrival time of the flood; undefined where a member never reaches the cell", None),
+    "arrival_time_mean": ("s", "weighted mean arrival time over the members that reach the cell", None),
+    "arrival_time_percentile": ("s", "weighted percentile of the arrival time (never reached counts as latest)", None),
+    "arrival_probability": ("1", "weighted probability that the flood reaches the cell", None),
+    "bed": ("m", "bed elevation of the base scenario, positive up, from the still water of the base", None),
+}
+
+
+def read_georef(ens):
+    path = os.path.join(ens.base, "georef.json")
+    if not os.path.isfile(path):
+        return None
+    try:
+        with open(path, encoding="utf-8") as f:
+            g = json.load(f)
+        t = [float(v) for v in g["cell_centre_transform"]]
+        if g.get("format") != "vornaquell-georef" or len(t) != 6 or not isinstance(g["crs_wkt"], str):
+            raise ValueError
+    except (OSError, ValueError, KeyError, TypeError):
+        raise SystemExit(f"vornaquell-ensemble: {path}: not a georeference file (format, crs_wkt, cell_centre_transform)")
+    return g
+
+
+def dataset(ens, names, weights, stats, coords_from, georef):
+    with xr.open_dataset(member_nc(ens, coords_from), decode_times=False) as ds:
+        x, y = ds["x"].values, ds["y"].values
+        xattrs, yattrs = dict(ds["x"].attrs), dict(ds["y"].attrs)
+        bed = None
+        if ds.sizes.get("time", 0) > 0:
+            # the member's initial bed, lowered by its offset: back to the base's
+            offset = ens.by_name[coords_from].offset
+            bed = ((ds["bed"].isel(time=0) - ds["bed_change"].isel(time=0)).values.astype(np.float64) + offset)
+    if bed is not None:
+        stats = dict(stats, bed=bed)
+    transpose = False
+    if georef is not None:
+        a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
+        i, j = np.arange(ens.nx), np.arange(ens.ny)
+        if a2 == 0.0 and b1 == 0.0:
+            x, y = a0 + a1 * i, b0 + b2 * j
+        elif a1 == 0.0 and b2 == 0.0:  # turned by a quarter: the model's rows run along the site's x
+            transpose = True
+            x, y = a0 + a2 * j, b0 + b1 * i
+        else:
+            raise SystemExit(f"vornaquell-ensemble: {ens.base}/georef.json: the grid is not turned by a multiple of 90 degrees")
+        xattrs = {"units": "m", "standard_name": "projection_x_coordinate", "long_name": "easting of the cell centre", "axis": "X"}
+        yattrs = {"units": "m", "standard_name": "projection_y_coordinate", "long_name": "northing of the cell centre", "axis": "Y"}
+    data = {}
+    for key, (units, long_name, standard_name) in VARIABLES.items():
+        if key not in stats:
+            continue
+        v = stats[key].astype(np.float32)
+        if transpose:
+            v = np.swapaxes(v, -1, -2)
+        dims = ("y", "x")
+        if key.endswith("_percentile"):
+            dims = ("percentile",) + dims
+        if key == "exceedance_probability":
+            dims = ("threshold",) + dims
+        attrs = {"units": units, "long_name": long_name}
+        if standard_name:
+            attrs["standard_name"] = standard_name
+        if georef is not None:
+            attrs["grid_mapping"] = "crs"
+        data[key] = (dims, v, attrs)
+    if georef is not None:
+        crs = {"crs_wkt": georef["crs_wkt"], "spatial_ref": georef["crs_wkt"]}
+        if georef.get("epsg"):
+            crs["epsg_code"] = f"EPSG:{int(georef['epsg'])}"
+        data["crs"] = ((), np.int32(0), crs)
+    ds = xr.Dataset(
+        data,
+        coords={
+            "x": ("x", x, xattrs),
+            "y": ("y", y, yattrs),
+            "percentile": ("percentile", np.array(ens.percentiles), {"units": "percent", "long_name": "weighted percentile of the members"}),
+            "threshold": ("threshold", np.array(ens.thresholds), {"units": "m", "long_name": "threshold of the largest water depth"}),
+        },
+        attrs={
+            "Conventions": "CF-1.8",
+            "title": "Ensemble statistics of a vornaquell flood study",
+            "source": "vornaquell-ensemble",
+            "ensemble": ens.file,
+            "members": len(names),
+            "member_names": " ".join(names),
+            "member_weights": " ".join(repr(float(v)) for v in weights),
+            "left_out": " ".join(m.name for m in ens.members if m.name not in names),
+            "percentile_method": "smallest member value whose cumulative weight, in increasing order, reaches p/100 of the total weight",
+        },
+    )
+    return ds
+
+
+def write_nc(ds, path):
+    enc = {}
+    for k in ds.data_vars:
+        if k == "crs":
+            enc[k] = {"_FillValue": None}
+        else:
+            enc[k] = {"zlib": True, "complevel": 4, "_FillValue": FILL}
+    for k in ds.coords:
+        enc[k] = {"_FillValue": None}
+    tmp = path + ".tmp"
+    ds.to_netcdf(tmp, format="NETCDF4", encoding=enc)
+    os.replace(tmp, path)
+
+
+def write_members_csv(ens, rows, gauges, path):
+    cols = ["name", "inflow_factor", "offset", "roughness_factor", "inflow", "duration", "weight", "status",
+            "exit_status", "run_time_s", "message", "inundated_area_m2", "max_depth_dry_land_m"]
+    cols += [f"arrival_s_{g}" for g in gauges]
+    with open(path + ".tmp", "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f)
+        w.writerow(cols)
+        for r in rows:
+            w.writerow(["" if r.get(c) is None else r.get(c) for c in cols])
+    os.replace(path + ".tmp", path)
+
+
+def fmt(v):
+    """Shortest text that reads back as the value (a model value as float)."""
+    if v is None or (isinstance(v, (float, np.floating)) and math.isnan(v)):
+        return ""
+    if isinstance(v, np.float32):
+        return str(v)
+    return repr(v) if isinstance(v, float) else v
+
+
+def main(ens, nc_path, csv_path):
+    rows, ok, weights, gauge_names = [], [], [], []
+    for m in ens.members:
+        s = ens.status(m.name)
+        row = {"name": m.name, "inflow_factor": fmt(m.inflow_factor), "offset": fmt(m.offset),
+               "roughness_factor": fmt(m.roughness_factor),
+               "inflow": os.path.relpath(m.inflow, ens.dir) if m.inflow else "",
+               "duration": fmt(m.duration if m.duration is not None else ens.control.comp_time),
+               "weight": fmt(m.weight)}
+        if s is None:
+            s = {"exit_status": None, "message": "the member has not run", "run_time_s": None}
+        row["exit_status"] = s["exit_status"]
+        row["run_time_s"] = s.get("run_time_s")
+        if s["exit_status"] == 0:
+            row["status"] = "ok"
+            row["inundated_area_m2"], row["max_depth_dry_land_m"] = (fmt(v) for v in member_summary(ens, m.name))
+            if ens.gauges:
+                arr = gauge_arrivals(os.path.join(ens.member_dir(m.name), "output", "gauges.csv"))
+                for g in arr:
+                    if g not in gauge_names:
+                        gauge_names.append(g)
+                for g, t in arr.items():
+                    row[f"arrival_s_{g}"] = "never" if t is None else t
+            ok.append(m.name)
+            weights.append(m.weight)
+        else:
+            row["status"] = "failed"
+            row["message"] = s.get("message", "")
+            warn(f"member {m.name} failed ({s['exit_status']}: {row['message']}); it is left out of the aggregate")
+        rows.append(row)
+    write_members_csv(ens, rows, gauge_names, csv_path)
+    if not ok:
+        raise SystemExit("vornaquell-ensemble: every member failed; no statistics (see members.csv)")
+    w = np.array(weights, dtype=np.float64)
+    if w.sum() <= 0.0:
+        raise SystemExit("vornaquell-ensemble: the members that ran have a total weight of 0; no statistics")
+    stats = cell_statistics(ens, ok, w)
+    ds = dataset(ens, ok, weights, stats, ok[0], read_georef(ens))
+    write_nc(ds, nc_path)

@@ -1,0 +1,339 @@
+"""The ensemble file: a base scenario and its members, checked before anything runs.
+
+    base: ../beach                  # the base scenario folder (never written to)
+    gauges: gauges.txt              # optional; default the base's gauges.txt when it has one
+    output: results                 # optional; default <name of this file>_results
+    members:
+      product:                      # every combination of the lists ...
+        inflow_factor: [0.5, 1.0]
+        offset: [0.0, 0.5]
+      weights:                      # ... optional weights per list, multiplied
+        inflow_factor: [0.3, 0.7]
+    # or   members: {table: members.csv}   (a column per parameter, one row a member)
+    statistics:
+      percentiles: [50, 90]
+      thresholds: [0.5, 1.0, 2.0]
+    resources:                      # per member on a cluster
+      threads: 4
+      runtime: 60                   # minutes
+      mem_mb: 2000
+
+Relative paths are taken from the folder of the ensemble file.
+"""
+
+import csv
+import itertools
+import json
+import math
+import os
+import re
+
+import yaml
+
+from vqensemble import scenario
+
+PARAMETERS = ("inflow_factor", "offset", "roughness_factor", "inflow", "duration")
+NUMERIC = ("inflow_factor", "offset", "roughness_factor", "duration", "weight")
+DEFAULTS = {"inflow_factor": 1.0, "offset": 0.0, "roughness_factor": 1.0, "inflow": "", "duration": None, "weight": 1.0}
+TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources")
+STAT_KEYS = ("percentiles", "thresholds")
+RESOURCE_KEYS = ("threads", "runtime", "mem_mb")
+# The model uses at most one thread for this many cells.
+CELLS_PER_THREAD = 8192
+# Resident memory of a run: the fields and the products per cell, plus the program.
+BYTES_PER_CELL = 600
+BASE_MEMORY_MB = 100
+
+
+class EnsembleError(Exception):
+    """A fault of the ensemble file or its members; the message names the file and key."""
+
+
+class Member:
+    def __init__(self, name, values, where):
+        self.name = name
+        self.where = where  # file and key or line, for messages
+        self.inflow_factor = values["inflow_factor"]
+        self.offset = values["offset"]
+        self.roughness_factor = values["roughness_factor"]
+        self.inflow = values["inflow"]  # absolute path or ''
+        self.duration = values["duration"]  # None: the base's
+        self.weight = values["weight"]
+
+    def parameters(self):
+        return {k: getattr(self, k) for k in PARAMETERS + ("weight",)}
+
+    def key(self):
+        """The member's parameters as one text: a change reruns the member."""
+        return json.dumps(self.parameters(), sort_keys=True)
+
+
+class Ensemble:
+    def __init__(self, path, output=None):
+        self.path = os.path.abspath(path)
+        self.dir = os.path.dirname(self.path)
+        self.file = os.path.basename(path)
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                doc = yaml.safe_load(f)
+        except OSError as e:
+            raise EnsembleError(f"{path}: cannot read the ensemble file ({e.strerror})")
+        except yaml.YAMLError as e:
+            raise EnsembleError(f"{path}: not valid YAML: {e}".replace("\n", " "))
+        if not isinstance(doc, dict):
+            raise EnsembleError(f"{path}: the ensemble file must be a mapping of keys (base, members, ...)")
+        self._known(doc, TOP_KEYS, "")
+        for k in ("base", "members"):
+            if k not in doc:
+                raise EnsembleError(f"{self.file}: the key '{k}' is missing")
+        self.base = self._path(doc["base"], "base")
+        if not os.path.isdir(self.base):
+            raise EnsembleError(f"{self.file}: base: no such folder: {self.base}")
+        try:
+            self.control = scenario.Control(os.path.join(self.base, scenario.CONTROL))
+            for n, name in self.control.input_files().items():
+                if not os.path.isfile(os.path.join(self.base, name)):
+                    raise scenario.ScenarioError(
+                        f"{os.path.join(self.base, scenario.CONTROL)}, record {n}: the file {name} is not in the base folder"
+                    )
+            bathy = os.path.join(self.base, self.control.name(4))
+            self.nx, self.ny, self.dx = scenario.bathymetry_size(bathy)
+        except scenario.ScenarioError as e:
+            raise EnsembleError(f"{self.file}: base: {e}")
+        self.gauges = self._gauges(doc.get("gauges"))
+        out = doc.get("output", os.path.splitext(self.file)[0] + "_results")
+        if not isinstance(out, str) or not out:
+            raise EnsembleError(f"{self.file}: output: must be a folder name")
+        self.output = os.path.abspath(output) if output else self._path(out, "output")
+        if os.path.realpath(self.output) == os.path.realpath(self.base) or os.path.realpath(
+            self.output
+        ).startswith(os.path.realpath(self.base) + os.sep):
+            raise EnsembleError(f"{self.file}: output: {self.output} lies in the base folder, which is never written to")
+        self.percentiles, self.thresholds = self._statistics(doc.get("statistics", {}))
+        self.resources = self._resources(doc.get("resources", {}))
+        self.members = self._members(doc["members"])
+        if sum(m.weight for m in self.members) <= 0.0:
+            raise EnsembleError(f"{self.file}: members: the weights add up to 0")
+        self.by_name = {m.name: m for m in self.members}
+
+    # -- checks -----------------------------------------------------------
+
+    def _known(self, mapping, keys, where):
+        for k in mapping:
+            if k not in keys:
+                place = f" in {where}" if where else ""
+                raise EnsembleError(f"{self.file}: unknown key '{k}'{place} (known: {', '.join(keys)})")
+
+    def _path(self, value, key):
+        if not isinstance(value, str) or not value:
+            raise EnsembleError(f"{self.file}: {key}: must be a path")
+        return os.path.normpath(os.path.join(self.dir, value))
+
+    def _gauges(self, value):
+        """Absolute path of the gauge file: given, or the base's gauges.txt."""
+        if value is None:
+            p = os.path.join(self.base, "gauges.txt")
+            return p if os.path.isfile(p) else None
+        p = self._path(value, "gauges")
+        if not os.path.isfile(p):
+            raise EnsembleError(f"{self.file}: gauges: no such file: {p}")
+        return p
+
+    def _number_list(self, value, key, low=None, high=None):
+        if not isinstance(value, list) or not value:
+            raise EnsembleError(f"{self.file}: {key}: must be a list of numbers")
+        for v in value:
+            if isinstance(v, bool) or not isinstance(v, (int, float)) or not math.isfinite(v):
+                raise EnsembleError(f"{self.file}: {key}: {v!r} is not a number")
+            if (low is not None and v <= low) or (high is not None and v > high):
+                raise EnsembleError(f"{self.file}: {key}: {v} is outside ({low}, {high}]")
+        return [float(v) for v in value]
+
+    def _statistics(self, doc):
+        if not isinstance(doc, dict):
+            raise EnsembleError(f"{self.file}: statistics: must be a mapping")
+        self._known(doc, STAT_KEYS, "statistics")
+        p = self._number_list(doc.get("percentiles", [50, 90]), "statistics.percentiles", 0, 100)
+        t = self._number_list(doc.get("thresholds", [0.5, 1.0, 2.0]), "statistics.thresholds", 0)
+        return sorted(set(p)), sorted(set(t))
+
+    def _resources(self, doc):
+        if not isinstance(doc, dict):
+            raise EnsembleError(f"{self.file}: resources: must be a mapping")
+        self._known(doc, RESOURCE_KEYS, "resources")
+        out = {}
+        for k, v in doc.items():
+            if isinstance(v, bool) or not isinstance(v, int) or v <= 0:
+                raise EnsembleError(f"{self.file}: resources.{k}: {v!r} is not a positive integer")
+            out[k] = v
+        return out
+
+    def _value(self, key, raw, where):
+        if key == "inflow":
+            if raw in (None, ""):
+                return ""
+            p = os.path.normpath(os.path.join(self.dir, str(raw)))
+            if not os.path.isfile(p):
+                raise EnsembleError(f"{where}: inflow: no such file: {p}")
+            return p
+        if isinstance(raw, str):
+            try:
+                raw = float(raw)
+            except ValueError:
+                raise EnsembleError(f"{where}: {key}: '{raw}' is not a number")
+        if isinstance(raw, bool) or not isinstance(raw, (int, float)) or not math.isfinite(raw):
+            raise EnsembleError(f"{where}: {key}: {raw!r} is not a number")
+        v = float(raw)
+        if key in ("roughness_factor", "weight") and v < 0.0:
+            raise EnsembleError(f"{where}: {key}: {v} is negative")
+        if key == "duration" and v <= 0.0:
+            raise EnsembleError(f"{where}: duration: {v} is not positive")
+        return v
+
+    def _members(self, doc):
+        if not isinstance(doc, dict):
+            raise EnsembleError(f"{self.file}: members: must hold 'table' or 'product'")
+        self._known(doc, ("table", "product", "weights"), "members")
+        if ("table" in doc) == ("product" in doc):
+            raise EnsembleError(f"{self.file}: members: give either 'table' or 'product'")
+        rows = self._table(doc["table"]) if "table" in doc else self._product(doc["product"], doc.get("weights"))
+        if "table" in doc and "weights" in doc:
+            raise EnsembleError(f"{self.file}: members.weights: belongs to 'product'; a table has a weight column")
+        if not rows:
+            raise EnsembleError(f"{self.file}: members: no member")
+        width = max(3, len(str(len(rows))))
+        members, seen = [], set()
+        for k, (name, raw, where) in enumerate(rows, start=1):
+            name = name or f"m{k:0{width}d}"
+            if not re.fullmatch(r"[A-Za-z0-9_.-]+", name) or name in (".", ".."):
+                raise EnsembleError(f"{where}: name: '{name}' (letters, digits, '_', '-', '.' only)")
+            if name in seen:
+                raise EnsembleError(f"{where}: name: '{name}' is used twice")
+            seen.add(name)
+            values = dict(DEFAULTS)
+            for key, v in raw.items():
+                values[key] = self._value(key, v, where)
+            self._check_forcing(values, where)
+            members.append(Member(name, values, where))
+        return members
+
+    def _table(self, value):
+        path = self._path(value, "members.table")
+        try:
+            with open(path, newline="", encoding="utf-8") as f:
+                lines = [l for l in f if l.strip() and not l.lstrip().startswith("#")]
+        except OSError as e:
+            raise EnsembleError(f"{self.file}: members.table: cannot read {path} ({e.strerror})")
+        reader = csv.reader(lines)
+        table = os.path.basename(path)
+        header = [h.strip() for h in next(reader, [])]
+        for h in header:
+            if h not in ("name",) + PARAMETERS + ("weight",):
+                raise EnsembleError(
+                    f"{table}: unknown column '{h}' (known: name, {', '.join(PARAMETERS)}, weight)"
+                )
+        if len(set(header)) != len(header):
+            raise EnsembleError(f"{table}: a column is named twice")
+        rows = []
+        for n, row in enumerate(reader, start=2):
+            where = f"{table}, row {n - 1}"
+            if len(row) != len(header):
+                raise EnsembleError(f"{where}: {len(row)} values for {len(header)} columns")
+            cells = {h: c.strip() for h, c in zip(header, row)}
+            name = cells.pop("name", "")
+            rows.append((name, {k: v for k, v in cells.items() if v != "" or k == "inflow"}, where))
+        return rows
+
+    def _product(self, doc, weights):
+        if not isinstance(doc, dict) or not doc:
+            raise EnsembleError(f"{self.file}: members.product: must map parameters to lists")
+        self._known(doc, PARAMETERS, "members.product")
+        keys = list(doc)
+        for k in keys:
+            if not isinstance(doc[k], list) or not doc[k]:
+                raise EnsembleError(f"{self.file}: members.product.{k}: must be a non-empty list")
+        weights = weights or {}
+        if not isinstance(weights, dict):
+            raise EnsembleError(f"{self.file}: members.weights: must map parameters to lists")
+        self._known(weights, keys, "members.weights")
+        for k, w in weights.items():
+            self._number_list(w, f"members.weights.{k}", -1e-300)
+            if len(w) != len(doc[k]):
+                raise EnsembleError(
+                    f"{self.file}: members.weights.{k}: {len(w)} weights for {len(doc[k])} values"
+                )
+        rows = []
+        for combo in itertools.product(*(range(len(doc[k])) for k in keys)):
+            raw = {k: doc[k][c] for k, c in zip(keys, combo)}
+            w = 1.0
+            for k, c in zip(keys, combo):
+                if k in weights:
+                    w *= float(weights[k][c])
+            raw["weight"] = w
+            where = f"{self.file}: members.product (" + ", ".join(f"{k}={raw[k]}" for k in keys) + ")"
+            rows.append(("", raw, where))
+        return rows
+
+    def _check_forcing(self, values, where):
+        """An inflow file must be readable and cover the run."""
+        if not values["inflow"]:
+            return
+        from vqensemble import forcing
+
+        duration = values["duration"] or self.control.comp_time
+        try:
+            forcing.read_inflow(values["inflow"], duration)
+        except forcing.ForcingError as e:
+            raise EnsembleError(f"{where}: inflow: {e}")
+
+    # -- resources ----------------------------------------------------------
+
+    def cells(self):
+        return self.nx * self.ny
+
+    def thread_cap(self):
+        return max(1, self.cells() // CELLS_PER_THREAD)
+
+    def threads(self, cores, local):
+        """Threads of one member: on one machine, so that the members side by
+        side fill the cores without oversubscribing them; on a cluster, the
+        given number or what the grid can use (at most 8)."""
+        if not local:
+            return min(self.resources.get("threads", 8), self.thread_cap())
+        side_by_side = max(1, min(len(self.members), cores))
+        return max(1, min(self.thread_cap(), cores // side_by_side))
+
+    def mem_mb(self):
+        if "mem_mb" in self.resources:
+            return self.resources["mem_mb"]
+        return BASE_MEMORY_MB + math.ceil(self.cells() * BYTES_PER_CELL / 1e6)
+
+    def runtime(self):
+        return self.resources.get("runtime", 60)
+
+    # -- results --------------------------------------------------------------
+
+    def member_dir(self, name):
+        return os.path.join(self.output, "members", name)
+
+    def status_path(self, name):
+        return os.path.join(self.member_dir(name), "status.json")
+
+    def status(self, name):
+        try:
+            with open(self.status_path(name), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def retry_failed(self):
+        """Sets the failed members aside so that they run again: their status
+        is kept as status.failed.json."""
+        for m in self.members:
+            s = self.status(m.name)
+            if s is not None and s.get("exit_status") != 0:
+                os.replace(self.status_path(m.name), os.path.join(self.member_dir(m.name), "status.failed.json"))
+
+
+def load(path, output=None):
+    return Ensemble(path, output)

@@ -1,0 +1,139 @@
+"""One member: its folder built from the base, the model run in it, the
+outcome kept in status.json (also when the run fails)."""
+
+import json
+import os
+import shutil
+import subprocess
+import time
+
+from vqensemble import forcing, scenario
+
+# Files the model writes into its folder: an input of that name is copied,
+# never linked, so that the base is never written to.
+MODEL_WRITES = ("depth.mdt", "checkwrite.dat")
+OPTIONS = ["--maxima", "--netcdf"]
+
+
+def _items_text(items):
+    out = []
+    for it in items:
+        if it.startswith("\0"):
+            out.append("'" + it[1:].replace("'", "''") + "'")
+        else:
+            out.append(it)
+    return ", ".join(out)
+
+
+def _link(src, dst):
+    if os.path.basename(dst) in MODEL_WRITES:
+        shutil.copyfile(src, dst)
+    else:
+        os.symlink(os.path.realpath(src), dst)
+
+
+def build(ens, m, program):
+    """Builds the member's folder from the base; returns the model's command line."""
+    d = ens.member_dir(m.name)
+    if os.path.lexists(d):
+        shutil.rmtree(d)
+    os.makedirs(os.path.join(d, "output"))
+    c = ens.control
+    changes, note = {}, f"   ensemble member {m.name}"
+    duration = m.duration if m.duration is not None else c.comp_time
+    r1 = list(c.records[1].items)
+    if duration != c.comp_time:
+        r1[1] = scenario.number_text(duration)
+        changes[1] = _items_text(r1) + note
+    args = list(OPTIONS)
+    inflow = forcing.read_inflow(m.inflow, duration) if m.inflow else None
+    if inflow is not None and forcing.program_has_inflow(program):
+        forcing.write_scaled_inflow(os.path.join(d, "inflow.csv"), *inflow, m.inflow_factor)
+        args += ["--inflow", "inflow.csv"]
+        rec3 = forcing.record3(c, duration, 1.0) if duration != c.comp_time else None
+    else:
+        rec3 = forcing.record3(c, duration, m.inflow_factor, inflow)
+    if rec3 is not None:
+        nts, ts = rec3
+        if nts != c.nts:
+            r2 = list(c.records[2].items)
+            r2[2] = str(nts)
+            changes[2] = _items_text(r2) + note
+        changes[3] = " ".join(scenario.number_text(v) for v in ts) + note
+    files = c.input_files()
+    rewritten = {}
+    if m.offset != 0.0:
+        g = scenario.Grid(os.path.join(ens.base, files[4]), ens.nx, ens.ny, scenario.DECIMALS[4])
+        # The still water rises by the offset: the bed, measured from it, sinks.
+        g.values = g.values + m.offset if c.isign != 0 else g.values - m.offset
+        rewritten[4] = g
+    if m.roughness_factor != 1.0:
+        if c.irgh == 0:
+            r6 = list(c.records[6].items)
+            r6[1] = scenario.number_text(c.rgh0 * m.roughness_factor)
+            changes[6] = _items_text(r6) + note
+        else:
+            g = scenario.Grid(os.path.join(ens.base, files[7]), ens.nx, ens.ny, scenario.DECIMALS[7])
+            g.values = g.values * m.roughness_factor
+            rewritten[7] = g
+    for n, name in files.items():
+        local = name
+        if n in rewritten or "/" in name or name in ("", ".", ".."):
+            local = f"ens_r{n:02d}.dat"
+            changes[n] = f"'{local}'" + note
+        dst = os.path.join(d, local)
+        if n in rewritten:
+            rewritten[n].write(dst)
+        elif not os.path.lexists(dst):
+            _link(os.path.join(ens.base, name), dst)
+    if ens.gauges:
+        _link(ens.gauges, os.path.join(d, "gauges.txt"))
+        args += ["--gauges", "gauges.txt"]
+    c.write(os.path.join(d, scenario.CONTROL), changes)
+    return [program] + args
+
+
+def _message(stderr_path, status):
+    try:
+        with open(stderr_path, encoding="utf-8", errors="replace") as f:
+            lines = [l.strip() for l in f if l.strip() and not l.startswith("warning")]
+    except OSError:
+        lines = []
+    if lines:
+        return lines[-1]
+    return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
+
+
+def run(ens, name, program, threads):
+    m = ens.by_name[name]
+    d = ens.member_dir(name)
+    status = {"name": name, "parameters": m.parameters(), "threads": threads}
+    try:
+        command = build(ens, m, program)
+    except (OSError, scenario.ScenarioError, forcing.ForcingError) as e:
+        os.makedirs(d, exist_ok=True)
+        status.update(exit_status=1, run_time_s=0.0, message=f"member folder: {e}")
+        _write_status(ens, name, status)
+        return
+    env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    start = time.monotonic()
+    with open(os.path.join(d, "console.txt"), "wb") as out, open(os.path.join(d, "stderr.txt"), "wb") as err:
+        try:
+            rc = subprocess.call(command, cwd=d, stdout=out, stderr=err, env=env)
+        except OSError as e:
+            rc = 127
+            err.write(f"{program}: cannot start the program ({e.strerror})\n".encode())
+    elapsed = time.monotonic() - start
+    status.update(exit_status=rc, run_time_s=round(elapsed, 3), command=command[1:])
+    status["message"] = "" if rc == 0 else _message(os.path.join(d, "stderr.txt"), rc)
+    if rc == 0 and not os.path.isfile(os.path.join(d, "output", "vornaquell.nc")):
+        status.update(exit_status=1, message="the run wrote no output/vornaquell.nc")
+    _write_status(ens, name, status)
+
+
+def _write_status(ens, name, status):
+    path = ens.status_path(name)
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        json.dump(status, f, indent=1, sort_keys=True)
+        f.write("\n")
+    os.replace(path + ".tmp", path)
