@@ -4,6 +4,7 @@
 #include "io/grid_file.hpp"
 #include "io/input_file.hpp"
 #include "io/list_reader.hpp"
+#include "io/output_file.hpp"
 
 namespace vq {
 

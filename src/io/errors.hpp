@@ -1,10 +1,12 @@
 #pragma once
-// Bad or unreadable input: the message names the file and what is wrong.
+// Files that cannot be read, are malformed, or cannot be written: the message
+// names the file and what is wrong.
 #include <stdexcept>
 #include <string>
 
 namespace vq {
 
+// Bad or unreadable input.
 struct InputError : std::runtime_error {
     explicit InputError(const std::string& msg) : std::runtime_error(msg) {}
 };

@@ -229,11 +229,4 @@ void append_header(std::string& out, const GridHeader& h)
     out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
-void write_text_file(const std::string& file, const std::string& text)
-{
-    OutputFile out(file);
-    out.write(text.data(), text.size());
-    out.close();
-}
-
 } // namespace vq

@@ -67,8 +67,6 @@ void write_grid_file(const std::string& file, const GridHeader& h, int decimals,
 // are to appear together).
 template <class Value> void write_grid(OutputFile& out, const GridHeader& h, int decimals, Value value);
 
-void write_text_file(const std::string& file, const std::string& text);
-
 // Appends the header line of a grid file.
 void append_header(std::string& out, const GridHeader& h);
 

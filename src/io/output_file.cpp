@@ -103,4 +103,11 @@ bool OutputFile::in_place() const
     return is_same_file(name_, dev_, ino_);
 }
 
+void write_text_file(const std::string &file, const std::string &text)
+{
+    OutputFile out(file);
+    out.write(text.data(), text.size());
+    out.close();
+}
+
 } // namespace vq

@@ -51,4 +51,7 @@ class OutputFile {
     ino_t ino_ = 0;
 };
 
+// The whole file at once.
+void write_text_file(const std::string &file, const std::string &text);
+
 } // namespace vq

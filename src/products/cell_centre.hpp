@@ -4,7 +4,8 @@
 
 namespace vq {
 
-// A cell counts as wet from this depth on, as in the snapshots.
+// A cell counts as wet from this depth on (m), in the snapshots and in every
+// product.
 inline constexpr float wet_depth = 0.1f;
 
 // The depth eta - zb, the same as the snapshots show it: 0 below 0.1 m.

@@ -10,23 +10,16 @@ namespace vq {
 
 namespace {
 
-void model_constants(ModelState& s)
+// The terms of the grid spacing and the computational window; the constants
+// of the model are set with the state itself.
+void grid_constants(ModelState& s)
 {
-    s.g = 9.81f;
-    s.pi = 3.1415927f;
-    s.relax = 1.0f;
-    s.tolq = 0.001f;
-    s.tole = 0.0001f;
-    s.hmin = 0.4f;
-    s.dmin = 0.00001f;
-    s.npass = 2;
     s.dx2 = s.dx * s.dx;
     s.dy2 = s.dy * s.dy;
     s.rdx2 = 1.0f / s.dx2;
     s.rdy2 = 1.0f / s.dy2;
-    s.g2dx = 4.905f / s.dx;
-    s.g2dy = 4.905f / s.dy;
-    s.wup = 1.0f;
+    s.g2dx = (0.5f * s.g) / s.dx; // g/2 is exact in binary: 4.905 to the last bit
+    s.g2dy = (0.5f * s.g) / s.dy;
     s.ilo = 1;
     s.ihi = s.nx;
     s.jlo = 2;
@@ -47,15 +40,21 @@ void face_beds(ModelState& s)
 }
 
 // The first estimate: half a cell per step at the celerity of the deepest
-// water of the input (at least 1 m deep).
+// water of the input (at least 1 m deep). The time step of the run never
+// falls below a hundredth of it, and that floor is at most 0.01 s.
+constexpr float first_step_cells = 0.5f;     // cells a long wave crosses in the first step
+constexpr float first_step_min_depth = 1.0f; // m
+constexpr float dtmin_divisor = 100.0f;
+constexpr float dtmin_cap = 0.01f; // s
+
 void first_time_step(ModelState& s)
 {
-    float hmax = 1.0f;
+    float hmax = first_step_min_depth;
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) hmax = std::max(hmax, s.D(i, j));
-    s.dt = 0.5f * std::min(s.dx, s.dy) / std::sqrt(s.g * hmax);
+    s.dt = first_step_cells * std::min(s.dx, s.dy) / std::sqrt(s.g * hmax);
     s.dtini = s.dt;
-    s.dtmin = std::min(s.dt / 100.0f, 0.01f);
+    s.dtmin = std::min(s.dt / dtmin_divisor, dtmin_cap);
     s.dtdx = s.dt / s.dx;
     s.dtdy = s.dt / s.dy;
     s.dt2dx = s.dt / (2.0f * s.dx);
@@ -137,7 +136,7 @@ void link_factors(ModelState& s)
 
 void initstate(ModelState& s)
 {
-    model_constants(s);
+    grid_constants(s);
     face_beds(s);
     first_time_step(s);
     corner_beds(s);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "io/grid_file.hpp"
+#include "products/cell_centre.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -33,15 +34,14 @@ void write_snapshot(ModelState& s, int n)
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) {
-            const float depth = s.eta(i, j) - s.zb(i, j);
-            s.D(i, j) = depth >= 0.1f ? depth : 0.0f;
+            s.D(i, j) = shown_depth(s, i, j);
         }
     write_grid(eta, h, 3, [&](int i, int j) { return s.D(i, j); });
 
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i)
-            if (s.D(i, j) < 0.1f) s.u(i, j) = 0.0f;
+            if (s.D(i, j) < wet_depth) s.u(i, j) = 0.0f;
     write_grid(u, h, 3, [&](int i, int j) { return s.u(i, j); });
     write_grid(bed, h, 3, [&](int i, int j) { return s.dep(i, j); });
     write_grid(dbed, h, 3, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });

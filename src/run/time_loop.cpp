@@ -116,7 +116,7 @@ void inner_iteration(ModelState &s)
             continuity(s);
         }
         stop_if_asked();
-        if (iter > 15) return; // the sixteenth pass is accepted as it is
+        if (iter >= max_inner_passes) return; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
         if (converged(s)) return;
         relax_pass(s);
@@ -204,7 +204,7 @@ void time_step(ModelState &s, Schedule &sch)
                 .text(" dt=")
                 .real(s.dt)
                 .text(" u(m/s)=")
-                .real(s.u.value_or_zero(31, s.jhi / 2))
+                .real(s.u.value_or_zero(progress_column, s.jhi / 2))
                 .print();
             sch.tprint = sch.tprint + s.dtout;
         }

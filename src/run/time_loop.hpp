@@ -14,6 +14,12 @@ struct RunFailure : std::runtime_error {
     explicit RunFailure(const std::string& msg) : std::runtime_error(msg) {}
 };
 
+// Passes of the inner iteration at most; the last one is accepted as it is.
+inline constexpr int max_inner_passes = 16;
+// The progress line shows the x velocity on the west face of this column, in
+// the middle row (0 on a grid with fewer columns).
+inline constexpr int progress_column = 31;
+
 // Denormal results flushed to zero, denormal operands read as zero.
 void set_floating_point_mode();
 

@@ -16,7 +16,7 @@ namespace {
 // D* = d·((s-1)·g/nu²)^(1/3), with nu = 1.36e-6 m²/s (nu² = 1.8496e-12).
 float grain_scale(const ModelState& s)
 {
-    return std::cbrt(((s.density - 1.0f) * 9.81f) / 1.8496e-12f);
+    return std::cbrt(((s.density - 1.0f) * s.g) / 1.8496e-12f);
 }
 
 // One line per cell, i outer and j inner, with D* and the critical Shields
@@ -67,7 +67,7 @@ float settling_velocity(float dstar, float dstar3, float d)
 void grain_parameters(ModelState& s)
 {
     const float a = grain_scale(s);
-    const float sm1g = (s.density - 1.0f) * 9.81f;
+    const float sm1g = (s.density - 1.0f) * s.g;
     SedimentFields& f = s.sed;
     for (int j = 1; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {

@@ -1,7 +1,8 @@
 #pragma once
 // The model state: every scalar and every field of a run, owned in one place.
 // Routines receive it by reference; nothing else carries data between them.
-// Everything is zero until input and the initial state set it.
+// Apart from the constants of the model, everything is zero until input and
+// the initial state set it.
 //
 // The staggered grid. Every field is stored as i = 0..nx+1, j = 0..ny+1
 // (cells 1..nx by 1..ny and one halo line on each side), i fastest; x points
@@ -122,10 +123,17 @@ struct ModelState {
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
     std::string bathy_header_line;                        // the first line of the bathymetry, as it was read
 
-    // ---- constants of the model ----
-    float g = 0.0f, pi = 0.0f, hmin = 0.0f, dmin = 0.0f, wup = 0.0f;
-    int npass = 0;
-    float relax = 0.0f, tolq = 0.0f, tole = 0.0f;
+    // ---- constants of the model, the same for every run and set before the
+    // input is read, so that every part of the model uses the same values ----
+    float g = 9.81f;       // gravity, m/s^2
+    float pi = 3.1415927f; // the float nearest to pi
+    float hmin = 0.4f;     // m: smallest depth of a face, and in the time-step limit
+    float dmin = 0.00001f; // m: a cell holding this depth or less is dry
+    float wup = 1.0f;      // weight of the upwind advection terms
+    int npass = 2;         // passes of the line relaxation of a momentum system
+    float relax = 1.0f;    // relaxation factor of the inner iteration
+    float tolq = 0.001f;   // m^2/s: a pass has converged when no flux changes more
+    float tole = 0.0001f;  // m: ... and no surface changes more than this
 
     // ---- time ----
     float time = 0.0f, dt = 0.0f, dtini = 0.0f, dtmin = 0.0f;

@@ -19,8 +19,6 @@ struct SedimentGrid {
     {
         set_basin(s, nx, ny, 10.0f, [depth](int, int) { return -depth; });
         s.allocate_sediment();
-        s.pi = 3.1415927f;
-        s.g = 9.81f;
         s.dt = 1.0f;
         s.density = 2.65f;
         s.porosity = 0.4f;
