@@ -33,7 +33,6 @@ namespace {
 // factorised, in blocks of columns, before the first y sweep; then the bands
 // of every y sweep.
 constexpr int chunk_rows = 8;
-constexpr int max_chunks = (max_ny + 1 + chunk_rows - 1) / chunk_rows + 1;
 
 struct BandQueue {
     MomentumSystem* sys = nullptr;
@@ -42,7 +41,7 @@ struct BandQueue {
     RowAssembly assemble = nullptr; // null: the system is assembled and factorised already
     int nx = 0, ny = 0, bands = 0, total = 0, chunks = 0, blocks = 0;
     std::atomic<int> chunk_claimed{0};
-    std::atomic<int> chunk_ready[max_chunks]; // 1 once assembled and factorised
+    int* chunk_flags = nullptr; // per chunk, 1 once assembled and factorised (the system's storage)
     std::atomic<int> chunks_done{0};
     std::atomic<int> block_claimed{0};
     std::atomic<int> blocks_done{0};
@@ -52,6 +51,8 @@ struct BandQueue {
     std::atomic<int> ready[band_slots];
 
     float* slot(int g) { return sys->band.data() + static_cast<std::size_t>(g % band_slots) * band_size(ny); }
+
+    std::atomic_ref<int> chunk_ready(int c) const { return std::atomic_ref<int>(chunk_flags[c]); }
 
     // Rows 1..ny in chunks: chunk c holds rows 1 + c*chunk_rows on.
     static int chunk_of(int j) { return (j - 1) / chunk_rows; }
@@ -73,7 +74,7 @@ struct BandQueue {
             const int j1 = std::min(j0 + chunk_rows - 1, ny);
             assemble(*state, j0, j1);
             factor_x_rows(*sys, nx, std::max(j0, 2), j1);
-            chunk_ready[c].store(1, std::memory_order_release);
+            chunk_ready(c).store(1, std::memory_order_release);
             chunks_done.fetch_add(1, std::memory_order_acq_rel);
             return true;
         }
@@ -137,7 +138,7 @@ void sweep_lines_helped(const ModelState& s, BandQueue& bq)
         if (pass == 0 && bq.assemble) {
             sweep_x(sys, q, s.nx, s.ny, [&](int j) {
                 int spins = 0;
-                while (!bq.chunk_ready[BandQueue::chunk_of(j)].load(std::memory_order_acquire)) pause_briefly(spins);
+                while (!bq.chunk_ready(BandQueue::chunk_of(j)).load(std::memory_order_acquire)) pause_briefly(spins);
             });
         } else {
             sweep_x(sys, q, s.nx, s.ny);
@@ -223,7 +224,8 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
         bq.chunks = bq.assemble ? (s.ny + chunk_rows - 1) / chunk_rows : 0;
         bq.blocks = bq.assemble ? factor_blocks(s.nx) : 0;
         for (auto& r : bq.ready) r.store(0, std::memory_order_relaxed);
-        for (auto& r : bq.chunk_ready) r.store(0, std::memory_order_relaxed);
+        bq.chunk_flags = systems[k]->chunk_flags.data();
+        for (int c = 0; c < bq.chunks; ++c) bq.chunk_ready(c).store(0, std::memory_order_relaxed);
     }
     if (!assemblers) {
 #pragma omp parallel num_threads(team)

@@ -10,6 +10,7 @@
 #include "io/grid_file.hpp"
 #include "io/input_file.hpp"
 #include "io/list_reader.hpp"
+#include "io/system_memory.hpp"
 #include "io/warning.hpp"
 
 namespace vq {
@@ -67,12 +68,28 @@ void check_bed_range(const ModelState& s, const std::string& file)
                                  "must lie within -12000..12000 m");
 }
 
+// A large grid is refused before its fields are allocated when they would
+// not fit the memory the process may still take.
+void check_grid_memory(const std::string& file, int nx, int ny, bool sediment)
+{
+    const std::size_t need = ModelState::grid_bytes(nx, ny, sediment);
+    const AvailableMemory have = available_memory();
+    if (need > have.bytes)
+        throw InputError(file + ": a grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells needs " +
+                         bytes_text(need) + " for the fields of the model" + (sediment ? " (with sediment)" : "") +
+                         ", but only " + bytes_text(have.bytes) + " of memory are " + have.source);
+}
+
 } // namespace
 
 void read_bathymetry(ModelState& s)
 {
     const std::string file = trimmed(s.depfile);
-    parse_bathymetry(s, file, read_input_file(file, grid_file_limit(max_nx, max_ny), "a grid of the largest size"));
+    // The header, which says how large the file may be, is in the file: it is
+    // read within the limit of the largest grid the run accepts, then held to
+    // the limit of its own grid.
+    const int most_x = s.large_grid ? large_grid_max : max_nx, most_y = s.large_grid ? large_grid_max : max_ny;
+    parse_bathymetry(s, file, read_input_file(file, grid_file_limit(most_x, most_y), "a grid of the largest size"));
 }
 
 void parse_bathymetry(ModelState& s, const std::string& file, std::string_view text)
@@ -87,8 +104,8 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
     r.real(r2, "second header real");
     r.real(dx, "dx");
     r.end_record();
-    check_range(file, "number of cells in x", "nx", nx, 2, max_nx);
-    check_range(file, "number of cells in y", "ny", ny, 2, max_ny);
+    check_range(file, "number of cells in x", "nx", nx, 2, s.large_grid ? large_grid_max : max_nx);
+    check_range(file, "number of cells in y", "ny", ny, 2, s.large_grid ? large_grid_max : max_ny);
     if (!(dx > 0.0f))
         throw InputError(file + ": grid spacing dx = " + value_text(dx) + " is not positive (it must be > 0)");
     const std::uint64_t limit = grid_file_limit(nx, ny);
@@ -98,6 +115,7 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
     warn_if_header_real_too_wide(file, "first header real", r1, processed_bathymetry_name);
     warn_if_header_real_too_wide(file, "second header real", r2, processed_bathymetry_name);
     warn_if_header_real_too_wide(file, "dx", dx, "depth.mdt and of every snapshot");
+    if (s.large_grid) check_grid_memory(file, nx, ny, !switch_equals(s.sedsw, "no"));
 
     s.allocate_grid(nx, ny);
     s.bathy_header_r1 = r1;

@@ -51,6 +51,8 @@ Options parse_command_line(int argc, const char* const* argv)
             flag(o.maxima);
         } else if (name == "--netcdf") {
             flag(o.netcdf);
+        } else if (name == "--large-grid") {
+            flag(o.large_grid);
         } else if (name == "--gauges" || name == "--inflow") {
             std::string& file = name == "--gauges" ? o.gauges : o.inflow;
             const std::string opt(name);
@@ -121,6 +123,8 @@ std::string usage_text()
          "                  along the edge by bfac1..bfacn) or 'time,j1,...,jN' (one\n"
          "                  surface per boundary row), or NetCDF time, surface(time, j);\n"
          "                  times in s from the start, interpolated linearly\n"
+         "  --large-grid    accept grids beyond 1099 x 1599 cells, as far as the memory\n"
+         "                  holds (the bytes of the fields are estimated first)\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"

@@ -18,6 +18,7 @@ struct Options {
     bool version = false;
     bool maxima = false;  // --maxima: the maxima grid files
     bool netcdf = false;  // --netcdf: output/vornaquell.nc
+    bool large_grid = false; // --large-grid: grids beyond 1099 x 1599 cells
     std::string gauges;   // --gauges FILE; empty without gauges
     int boundary_out = 0; // --boundary-out I: the column recorded; 0 for none
     std::string inflow;   // --inflow FILE: the boundary record; empty for the control file's series

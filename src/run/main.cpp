@@ -63,6 +63,7 @@ int run(const vq::Options &options)
 {
     vq::set_floating_point_mode();
     static vq::ModelState state;
+    state.large_grid = options.large_grid;
     try {
         vq::FolderLock lock;
         // Declared inside the try: a run stopped by an error closes the

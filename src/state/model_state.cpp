@@ -11,11 +11,21 @@ void MomentumSystem::allocate(int nx, int ny)
     const std::size_t len = static_cast<std::size_t>(nx > ny ? nx : ny) + 2;
     line.assign(3 * len, 0.0f);
     band.assign(static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2), 0.0f);
+    chunk_flags.assign(static_cast<std::size_t>(ny) + 2, 0);
+}
+
+std::size_t MomentumSystem::bytes_for(int nx, int ny)
+{
+    const std::size_t cells = (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2);
+    const std::size_t len = static_cast<std::size_t>(nx > ny ? nx : ny) + 2;
+    const std::size_t floats = 7 * cells + cells + 3 * len +
+                               static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2);
+    return floats * sizeof(float) + (static_cast<std::size_t>(ny) + 2) * sizeof(int);
 }
 
 std::size_t MomentumSystem::work_bytes() const
 {
-    return bx.bytes() + (by.size() + line.size() + band.size()) * sizeof(float);
+    return bx.bytes() + (by.size() + line.size() + band.size()) * sizeof(float) + chunk_flags.size() * sizeof(int);
 }
 
 namespace {
@@ -79,6 +89,20 @@ std::size_t ModelState::field_bytes() const
     for (const MomentumSystem* m : {&xsys, &ysys})
         for (const Field* f : {&m->apc, &m->apw, &m->ape, &m->aps, &m->apn, &m->rhs}) n += f->bytes();
     return n;
+}
+
+std::size_t ModelState::grid_bytes(int nx, int ny, bool sediment)
+{
+    // Count the fields as allocate_grid and allocate_sediment size them.
+    static ModelState probe;
+    std::size_t fields = 0;
+    for_grid_fields(probe, [&](Field&) { ++fields; });
+    if (sediment) {
+        for_sediment_fields(probe.sed, [&](Field&) { ++fields; });
+        fields += 3; // mask, msf, d50
+    }
+    const std::size_t field = (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2) * sizeof(float);
+    return fields * field + 2 * MomentumSystem::bytes_for(nx, ny);
 }
 
 bool switch_equals(const std::string& value, const char* word)

@@ -73,9 +73,11 @@
 
 namespace vq {
 
-// Largest grid the model accepts.
+// Largest grid the model accepts; with --large-grid the memory decides, up
+// to a size at which every index still fits its integer.
 inline constexpr int max_nx = 1099;
 inline constexpr int max_ny = 1599;
+inline constexpr int large_grid_max = 1 << 28;
 inline constexpr int max_nts = 27;
 
 // One momentum direction's linear system, rows indexed like its flux,
@@ -93,9 +95,14 @@ struct MomentumSystem {
     // sides and solutions, and a band of columns copied for the y sweep.
     Field bx;
     std::vector<float> by, line, band;
+    // Hand-over flags of the threads that assemble and solve the system, one
+    // for each row at most (the solver flags chunks of rows).
+    std::vector<int> chunk_flags;
 
     void allocate(int nx, int ny);
     std::size_t work_bytes() const;
+    // Bytes that allocate(nx, ny) takes: the six fields and the work storage.
+    static std::size_t bytes_for(int nx, int ny);
 };
 
 // Fields of the sediment model; allocated only when sediment input is read.
@@ -122,6 +129,7 @@ struct ModelState {
     float g2dx = 0.0f, g2dy = 0.0f;
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
     std::string bathy_header_line;                        // the first line of the bathymetry, as it was read
+    bool large_grid = false; // --large-grid: beyond max_nx x max_ny, as far as the memory holds
 
     // ---- constants of the model, the same for every run and set before the
     // input is read, so that every part of the model uses the same values ----
@@ -195,6 +203,10 @@ struct ModelState {
     std::size_t field_bytes() const;
     // Bytes of the work storage of the two line solvers.
     std::size_t work_bytes() const { return xsys.work_bytes() + ysys.work_bytes(); }
+    // Bytes of everything allocate_grid (and, for a sediment run,
+    // allocate_sediment) takes for an nx by ny grid: field_bytes() +
+    // work_bytes() once allocated.
+    static std::size_t grid_bytes(int nx, int ny, bool sediment);
 };
 
 // The switch compared as a whole blank-padded value, case-sensitively.
