@@ -54,13 +54,8 @@ void time_step(ModelState& s)
     float local = dtc0;
 #pragma omp for schedule(static) nowait
     for (int j = 3; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i) {
-            const float h = std::max(s.D(i, j), s.hmin);
-            const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);
-            const float qyc = s.qyo(i, j - 1) + s.qyo(i, j);
-            const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
-            local = std::min(local, 0.45f * s.dx / (std::sqrt(s.g * h) + sp / h));
-        }
+        for (int i = 2; i <= s.nx - 1; ++i)
+            local = std::min(local, courant_time_step(s, i, j));
     }
 #pragma omp single
     s.dt = dtc0;

@@ -240,9 +240,10 @@ void set_sediment_grids(ModelState& s)
     }
 }
 
-void dinput(ModelState& s)
+void dinput(ModelState& s, const std::function<void(const ModelState&)>& before_writing)
 {
     read_control_file(s);
+    if (before_writing) before_writing(s);
     write_echo_file(s);
     read_bathymetry(s);
     write_processed_bathymetry(s);

@@ -73,8 +73,9 @@ int run(const vq::Options &options)
         // stops the program before anything is computed.
         vq::InflowRecord inflow;
         if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
-        vq::run_simulation(state, products.empty() ? nullptr : &products,
-                           options.inflow.empty() ? nullptr : &inflow);
+        const vq::RunFiles files = vq::option_files(options);
+        vq::run_simulation(state, products.empty() ? nullptr : &products, options.inflow.empty() ? nullptr : &inflow,
+                           &files);
     } catch (const vq::FolderBusy &e) {
         report(e.what());
         return 1;

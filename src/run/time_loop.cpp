@@ -12,8 +12,9 @@
 #include "hydro/total_depth_and_fronts.hpp"
 #include "io/console.hpp"
 #include "io/interruption.hpp"
-#include "run/inflow.hpp"
 #include "io/phase_clock.hpp"
+#include "run/inflow.hpp"
+#include "run/run_warnings.hpp"
 #include "run/snapshot.hpp"
 #include "run/start_up.hpp"
 #include "sediment/sediment_step.hpp"
@@ -241,9 +242,9 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files)
 {
-    start_up(s, inflow);
+    start_up(s, inflow, files);
     Schedule sch;
     sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
@@ -252,10 +253,13 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
     if (observer) observer->started(s);
     try {
         if (s.comp_time > 0.0f) {
-            do {
+            stop_if_asked();
+            time_step(s, sch);
+            warn_if_endless(s); // the time step of the flow is known after the first step
+            while (s.time < s.comp_time) {
                 stop_if_asked();
                 time_step(s, sch);
-            } while (s.time < s.comp_time);
+            }
         }
     } catch (Interrupted &e) {
         e.in_run = true;

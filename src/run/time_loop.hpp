@@ -5,6 +5,7 @@
 
 #include "input/inflow_file.hpp"
 #include "products/run_observer.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -36,7 +37,8 @@ struct Schedule {
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it.
-void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr);
+void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr,
+                    const RunFiles* files = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);

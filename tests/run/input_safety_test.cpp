@@ -368,6 +368,132 @@ TEST(InputSafety, MessagesShowInputEscapedAndCut)
     fs::remove_all(d);
 }
 
+TEST(InputSafety, InputThatIsAlsoAnOutputIsRefusedBeforeAnythingIsWritten)
+{
+    const auto name_in_ctl = [](const char *from, const char *to) {
+        return [from, to](const fs::path &d) {
+            replace_in(d / "vornaquell.ctl", from, to);
+            if (fs::exists(d / from)) fs::copy_file(d / from, d / to, fs::copy_options::overwrite_existing);
+        };
+    };
+    run_cases({
+        {"bathymetry named like the echo",
+         name_in_ctl("bathy.dat", "checkwrite.dat"),
+         {},
+         1,
+         {"checkwrite.dat, the bathymetry (vornaquell.ctl, record 4), is also checkwrite.dat, the echo of the "
+          "sediment records, which this run writes"}},
+        {"roughness named like the processed bathymetry",
+         name_in_ctl("rough.dat", "depth.mdt"),
+         {},
+         1,
+         {"depth.mdt, the roughness file (vornaquell.ctl, record 7), is also depth.mdt"}},
+        {"occupancy by another spelling of a snapshot",
+         [](const fs::path &d) {
+             replace_in(d / "vornaquell.ctl", "occ.dat", "'./output/u007.mdt'");
+             fs::copy_file(d / "occ.dat", d / "output/u007.mdt");
+         },
+         {},
+         1,
+         {"./output/u007.mdt, the occupancy file (vornaquell.ctl, record 9), is also", "a snapshot"}},
+        {"roughness a link to the processed bathymetry",
+         [](const fs::path &d) {
+             fs::rename(d / "rough.dat", d / "depth.mdt");
+             fs::create_symlink("depth.mdt", d / "rough.dat");
+         },
+         {},
+         1,
+         {"rough.dat, the roughness file (vornaquell.ctl, record 7), is also depth.mdt"}},
+        {"gauge list named like the gauge records",
+         [](const fs::path &d) { write_file(d / "output/gauges.csv", "a 2 2\n"); },
+         {"--gauges", "output/gauges.csv"},
+         1,
+         {"output/gauges.csv, the gauge file (--gauges), is also output/gauges.csv, the gauge records"}},
+        {"the same file under another folder name (a hard link)",
+         [](const fs::path &d) {
+             fs::create_directory(d / "maps");
+             fs::create_hard_link(d / "occ.dat", d / "maps/occ.dat");
+             replace_in(d / "vornaquell.ctl", "occ.dat", "'maps/occ.dat'");
+             fs::copy_file(d / "occ.dat", d / "output/eta001.mdt");
+             fs::remove(d / "output/eta001.mdt");
+             fs::create_hard_link(d / "occ.dat", d / "output/eta001.mdt");
+         },
+         {},
+         1,
+         {"maps/occ.dat, the occupancy file (vornaquell.ctl, record 9), is also output/eta001.mdt, a snapshot"}},
+    });
+    // refused before anything is written: the echo is not there
+    const fs::path d = folder("clash");
+    replace_in(d / "vornaquell.ctl", "rough.dat", "depth.mdt");
+    fs::copy_file(d / "rough.dat", d / "depth.mdt");
+    const std::string before = read_file(d / "depth.mdt");
+    EXPECT_EQ(run_with_timeout(d).status, 1);
+    EXPECT_FALSE(fs::exists(d / "checkwrite.dat"));
+    EXPECT_EQ(read_file(d / "depth.mdt"), before);
+    fs::remove_all(d);
+}
+
+TEST(InputSafety, SettingsThatMakeARunDoubtfulAreWarnedOf)
+{
+    const auto times = [](const char *t) {
+        return [t](const fs::path &d) { replace_in(d / "vornaquell.ctl", "2.0 3.0 1.0", t); };
+    };
+    run_cases({
+        {"no computation time",
+         times("2.0 0.0 1.0"),
+         {},
+         0,
+         {"vornaquell: warning: vornaquell.ctl, record 1: comp_time = 0 s is not positive: no time step is run"}},
+        {"dtmax not positive",
+         times("0.0 3.0 1.0"),
+         {},
+         0,
+         {"record 1: dtmax = 0 s is not positive: the time step is held at its floor, dtmin = "}},
+        {"a snapshot every step",
+         times("2.0 3.0 0.0"),
+         {},
+         0,
+         {"record 1: dtout = 0 s is not positive: a progress line and a snapshot of four files after every time "
+          "step past 1 s",
+          "files in output/"}},
+        {"snapshots of an earlier run in output/",
+         [](const fs::path &d) {
+             write_file(d / "output/eta004.mdt", "old\n");
+             write_file(d / "output/dbed***.mdt", "old\n");
+         },
+         {},
+         0,
+         {"vornaquell: warning: output/ already holds 2 snapshot files of an earlier run (dbed***.mdt, ...)"}},
+    });
+}
+
+TEST(InputSafety, RunThatCannotEndIsWarnedOfNamingWhatLimitsTheStep)
+{
+    // one cell 11 km deep: a step of some 0.01 s for a simulated year
+    const fs::path d = folder("endless");
+    replace_in(d / "vornaquell.ctl", "2.0 3.0 1.0", "2.0 3.0E7 1.0E6");
+    set_field(d / "bathy.dat", 6, 3, "-11000. ");
+    const Child c = start_program(d);
+    bool warned = false;
+    for (int k = 0; k < 6000 && !warned; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        warned = read_file(d / "stderr.txt").find("warning") != std::string::npos;
+    }
+    ::kill(c.pid, SIGTERM);
+    const RunResult r = finish_program(c);
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(r.status, 143);
+    EXPECT_NE(r.err.find("vornaquell: warning: the time step after the first step is dt = "), std::string::npos)
+        << r.err;
+    // the cell's own bed is the mean of its corners: the first estimate, from
+    // the deepest value of the file, is what limits the step
+    EXPECT_NE(r.err.find("steps, more than the run can end in; its first estimate, set by the depth of the bed, "
+                         "11000 m, at cell (i = 5, j = 3), limits it"),
+              std::string::npos)
+        << r.err;
+    fs::remove_all(d);
+}
+
 TEST(InputSafety, ReaderRefusesSpecialFilesAndSkipsTheMark)
 {
     const fs::path d = fresh_folder("reader");
