@@ -128,9 +128,10 @@ std::string usage_text()
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
-         "Exit status: 0 normal end; 1 bad input or an output file that cannot be\n"
-         "written; 2 bad command line; 3 run stopped (solution not finite, or the\n"
-         "time step no longer advances the clock).\n";
+         "Exit status: 0 normal end; 1 bad input, an output file that cannot be\n"
+         "written, or another run holding the folder; 2 bad command line; 3 run\n"
+         "stopped (solution not finite, or the time step no longer advances the\n"
+         "clock); 130, 143 stopped by SIGINT, SIGTERM.\n";
     return t;
 }
 
