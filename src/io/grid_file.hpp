@@ -66,6 +66,10 @@ void write_grid_file(const std::string& file, const GridHeader& h, int decimals,
 // The same into an output file the caller completes (several files that
 // are to appear together).
 template <class Value> void write_grid(OutputFile& out, const GridHeader& h, int decimals, Value value);
+// The same with a header line of the caller's (ending in a newline), for a
+// header whose reals need more than 2 decimals or 10 columns.
+template <class Value>
+void write_grid_file(const std::string& file, const std::string& header, int nx, int ny, int decimals, Value value);
 
 // Appends the header line of a grid file.
 void append_header(std::string& out, const GridHeader& h);
@@ -86,32 +90,46 @@ char* format_block(char* p, int i, int ny, int decimals, Value& value)
     return p;
 }
 
-template <class Value> void write_grid(OutputFile& out, const GridHeader& h, int decimals, Value value)
+template <class Value>
+void write_grid(OutputFile& out, const std::string& header, int nx, int ny, int decimals, Value value)
 {
-    std::string header;
-    append_header(header, h);
     out.write(header.data(), header.size());
-    if (h.nx > 0 && h.ny > 0) {
-        const std::size_t len = block_length(h.ny);
+    if (nx > 0 && ny > 0) {
+        const std::size_t len = block_length(ny);
         const int per_piece = static_cast<int>(std::max<std::size_t>(1, (std::size_t{1} << 19) / len));
-        const int pieces = (h.nx + per_piece - 1) / per_piece;
-        std::string buf(static_cast<std::size_t>(std::min(per_piece, h.nx)) * len, ' ');
-        [[maybe_unused]] const int team = team_size(static_cast<long>(h.nx) * static_cast<long>(h.ny));
+        const int pieces = (nx + per_piece - 1) / per_piece;
+        std::string buf(static_cast<std::size_t>(std::min(per_piece, nx)) * len, ' ');
+        [[maybe_unused]] const int team = team_size(static_cast<long>(nx) * static_cast<long>(ny));
         for (int piece = 0; piece < pieces; ++piece) {
             const int i0 = 1 + piece * per_piece;
-            const int n = std::min(per_piece, h.nx - i0 + 1);
+            const int n = std::min(per_piece, nx - i0 + 1);
 #pragma omp parallel for schedule(static) num_threads(team)
-            for (int k = 0; k < n; ++k) format_block(buf.data() + static_cast<std::size_t>(k) * len, i0 + k, h.ny, decimals, value);
+            for (int k = 0; k < n; ++k) format_block(buf.data() + static_cast<std::size_t>(k) * len, i0 + k, ny, decimals, value);
             out.write(buf.data(), static_cast<std::size_t>(n) * len);
         }
     }
 }
 
-template <class Value> void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value)
+template <class Value> void write_grid(OutputFile& out, const GridHeader& h, int decimals, Value value)
+{
+    std::string header;
+    append_header(header, h);
+    write_grid(out, header, h.nx, h.ny, decimals, value);
+}
+
+template <class Value>
+void write_grid_file(const std::string& file, const std::string& header, int nx, int ny, int decimals, Value value)
 {
     OutputFile out(file);
-    write_grid(out, h, decimals, value);
+    write_grid(out, header, nx, ny, decimals, value);
     out.close();
+}
+
+template <class Value> void write_grid_file(const std::string& file, const GridHeader& h, int decimals, Value value)
+{
+    std::string header;
+    append_header(header, h);
+    write_grid_file(file, header, h.nx, h.ny, decimals, value);
 }
 
 } // namespace vq

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -74,8 +75,9 @@ constexpr float fill = NC_FILL_FLOAT;
 
 class NetcdfOutput : public RunObserver {
 public:
-    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column)
-        : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column)
+    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::optional<Georef> georef)
+        : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column),
+          georef_(std::move(georef))
     {
     }
     ~NetcdfOutput() override
@@ -143,7 +145,9 @@ private:
     }
     int define(const VarText& t, bool per_snapshot);
     void coordinates();
+    void grid_mapping();
     void control_values(const ModelState& s);
+    void place_cells(const ModelState& s);
     void put_grid(int var, const std::vector<float>& values, bool per_snapshot);
     void define_boundary();
     void put_boundary(const ModelState& s);
@@ -151,11 +155,19 @@ private:
     std::string file_, temp_;
     const Maxima* maxima_;
     int column_ = 0; // the column whose surface is recorded every step; 0 for none
+    std::optional<Georef> georef_;
+    int model_ny_ = 0; // rows of the model's grid, along the boundary column
     int ncid_ = -1;
     mutable bool failed_ = false; // a call of the library failed: the file may not be whole
     dev_t dev_ = 0;
     ino_t ino_ = 0;
-    int nx_ = 0, ny_ = 0;
+    int nx_ = 0, ny_ = 0; // the file's x and y sizes
+    int var_crs_ = -1;
+    // The model cell of each value of a grid in the file's order; the site's
+    // x axis in model terms (the velocity east is ue_u u + ue_v v, north
+    // vn_u u + vn_v v).
+    std::vector<std::pair<int, int>> cell_;
+    float ue_u_ = 1.0f, ue_v_ = 0.0f, vn_u_ = 0.0f, vn_v_ = 1.0f;
     int dim_t_ = -1, dim_y_ = -1, dim_x_ = -1;
     int var_x_ = -1, var_y_ = -1, var_t_ = -1;
     int var_depth_ = -1, var_u_ = -1, var_v_ = -1, var_bed_ = -1, var_dbed_ = -1;
@@ -187,6 +199,7 @@ int NetcdfOutput::define(const VarText& t, bool per_snapshot)
     if (t.standard_name) text(var, "standard_name", t.standard_name);
     if (t.cell_methods) text(var, "cell_methods", t.cell_methods);
     if (t.comment) text(var, "comment", t.comment);
+    if (georef_) text(var, "grid_mapping", "crs");
     return var;
 }
 
@@ -202,8 +215,11 @@ void NetcdfOutput::coordinates()
     text(var_y_, "long_name", "y (north) of the cell centre");
     text(var_y_, "standard_name", "projection_y_coordinate");
     text(var_y_, "axis", "Y");
-    const char* origin = "cell i, j is centred at x0 + (i - 0.5) dx, y0 + (j - 0.5) dx; the origin x0, y0 (the "
-                         "south-west corner of cell 1, 1) is given by the two reals of the bathymetry header";
+    const char* origin = georef_ ? "cell centres in the site's coordinate reference system (variable crs), placed "
+                                   "by georef.json; the arrays are in the site's orientation"
+                                 : "cell i, j is centred at x0 + (i - 0.5) dx, y0 + (j - 0.5) dx; the origin x0, y0 "
+                                   "(the south-west corner of cell 1, 1) is given by the two reals of the bathymetry "
+                                   "header";
     text(var_x_, "comment", origin);
     text(var_y_, "comment", origin);
     check(nc_def_var(ncid_, "time", NC_DOUBLE, 1, &dim_t_, &var_t_), "variable time");
@@ -216,6 +232,53 @@ void NetcdfOutput::coordinates()
     text(var_t_, "axis", "T");
     text(var_t_, "comment", "the reference date is a placeholder: the value is the simulated time in seconds "
                             "since the start of the run, exactly as the model's clock holds it");
+}
+
+void NetcdfOutput::grid_mapping()
+{
+    // A CF grid mapping given by its WKT, as GDAL and QGIS read it.
+    check(nc_def_var(ncid_, "crs", NC_INT, 0, nullptr, &var_crs_), "variable crs");
+    text(var_crs_, "long_name", "coordinate reference system of the site");
+    text(var_crs_, "crs_wkt", georef_->crs_wkt);
+    text(var_crs_, "spatial_ref", georef_->crs_wkt);
+    if (georef_->epsg) text(var_crs_, "epsg_code", "EPSG:" + std::to_string(*georef_->epsg));
+    const SiteGrid g = site_grid(*georef_);
+    char gt[160];
+    std::snprintf(gt, sizeof gt, "%.17g %.17g 0 %.17g 0 %.17g", g.x0 - 0.5 * g.dx, g.dx, g.y0 + (g.rows - 0.5) * g.dx,
+                  -g.dx);
+    text(var_crs_, "GeoTransform", gt);
+    text(NC_GLOBAL, "offshore", georef_->offshore);
+    integer(NC_GLOBAL, "turn_degrees", georef_->turn_degrees);
+}
+
+// Which model cell each value of a grid of the file comes from.
+void NetcdfOutput::place_cells(const ModelState& s)
+{
+    cell_.clear();
+    model_ny_ = s.ny;
+    if (!georef_) {
+        nx_ = s.nx;
+        ny_ = s.ny;
+        for (int j = 1; j <= ny_; ++j)
+            for (int i = 1; i <= nx_; ++i) cell_.emplace_back(i, j);
+        return;
+    }
+    const SiteGrid g = site_grid(*georef_);
+    nx_ = g.cols;
+    ny_ = g.rows;
+    for (int r = 1; r <= g.rows; ++r)
+        for (int c = 1; c <= g.cols; ++c) {
+            int i = 0, j = 0;
+            g.model_cell(c, r, i, j);
+            cell_.emplace_back(i, j);
+        }
+    // the model's unit vectors in the site's axes, exactly +-1 or 0
+    const auto& t = georef_->cell_centre_transform;
+    const auto unit = [](double a) { return a > 0.0 ? 1.0f : a < 0.0 ? -1.0f : 0.0f; };
+    ue_u_ = unit(t[1]);
+    ue_v_ = unit(t[2]);
+    vn_u_ = unit(t[4]);
+    vn_v_ = unit(t[5]);
 }
 
 void NetcdfOutput::control_values(const ModelState& s)
@@ -262,6 +325,10 @@ void NetcdfOutput::control_values(const ModelState& s)
 
 void NetcdfOutput::started(const ModelState& s)
 {
+    if (georef_ && (georef_->nx != s.nx || georef_->ny != s.ny))
+        throw InputError(std::string(georef_file_name) + ": the grid of " + std::to_string(georef_->nx) + " x " +
+                         std::to_string(georef_->ny) + " cells is not the bathymetry's " + std::to_string(s.nx) +
+                         " x " + std::to_string(s.ny));
     try {
         create(s);
     } catch (const OutputError& e) {
@@ -275,8 +342,7 @@ void NetcdfOutput::started(const ModelState& s)
 
 void NetcdfOutput::create(const ModelState& s)
 {
-    nx_ = s.nx;
-    ny_ = s.ny;
+    place_cells(s);
     // The file is renamed into place at the end; what stands under its name
     // must be a file that can be replaced.
     struct stat st;
@@ -294,6 +360,7 @@ void NetcdfOutput::create(const ModelState& s)
     check(nc_def_dim(ncid_, "y", static_cast<std::size_t>(ny_), &dim_y_), "dimension y");
     check(nc_def_dim(ncid_, "x", static_cast<std::size_t>(nx_), &dim_x_), "dimension x");
     coordinates();
+    if (georef_) grid_mapping();
 
     var_depth_ = define({"depth", "m", "water depth, 0 where it is below 0.1 m", "sea_floor_depth_below_sea_surface",
                          false, nullptr, "surface minus the bed of the flow; the same values as output/etaNNN.mdt"},
@@ -335,12 +402,18 @@ void NetcdfOutput::create(const ModelState& s)
     control_values(s);
     check(nc_enddef(ncid_), "end of the definitions");
 
-    double x0 = 0.0, y0 = 0.0;
-    grid_origin(s, x0, y0);
-    const double d = static_cast<double>(s.dx);
     std::vector<double> xs(static_cast<std::size_t>(nx_)), ys(static_cast<std::size_t>(ny_));
-    for (int i = 1; i <= nx_; ++i) xs[static_cast<std::size_t>(i - 1)] = x0 + (i - 0.5) * d;
-    for (int j = 1; j <= ny_; ++j) ys[static_cast<std::size_t>(j - 1)] = y0 + (j - 0.5) * d;
+    if (georef_) {
+        const SiteGrid g = site_grid(*georef_);
+        for (int c = 1; c <= nx_; ++c) xs[static_cast<std::size_t>(c - 1)] = g.x(c);
+        for (int r = 1; r <= ny_; ++r) ys[static_cast<std::size_t>(r - 1)] = g.y(r);
+    } else {
+        double x0 = 0.0, y0 = 0.0;
+        grid_origin(s, x0, y0);
+        const double d = static_cast<double>(s.dx);
+        for (int i = 1; i <= nx_; ++i) xs[static_cast<std::size_t>(i - 1)] = x0 + (i - 0.5) * d;
+        for (int j = 1; j <= ny_; ++j) ys[static_cast<std::size_t>(j - 1)] = y0 + (j - 0.5) * d;
+    }
     check(nc_put_var_double(ncid_, var_x_, xs.data()), "values of x");
     check(nc_put_var_double(ncid_, var_y_, ys.data()), "values of y");
 
@@ -358,9 +431,13 @@ void NetcdfOutput::define_boundary()
     text(var_bt_, "units", "seconds since 1970-01-01 00:00:00");
     text(var_bt_, "calendar", "standard");
     text(var_bt_, "long_name", "simulated time since the start of the run, at the start and after every time step");
-    const int dims[] = {dim_bt_, dim_y_};
+    // the model's rows j; the file's y dimension holds them unless the site is turned
+    int dim_j = dim_y_;
+    if (model_ny_ != ny_ || (georef_ && !site_grid(*georef_).x_along_i))
+        check(nc_def_dim(ncid_, "model_j", static_cast<std::size_t>(model_ny_), &dim_j), "dimension model_j");
+    const int dims[] = {dim_bt_, dim_j};
     check(nc_def_var(ncid_, "boundary_surface", NC_FLOAT, 2, dims, &var_bs_), "variable boundary_surface");
-    const std::size_t chunk[] = {64, static_cast<std::size_t>(ny_)};
+    const std::size_t chunk[] = {64, static_cast<std::size_t>(model_ny_)};
     check(nc_def_var_chunking(ncid_, var_bs_, NC_CHUNKED, chunk), "chunks of boundary_surface");
     text(var_bs_, "units", "m");
     text(var_bs_, "long_name", "water surface along column i = " + std::to_string(column_) + ", every row j");
@@ -373,8 +450,8 @@ void NetcdfOutput::put_boundary(const ModelState& s)
 {
     const double t = static_cast<double>(s.time);
     check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
-    for (int j = 1; j <= ny_; ++j) work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
-    const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(ny_)};
+    for (int j = 1; j <= model_ny_; ++j) work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
+    const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(model_ny_)};
     check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
     ++nstep_;
 }
@@ -386,16 +463,23 @@ void NetcdfOutput::stepped(const ModelState& s)
     // Rows are independent; on a large grid the threads of the model share them.
     const bool large = static_cast<long>(nx_) * static_cast<long>(ny_) >= 16384;
     (void)large;
+    const long cells = static_cast<long>(cell_.size());
+    // without a turn the components are the model's, taken as they are
+    const bool turned = georef_ && !(ue_u_ == 1.0f && vn_v_ == 1.0f);
 #ifdef _OPENMP
 #pragma omp parallel for schedule(static) if (large)
 #endif
-    for (int j = 1; j <= ny_; ++j) {
-        std::size_t k = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx_);
-        for (int i = 1; i <= nx_; ++i, ++k) {
-            const bool wet = s.eta(i, j) - s.zb(i, j) >= wet_depth;
-            u_[k] = wet ? centre_u(s, i, j) : fill;
-            v_[k] = wet ? centre_v(s, i, j) : fill;
+    for (long k = 0; k < cells; ++k) {
+        const auto [i, j] = cell_[static_cast<std::size_t>(k)];
+        const bool wet = s.eta(i, j) - s.zb(i, j) >= wet_depth;
+        if (!wet) {
+            u_[static_cast<std::size_t>(k)] = fill;
+            v_[static_cast<std::size_t>(k)] = fill;
+            continue;
         }
+        const float u = centre_u(s, i, j), v = centre_v(s, i, j);
+        u_[static_cast<std::size_t>(k)] = turned ? ue_u_ * u + ue_v_ * v : u;
+        v_[static_cast<std::size_t>(k)] = turned ? vn_u_ * u + vn_v_ * v : v;
     }
 }
 
@@ -417,9 +501,7 @@ void NetcdfOutput::snapshot_written(const ModelState& s, int)
     const double t = static_cast<double>(s.time);
     check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &t), "values of time");
     const auto grid = [&](int var, auto value) {
-        std::size_t k = 0;
-        for (int j = 1; j <= ny_; ++j)
-            for (int i = 1; i <= nx_; ++i, ++k) work_[k] = value(i, j);
+        for (std::size_t k = 0; k < cell_.size(); ++k) work_[k] = value(cell_[k].first, cell_[k].second);
         put_grid(var, work_, true);
     };
     grid(var_depth_, [&](int i, int j) { return shown_depth(s, i, j); });
@@ -438,9 +520,7 @@ void NetcdfOutput::finished(const ModelState&)
     if (maxima_) {
         const Maxima& m = *maxima_;
         const auto grid = [&](int var, auto value) {
-            std::size_t k = 0;
-            for (int j = 1; j <= ny_; ++j)
-                for (int i = 1; i <= nx_; ++i, ++k) work_[k] = value(i, j);
+            for (std::size_t k = 0; k < cell_.size(); ++k) work_[k] = value(cell_[k].first, cell_[k].second);
             put_grid(var, work_, false);
         };
         const auto ever_wet = [&](int i, int j) { return m.max_depth()(i, j) > 0.0f; };
@@ -476,9 +556,10 @@ std::string netcdf_library_version()
     return v.substr(0, v.find(' '));
 }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column,
+                                                std::optional<Georef> georef)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column);
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef));
 }
 
 } // namespace vq
@@ -489,7 +570,10 @@ namespace vq {
 
 std::string netcdf_library_version() { return ""; }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int) { return nullptr; }
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int, std::optional<Georef>)
+{
+    return nullptr;
+}
 
 } // namespace vq
 

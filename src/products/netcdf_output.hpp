@@ -2,8 +2,10 @@
 // One NetCDF-4 file per run, following the CF conventions: the snapshots and
 // the maxima of the run on the grid of cell centres.
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "input/georef.hpp"
 #include "products/maxima.hpp"
 #include "products/run_observer.hpp"
 
@@ -26,7 +28,15 @@ std::string netcdf_library_version();
 // column (not 0), the surface along it at the start and after every step.
 // Null without NetCDF support. Errors of the library are thrown as
 // OutputError naming the file.
+//
+// With a `georef` (the scenario's georef.json) the file is on the site's map:
+// the arrays are in the site's orientation (the turn undone), x and y are the
+// coordinates of its CRS, the velocities its east and north components, and a
+// CF grid mapping variable `crs` carries the CRS. The boundary column stays
+// in the model's terms, along a dimension `model_j` where the turn makes the
+// site's rows differ from the model's.
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
-                                                int boundary_column = 0);
+                                                int boundary_column = 0,
+                                                std::optional<Georef> georef = std::nullopt);
 
 } // namespace vq

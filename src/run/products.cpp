@@ -1,5 +1,7 @@
 #include "run/products.hpp"
 
+#include <filesystem>
+
 #include "io/errors.hpp"
 #include "io/input_file.hpp"
 #include "products/netcdf_output.hpp"
@@ -23,7 +25,11 @@ Products::Products(const Options& o)
         order_.push_back(boundary_.get());
     }
     if (o.netcdf) {
-        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out);
+        // a scenario prepared from GIS data says where its grid lies
+        std::optional<Georef> georef;
+        std::error_code ec;
+        if (std::filesystem::exists(georef_file_name, ec)) georef = read_georef(georef_file_name);
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef));
         if (netcdf_) order_.push_back(netcdf_.get());
     }
 }

@@ -97,6 +97,8 @@ members:
     roughness_factor: [1.0, 2.0]
     duration: [80]
 YAML
+# Snakemake looks at cluster jobs every 10 s, every second where CI=true
+export CI=true
 t0=$(date +%s)
 "$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/on_slurm" --slurm --jobs 16 \
   >"$tmp/slurm_run.log" 2>&1 || { cat "$tmp/slurm_run.log" >&2; fail "the ensemble on Slurm failed"; }

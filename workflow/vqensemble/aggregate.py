@@ -12,6 +12,7 @@ import math
 import os
 import sys
 
+import netCDF4
 import numpy as np
 import xarray as xr
 
@@ -40,35 +41,38 @@ def gauge_arrivals(path):
     series = {}
     try:
         with open(path, newline="", encoding="utf-8") as f:
-            for row in csv.DictReader(f):
-                series.setdefault(row["gauge"], []).append(
-                    (row["time"], np.float32(row["surface"]), np.float32(row["depth"]))
-                )
-    except (OSError, KeyError, ValueError):
+            rows = csv.reader(f)
+            head = next(rows)
+            g, t, s, d = (head.index(c) for c in ("gauge", "time", "surface", "depth"))
+            for row in rows:
+                series.setdefault(row[g], ([], [], []))
+                times, surface, depth = series[row[g]]
+                times.append(row[t])
+                surface.append(row[s])
+                depth.append(row[d])
+    except (OSError, StopIteration, ValueError, IndexError):
         return {}
     out = {}
-    for name, rows in series.items():
-        t0, s0, d0 = rows[0]
-        wet = d0 >= WET_DEPTH
-        out[name] = None
-        for t, s, d in rows[1:]:
-            if (wet and s >= np.float32(s0 + ARRIVAL_RISE)) or (not wet and d >= WET_DEPTH):
-                out[name] = t
-                break
+    for name, (times, surface, depth) in series.items():
+        s = np.array(surface, dtype=np.float32)
+        d = np.array(depth, dtype=np.float32)
+        if d[0] >= WET_DEPTH:
+            hit = s[1:] >= np.float32(s[0] + ARRIVAL_RISE)
+        else:
+            hit = d[1:] >= WET_DEPTH
+        out[name] = times[1 + int(np.argmax(hit))] if hit.any() else None
     return out
 
 
 def member_summary(ens, name):
     """Inundated area and largest depth on land dry at the start (bed above
     the member's still water), from its NetCDF file."""
-    with xr.open_dataset(member_nc(ens, name), decode_times=False) as ds:
-        depth = ds["max_depth"].values
-        if ds.sizes.get("time", 0) > 0:
-            bed0 = (ds["bed"].isel(time=0) - ds["bed_change"].isel(time=0)).values
-        else:
-            bed0 = None
-    if bed0 is None:
-        return math.nan, math.nan
+    with netCDF4.Dataset(member_nc(ens, name)) as ds:
+        ds.set_auto_mask(False)
+        depth = ds["max_depth"][:]
+        if ds.dimensions["time"].size == 0:
+            return math.nan, math.nan
+        bed0 = ds["bed"][0] - ds["bed_change"][0]
     dry = bed0 > 0.0
     flooded = dry & (depth > 0.0)
     area = float(flooded.sum()) * ens.dx * ens.dx
@@ -76,16 +80,22 @@ def member_summary(ens, name):
     return area, largest
 
 
-def read_block(ens, names, var, rows):
-    values = []
+def read_blocks(ens, names, rows):
+    """max_depth, max_speed and arrival_time of rows j0..j1 of every member,
+    (members, rows, nx), NaN where a member's value is undefined."""
+    out = {v: [] for v in ("max_depth", "max_speed", "arrival_time")}
     for name in names:
-        with xr.open_dataset(member_nc(ens, name), decode_times=False) as ds:
-            values.append(ds[var].isel(y=rows).values.astype(np.float64))
-    return np.stack(values)
+        with netCDF4.Dataset(member_nc(ens, name)) as ds:
+            for v in out:
+                a = ds[v][rows.start : rows.stop, :]
+                out[v].append(np.ma.filled(a.astype(np.float64), np.nan))
+    return {v: np.stack(a) for v, a in out.items()}
 
 
 def cell_statistics(ens, names, w):
-    ny, nx = ens.ny, ens.nx
+    # the grid of the members' files: the site's, turned back, when they ran beside georef.json
+    with netCDF4.Dataset(member_nc(ens, names[0])) as ds:
+        ny, nx = ds["max_depth"].shape
     np_, nt = len(ens.percentiles), len(ens.thresholds)
     out = {
         "max_depth_max": np.zeros((ny, nx)),
@@ -101,16 +111,17 @@ def cell_statistics(ens, names, w):
         "arrival_time_percentile": np.zeros((np_, ny, nx)),
         "arrival_probability": np.zeros((ny, nx)),
     }
-    step = max(1, CELLS_PER_PASS // max(1, len(names) * nx))
+    step = max(1, CELLS_PER_PASS // max(1, 3 * len(names) * nx))
     for j0 in range(0, ny, step):
         rows = slice(j0, min(ny, j0 + step))
-        depth = read_block(ens, names, "max_depth", rows)
+        block = read_blocks(ens, names, rows)
+        depth = block.pop("max_depth")
         out["max_depth_max"][rows] = depth.max(axis=0)
         out["max_depth_mean"][rows] = statistics.weighted_mean(depth, w)
         out["max_depth_percentile"][:, rows] = statistics.weighted_percentiles(depth, w, ens.percentiles)
         out["exceedance_probability"][:, rows] = statistics.exceedance(depth, w, ens.thresholds)
         del depth
-        speed = read_block(ens, names, "max_speed", rows)
+        speed = block.pop("max_speed")
         never_wet = np.isnan(speed).all(axis=0)
         speed = np.nan_to_num(speed, nan=0.0)  # never wet: no flow
         for key, v in (
@@ -122,7 +133,7 @@ def cell_statistics(ens, names, w):
             never_wet, np.nan, statistics.weighted_percentiles(speed, w, ens.percentiles)
         )
         del speed
-        arrival = read_block(ens, names, "arrival_time", rows)
+        arrival = block.pop("arrival_time")
         reached = ~np.isnan(arrival)
         arrival = np.where(reached, arrival, np.inf)
         share = np.tensordot(w, reached.astype(np.float64), axes=(0, 0))
@@ -175,6 +186,9 @@ def dataset(ens, names, weights, stats, coords_from, georef):
     with xr.open_dataset(member_nc(ens, coords_from), decode_times=False) as ds:
         x, y = ds["x"].values, ds["y"].values
         xattrs, yattrs = dict(ds["x"].attrs), dict(ds["y"].attrs)
+        # a member run beside georef.json writes its file on the site's map
+        # already (the turn undone, x and y in the CRS)
+        on_map = "crs" in ds.variables
         bed = None
         if ds.sizes.get("time", 0) > 0:
             # the member's initial bed, lowered by its offset: back to the base's
@@ -183,7 +197,7 @@ def dataset(ens, names, weights, stats, coords_from, georef):
     if bed is not None:
         stats = dict(stats, bed=bed)
     transpose = False
-    if georef is not None:
+    if georef is not None and not on_map:
         a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
         i, j = np.arange(ens.nx), np.arange(ens.ny)
         if a2 == 0.0 and b1 == 0.0:

@@ -13,6 +13,8 @@ from vqensemble import forcing, scenario
 # never linked, so that the base is never written to.
 MODEL_WRITES = ("depth.mdt", "checkwrite.dat")
 OPTIONS = ["--maxima", "--netcdf"]
+# Largest grid the program takes without --large-grid.
+LARGEST_GRID = (1099, 1599)
 
 
 def _items_text(items):
@@ -46,6 +48,8 @@ def build(ens, m, program):
         r1[1] = scenario.number_text(duration)
         changes[1] = _items_text(r1) + note
     args = list(OPTIONS)
+    if ens.nx > LARGEST_GRID[0] or ens.ny > LARGEST_GRID[1]:
+        args.append("--large-grid")
     inflow = forcing.read_inflow(m.inflow, duration) if m.inflow else None
     if inflow is not None and forcing.program_has_inflow(program):
         forcing.write_scaled_inflow(os.path.join(d, "inflow.csv"), *inflow, m.inflow_factor)

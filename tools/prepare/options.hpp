@@ -1,0 +1,48 @@
+#pragma once
+// The command line of `vornaquell-prepare` (building a scenario) and of its
+// `export` subcommand.
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vq::prepare {
+
+// A wrong command line: exit status 2, nothing read or written.
+struct UsageError : std::runtime_error {
+    explicit UsageError(const std::string &m) : std::runtime_error(m) {}
+};
+
+struct BuildOptions {
+    std::string dem, dem_kind = "elevation";
+    double vertical_offset = 0.0;
+    std::string crs;
+    std::optional<double> dx;
+    std::optional<std::array<double, 4>> extent; // xmin ymin xmax ymax
+    std::string offshore = "west";
+    bool fill_nodata = false;
+    std::string buildings, buildings_layer, buildings_where;
+    std::optional<double> manning;
+    std::string manning_raster, landcover, roughness_table;
+    std::string wave;
+    std::optional<double> duration, dtmax, dtout;
+    std::string out;
+    // every option as given, for the record in georef.json
+    std::vector<std::pair<std::string, std::string>> given;
+};
+
+struct ExportOptions {
+    std::string scenario;
+    std::vector<int> snapshots;
+    double threshold = 0.1; // m
+    std::string out;        // default: <scenario>/output/gis
+};
+
+BuildOptions parse_build(const std::vector<std::string> &args);
+ExportOptions parse_export(const std::vector<std::string> &args);
+
+std::string usage_text();
+
+} // namespace vq::prepare
