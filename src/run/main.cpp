@@ -8,11 +8,11 @@
 #include <new>
 
 #include "input/inflow_file.hpp"
+#include "io/console.hpp"
 #include "io/errors.hpp"
 #include "io/interruption.hpp"
 #include "io/message_text.hpp"
 #include "run/command_line.hpp"
-#include "io/console.hpp"
 #include "run/folder_lock.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"
