@@ -6,6 +6,8 @@
 //   bench_scenario DIR full_sed    the same with sediment moving
 //   bench_scenario DIR medium      500 x 800 cells
 //   bench_scenario DIR medium_sed  500 x 800 cells, sediment moving
+//   bench_scenario DIR large       4000 x 4000 cells (run it with --large-grid;
+//                                  5.8 GiB of fields, 0.4 GB of grid files)
 //   bench_scenario DIR NXxNY       any other size, e.g. 100x100
 //
 // Optional third argument: the simulated duration in seconds (default 60).
@@ -96,7 +98,7 @@ struct Geometry {
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s DIR full|full_sed|medium|medium_sed|NXxNY [duration_s]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR full|full_sed|medium|medium_sed|large|NXxNY [duration_s]\n", argv[0]);
         return 2;
     }
     const fs::path dir = argv[1];
@@ -109,6 +111,8 @@ int main(int argc, char** argv)
     } else if (kind == "full_sed") {
         geo = Geometry{1099, 1599, 10.0f};
         sediment = true;
+    } else if (kind == "large") {
+        geo = Geometry{4000, 4000, 10.0f};
     } else if (kind == "medium") {
         geo = Geometry{500, 800, 10.0f};
     } else if (kind == "medium_sed") {

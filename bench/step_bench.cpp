@@ -78,6 +78,7 @@ int main(int argc, char** argv)
 
     vq::set_floating_point_mode();
     static vq::ModelState s;
+    s.large_grid = true; // grids beyond 1099 x 1599 too, as with --large-grid
     vq::PhaseTimes times;
     vq::phase_times = &times;
     {
@@ -144,7 +145,9 @@ int main(int argc, char** argv)
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     std::printf("%-20s %12.2f %12.2f   (median step %.2f ms)\n", "whole step",
                 1e3 * loop / static_cast<double>(std::max(steps, 1L)), 1e3 * pass_time, 1e3 * median);
-    std::printf("cell-steps per second: %.3g\n", cells * static_cast<double>(steps) / loop);
+    std::printf("cell-steps per second: %.3g; %.1f ns per cell-step, %.2f ns per cell and inner pass\n",
+                cells * static_cast<double>(steps) / loop, 1e9 * loop / (cells * static_cast<double>(steps)),
+                1e9 * pass_time / cells);
     const double points = static_cast<double>(s.nx) * static_cast<double>(s.ny - 1);
     const double sweeps = 2.0 * static_cast<double>(s.npass);
     std::printf("one line-solver call alone: x %.2f ms, y %.2f ms (%.2f ns per point per sweep)\n", 1e3 * xsolve,
@@ -153,5 +156,9 @@ int main(int argc, char** argv)
     const double field_mb = static_cast<double>(s.field_bytes()) / 1048576.0;
     std::printf("peak resident memory: %.1f MiB; fields of the run: %.1f MiB (ratio %.3f)\n", rss, field_mb,
                 rss / field_mb);
+    const double estimate_mb =
+        static_cast<double>(vq::ModelState::grid_bytes(s.nx, s.ny, s.has_sediment())) / 1048576.0;
+    std::printf("estimate before allocating (fields and solver storage): %.1f MiB; peak resident / estimate %.3f\n",
+                estimate_mb, rss / estimate_mb);
     return 0;
 }

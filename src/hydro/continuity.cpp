@@ -1,8 +1,17 @@
+// Continuity of the depth-integrated flow on the cells:
+//   d(eta)/dt + d(qx)/dx + d(qy)/dy = 0,
+// trapezoidal in time: the flux divergence enters half at the old level
+// (dqxo, dqyo, once per step) and half at the new one (dqx, dqy, here),
+//   eta = max(etao - dqxo - dqx - dqyo - dqy, zb),   dqx = dt/(2 dx) (qx_e - qx_w).
+// Then the open edges (boundaries.cpp), and the depths and velocities of the
+// cells and faces that the next pass reads.
 #include "hydro/continuity.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/boundaries.hpp"
+#include "hydro/face_operators.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -23,49 +32,6 @@ void interior_surface(ModelState& s)
             s.eta(i, j) =
                 std::max(s.etao(i, j) - s.dqxo(i, j) - s.dqx(i, j) - s.dqyo(i, j) - s.dqy(i, j), s.zb(i, j));
     }
-}
-
-// Radiation condition d(eta)/dt + sqrt(g h) d(eta)/dn = 0 for the boundary
-// cell b with inner neighbour n, trapezoidal in time and upwind in space.
-// h is the depth of the face between them and spacing the distance across it.
-// A neighbour that was dry at the old level (by the sediment bed) has no wave
-// to pass on, and the boundary cell falls to its bed.
-float radiated_surface(const ModelState& s, int bi, int bj, int ni, int nj, float h, float spacing)
-{
-    if (s.etao(ni, nj) <= s.dep(ni, nj) || s.etao(ni, nj) <= s.dep(bi, bj)) return s.zb(bi, bj);
-    const float c = 0.5f * std::sqrt(s.g * h) / spacing;
-    const float r = 1.0f / s.dt;
-    return std::max(((s.eta(ni, nj) + s.etao(ni, nj)) * c + (r - c) * s.etao(bi, bj)) / (c + r), s.zb(bi, bj));
-}
-
-// East, then south, then north: where the edges meet, the later one stands
-// until the corner rule below settles the corner cells.
-void open_boundaries(ModelState& s)
-{
-    const int nx = s.nx, ny = s.ny;
-    if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
-    for (int j = 2; j <= ny; ++j) s.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.hx(nx, j), s.dx);
-    for (int i = 1; i <= nx; ++i) s.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.hy(i, 2), s.dy);
-    for (int i = 1; i <= nx; ++i) s.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.hy(i, ny - 1), s.dy);
-}
-
-// A corner cell takes the mean of its two edge neighbours, clipped to its bed,
-// as long as at least one of them holds water; between two dry neighbours it
-// keeps what it had.
-void corner_surface(ModelState& s, int ci, int cj, int ai, int aj, int bi, int bj)
-{
-    const bool wet = s.eta(ai, aj) != s.zb(ai, aj) || s.eta(bi, bj) != s.zb(bi, bj);
-    if (wet) s.eta(ci, cj) = std::max(0.5f * (s.eta(ai, aj) + s.eta(bi, bj)), s.zb(ci, cj));
-}
-
-void corners(ModelState& s)
-{
-    const int nx = s.nx, ny = s.ny;
-    if (ny < 2) return;
-    corner_surface(s, nx, ny, nx - 1, ny, nx, ny - 1);
-    corner_surface(s, nx, 2, nx - 1, 2, nx, 3);
-    corner_surface(s, 1, ny, 2, ny, 1, ny - 1);
-    corner_surface(s, 1, 2, 2, 2, 1, 3);
 }
 
 // Total depth of the window, with edge copies into the halo column nx+1 and
@@ -90,19 +56,19 @@ void total_depth(ModelState& s)
 // cells only while water on one side stands above its bed; otherwise it keeps
 // the floor depth, so the velocity of whatever flux it has stays finite. The
 // cross velocities come from the four fluxes around each face and the face
-// depth just computed for the same face.
+// depth just computed for the same face (written out for each direction: the
+// four fluxes around an x face and around a y face sit at different offsets
+// and are summed in different orders).
 void faces(ModelState& s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            const bool flooded = s.zbx(i, j) < s.eta(i, j) || s.zbx(i, j) < s.eta(i - 1, j);
-            s.hx(i, j) = flooded ? std::max(0.5f * (s.D(i - 1, j) + s.D(i, j)), s.hmin) : s.hmin;
+            s.hx(i, j) = face_depth(s.zbx(i, j), s.eta(i - 1, j), s.eta(i, j), s.D(i - 1, j), s.D(i, j), s.hmin);
             s.u(i, j) = s.qx(i, j) / s.hx(i, j);
         }
         for (int i = 2; i <= s.nx; ++i) {
-            const bool flooded = s.zby(i, j) < s.eta(i, j) || s.zby(i, j) < s.eta(i, j + 1);
-            s.hy(i, j) = flooded ? std::max(0.5f * (s.D(i, j) + s.D(i, j + 1)), s.hmin) : s.hmin;
+            s.hy(i, j) = face_depth(s.zby(i, j), s.eta(i, j), s.eta(i, j + 1), s.D(i, j), s.D(i, j + 1), s.hmin);
             s.v(i, j) = s.qy(i, j) / s.hy(i, j);
         }
         // x velocity at y faces.
@@ -125,7 +91,6 @@ void continuity(ModelState& s)
 #pragma omp single
         {
             open_boundaries(s);
-            corners(s);
         }
         total_depth(s);
         faces(s);

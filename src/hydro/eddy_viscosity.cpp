@@ -1,3 +1,7 @@
+// Horizontal eddy viscosity of a cell from the shear of the flow:
+//   nu = 0.4 D^2 |(du/dy, dv/dx)|,
+// and the link viscosities nu / d^2 between neighbouring faces that are both
+// wet, which the viscous terms of the momentum equations take.
 #include "hydro/eddy_viscosity.hpp"
 
 #include <cmath>
@@ -8,10 +12,14 @@ namespace vq {
 
 namespace {
 
-// Viscosity from the horizontal shear: 0.4 D^2 |(du/dy, dv/dx)|, with the
-// derivatives taken centred over two cells (each S is four times the
-// derivative times the spacing, hence 0.1). The edge columns copy their
-// inner neighbours.
+// Viscosity from the horizontal shear: mixing_coefficient D^2 |(du/dy, dv/dx)|,
+// with the derivatives taken centred over two cells; each S below is four
+// times the derivative times the spacing, so the coefficient enters divided
+// by 4.
+constexpr float mixing_coefficient = 0.4f;
+constexpr float shear_factor = mixing_coefficient / 4.0f;
+
+// The edge columns copy their inner neighbours.
 void cell_viscosity(ModelState& s)
 {
 #pragma omp for schedule(static)
@@ -20,7 +28,7 @@ void cell_viscosity(ModelState& s)
             const float sy = s.u(i, j + 1) + s.u(i + 1, j + 1) - s.u(i, j - 1) - s.u(i + 1, j - 1);
             const float sx = s.v(i + 1, j) + s.v(i + 1, j - 1) - s.v(i - 1, j) - s.v(i - 1, j - 1);
             const float d = s.D(i, j);
-            s.visc(i, j) = 0.1f * std::sqrt(sy * sy / s.dy2 + sx * sx / s.dx2) * d * d;
+            s.visc(i, j) = shear_factor * std::sqrt(sy * sy / s.dy2 + sx * sx / s.dx2) * d * d;
         }
         s.visc(1, j) = s.visc(2, j);
         s.visc(s.nx, j) = s.visc(s.nx - 1, j);

@@ -1,3 +1,4 @@
+// Copies of bands of columns for the y sweeps (line_bands.hpp).
 #include "hydro/line_bands.hpp"
 
 #if defined(__SSE2__)

@@ -1,3 +1,4 @@
+// Factorisation of the x and y lines of a momentum system (tridiagonal.hpp).
 #include "hydro/line_sweeps.hpp"
 
 #include <algorithm>

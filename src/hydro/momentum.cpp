@@ -1,3 +1,5 @@
+// Both momentum equations of one pass of the inner iteration, assembled and
+// relaxed at once (line_solver.cpp).
 #include "hydro/momentum.hpp"
 
 #include "hydro/line_solver.hpp"

@@ -1,7 +1,15 @@
+// The old-level half of the momentum equations, fixed for a time step:
+//   rq = q_o / dt - g/(4 d) (D- + D+) (eta+ - eta-)_o + K(q_o) - A(u_o q_o) / 2,
+// with K the viscous exchange with the four neighbouring faces and A the
+// first-order upwind advection (weights wup / (2 d)), whose upwind sides are
+// chosen here from the old flow and kept for the step; and the old-level half
+// of the continuity update, dqo = dt/(2 d) (q+ - q-).
 #include "hydro/momentum_coefficients.hpp"
 
 #include <algorithm>
 
+#include "hydro/face_operators.hpp"
+#include "hydro/momentum_direction.hpp"
 #include "hydro/step_terms.hpp"
 #include "state/parallel.hpp"
 
@@ -9,81 +17,39 @@ namespace vq {
 
 namespace {
 
-// Old-level halves of the x divergence and of the x pressure gradient, and
-// the viscous coefficients of x-momentum. Surfaces are clipped to the face
-// bed so that a dry cell lying below the face pushes nothing through it.
-void x_face_terms(ModelState& s)
+// Old-level half of the divergence of the cells along the direction, half
+// of the pressure gradient at the faces, and the viscous coefficients, over
+// the faces of rows j0..j1, i = 2..nx.
+template <class F>
+void face_terms(ModelState& s, const MomentumDirection& m, int j0, int j1)
 {
-    const float g4dx = 0.5f * s.g2dx;
+    const float g4d = 0.5f * m.g2d;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
+    for (int j = j0; j <= j1; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            s.dqxo(i, j) = (s.qxo(i + 1, j) - s.qxo(i, j)) * s.dt2dx;
-            const float bx = s.zbx(i, j);
-            s.pgxo(i, j) = (std::max(s.etao(i, j), bx) - std::max(s.etao(i - 1, j), bx)) * g4dx *
-                           (s.D(i - 1, j) + s.D(i, j));
+            m.dqo(i, j) = (m.qo(i + F::plus_face_i, j + F::plus_face_j) -
+                           m.qo(i + F::minus_face_i, j + F::minus_face_j)) *
+                          m.dt2d;
+            const CellsOf<F> c(i, j);
+            m.pgo(i, j) = clipped_surface_difference(s.etao(c.im, c.jm), s.etao(c.ip, c.jp), m.zbf(i, j)) * g4d *
+                          (s.D(c.im, c.jm) + s.D(c.ip, c.jp));
 
-            const float kw = s.lxw(i, j) * s.vxx(i, j);
-            const float ke = s.lxe(i, j) * s.vxx(i + 1, j);
-            const float ks = s.lxs(i, j) * s.vxy(i, j);
-            const float kn = s.lxn(i, j) * s.vxy(i, j + 1);
-            const float kp = kw + ke;
-            const float kq = ks + kn;
-            s.kxw(i, j) = kw;
-            s.kxe(i, j) = ke;
-            s.kxs(i, j) = ks;
-            s.kxn(i, j) = kn;
-            s.kxp(i, j) = kp;
-            s.kxq(i, j) = kq;
-            s.kxr(i, j) = kw * s.qxo(i - 1, j) + ke * s.qxo(i + 1, j) + ks * s.qxo(i, j - 1) +
-                          kn * s.qxo(i, j + 1) - (kp + kq) * s.qxo(i, j);
+            const float kb = m.l_behind(i, j) * m.v_along(i, j);
+            const float ka = m.l_ahead(i, j) * m.v_along(i + F::along_i, j + F::along_j);
+            const float ksb = m.l_side_behind(i, j) * m.v_across(i, j);
+            const float ksa = m.l_side_ahead(i, j) * m.v_across(i + F::across_i, j + F::across_j);
+            const float k_along = kb + ka;
+            const float k_across = ksb + ksa;
+            m.k_behind(i, j) = kb;
+            m.k_ahead(i, j) = ka;
+            m.k_side_behind(i, j) = ksb;
+            m.k_side_ahead(i, j) = ksa;
+            m.k_along(i, j) = k_along;
+            m.k_across(i, j) = k_across;
+            m.k_rhs(i, j) = kb * m.qo(i - F::along_i, j - F::along_j) + ka * m.qo(i + F::along_i, j + F::along_j) +
+                            ksb * m.qo(i - F::across_i, j - F::across_j) +
+                            ksa * m.qo(i + F::across_i, j + F::across_j) - (k_along + k_across) * m.qo(i, j);
         }
-    }
-}
-
-// The same for y-momentum, on the y faces off the southern and northern walls.
-void y_face_terms(ModelState& s)
-{
-    const float g4dy = 0.5f * s.g2dy;
-#pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            s.dqyo(i, j) = (s.qyo(i, j) - s.qyo(i, j - 1)) * s.dt2dy;
-            const float by = s.zby(i, j);
-            s.pgyo(i, j) = (std::max(s.etao(i, j + 1), by) - std::max(s.etao(i, j), by)) * g4dy *
-                           (s.D(i, j) + s.D(i, j + 1));
-
-            const float ks = s.lys(i, j) * s.vyy(i, j);
-            const float kn = s.lyn(i, j) * s.vyy(i, j + 1);
-            const float kw = s.lyw(i, j) * s.vyx(i, j);
-            const float ke = s.lye(i, j) * s.vyx(i + 1, j);
-            const float kq = ks + kn;
-            const float kp = kw + ke;
-            s.kys(i, j) = ks;
-            s.kyn(i, j) = kn;
-            s.kyw(i, j) = kw;
-            s.kye(i, j) = ke;
-            s.kyq(i, j) = kq;
-            s.kyp(i, j) = kp;
-            s.kyr(i, j) = ks * s.qyo(i, j - 1) + kn * s.qyo(i, j + 1) + kw * s.qyo(i - 1, j) +
-                          ke * s.qyo(i + 1, j) - (kq + kp) * s.qyo(i, j);
-        }
-    }
-}
-
-// First-order upwind weights (upstream side, own face, downstream side) for
-// the direction given by the sign of the deciding value; still water counts
-// as flowing in the positive direction.
-inline void upwind(float deciding, float a, float& first, float& own, float& second)
-{
-    if (deciding < 0.0f) {
-        first = 0.0f;
-        own = -a;
-        second = a;
-    } else {
-        first = -a;
-        own = a;
-        second = 0.0f;
     }
 }
 
@@ -109,34 +75,25 @@ void advection_coefficients(ModelState& s)
     }
 }
 
-// Everything of the old level that the momentum equations need: old flux over
-// dt, minus half the pressure gradient, plus the viscous exchange, minus half
-// the upwind advection of the momentum flux.
-void old_level_rhs(ModelState& s)
+// Everything of the old level that a momentum equation needs, over faces
+// i = i0..nx of rows j0..j1: old flux over dt, minus half the pressure
+// gradient, plus the viscous exchange, minus half the upwind advection of
+// the momentum flux (the west, own and east faces carried by the x-ward
+// velocity, the south, own and north faces by the y-ward one). The threads
+// go on without waiting at the end.
+void old_level_rhs(ModelState& s, const MomentumDirection& m, int i0, int j0, int j1)
 {
     const float dt = s.dt;
 #pragma omp for schedule(static) nowait
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float adv = s.cxw(i, j) * s.uo(i - 1, j) * s.qxo(i - 1, j) +
-                              s.cxp(i, j) * s.uo(i, j) * s.qxo(i, j) +
-                              s.cxe(i, j) * s.uo(i + 1, j) * s.qxo(i + 1, j) +
-                              s.cxs(i, j) * s.vfx(i, j - 1) * s.qxo(i, j - 1) +
-                              s.cxq(i, j) * s.vfx(i, j) * s.qxo(i, j) +
-                              s.cxn(i, j) * s.vfx(i, j + 1) * s.qxo(i, j + 1);
-            s.rqx(i, j) = s.qxo(i, j) / dt - s.pgxo(i, j) + s.kxr(i, j) - adv;
-        }
-    }
-#pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny - 1; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            const float adv = s.cyw(i, j) * s.ufy(i - 1, j) * s.qyo(i - 1, j) +
-                              s.cyq(i, j) * s.ufy(i, j) * s.qyo(i, j) +
-                              s.cye(i, j) * s.ufy(i + 1, j) * s.qyo(i + 1, j) +
-                              s.cys(i, j) * s.vo(i, j - 1) * s.qyo(i, j - 1) +
-                              s.cyp(i, j) * s.vo(i, j) * s.qyo(i, j) +
-                              s.cyn(i, j) * s.vo(i, j + 1) * s.qyo(i, j + 1);
-            s.rqy(i, j) = s.qyo(i, j) / dt - s.pgyo(i, j) + s.kyr(i, j) - adv;
+    for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= s.nx; ++i) {
+            const float adv = m.c_w(i, j) * m.u_we(i - 1, j) * m.qo(i - 1, j) +
+                              m.c_we(i, j) * m.u_we(i, j) * m.qo(i, j) +
+                              m.c_e(i, j) * m.u_we(i + 1, j) * m.qo(i + 1, j) +
+                              m.c_s(i, j) * m.v_sn(i, j - 1) * m.qo(i, j - 1) +
+                              m.c_sn(i, j) * m.v_sn(i, j) * m.qo(i, j) +
+                              m.c_n(i, j) * m.v_sn(i, j + 1) * m.qo(i, j + 1);
+            m.rq(i, j) = m.qo(i, j) / dt - m.pgo(i, j) + m.k_rhs(i, j) - adv;
         }
     }
 }
@@ -147,10 +104,13 @@ void momentum_coefficients(ModelState& s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {
-        x_face_terms(s);
-        y_face_terms(s);
+        const MomentumDirection x = x_direction(s);
+        const MomentumDirection y = y_direction(s);
+        face_terms<XFaces>(s, x, 2, s.ny);
+        face_terms<YFaces>(s, y, 2, s.ny - 1); // the y faces off the southern and northern walls
         advection_coefficients(s);
-        old_level_rhs(s);
+        old_level_rhs(s, x, 2, 2, s.ny);
+        old_level_rhs(s, y, 1, 2, s.ny - 1);
     }
 }
 

@@ -1,13 +1,32 @@
+// Terms fixed for a time step, from the state at its start: the bed friction
+// factor cf = g n^2 / D^(1/3) (Manning, buildings adding to n^2), the time
+// step from the Courant limit
+//   dt = courant_number dx / (sqrt(g h) + |U|),
+// the wet masks of the faces and the face depths.
 #include "hydro/step_terms.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/face_operators.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
 
 namespace {
+
+// Bed friction. Buildings covering a share occ (percent) of a cell add
+// building_drag d^(4/3) occ / (100 - occ) to the square of its Manning
+// coefficient (s^2/m^(2/3); building_drag in s^2/m^2); the coefficient is at
+// least least_manning (s/m^(1/3)). The friction factor g n^2 / D^(1/3) is
+// capped at greatest_friction on land; at sea it is sea_friction.
+constexpr float building_drag = 0.02f;
+constexpr float least_manning = 0.01f;
+constexpr float greatest_friction = 0.1f;
+constexpr float sea_friction = 0.01f;
+
+// No step is longer than longest_step (s); courant_number: see the header.
+constexpr float longest_step = 10.0f;
 
 // A cell at or below the depth floor is dry: its old surface is put exactly
 // on its bed so that no spurious film drives a pressure gradient.
@@ -34,23 +53,24 @@ void friction(ModelState& s)
             s.D(i, j) = d;
             const float occ = s.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
-            const float rman = std::max(std::sqrt(d43 * 0.02f * occ / (100.0f - occ) + s.rgh(i, j)), 0.01f);
+            const float rman =
+                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + s.rgh(i, j)), least_manning);
             if (s.dep(i, j) >= 0.0f)
-                s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), 0.1f);
+                s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
-                s.fric(i, j) = 0.01f;
+                s.fric(i, j) = sea_friction;
         }
     }
 }
 
 // Courant limit of the long wave plus the old flow speed, over the cells away
-// from the edges; never above the first estimate or 10 s, kept within the
+// from the edges; never above the first estimate or the longest step, kept within the
 // bounds of the run. Each thread takes the minimum over its rows and the
 // smallest of those is the minimum over all cells, in whatever order they
 // come (a candidate that is not a number is passed over, as in a scan).
 void time_step(ModelState& s)
 {
-    const float dtc0 = s.dtini <= 10.0f ? s.dtini : 10.0f;
+    const float dtc0 = s.dtini <= longest_step ? s.dtini : longest_step;
     float local = dtc0;
 #pragma omp for schedule(static) nowait
     for (int j = 3; j <= s.ny - 1; ++j) {
@@ -80,16 +100,11 @@ void wet_masks(ModelState& s)
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            const float bx = s.zbx(i, j);
-            const bool xshut = (s.D(i, j) <= s.dmin && s.eta(i - 1, j) <= bx) ||
-                               (s.D(i - 1, j) <= s.dmin && s.eta(i, j) <= bx) ||
-                               (s.frw(i - 1, j) < 0.999f && s.fre(i, j) < 0.999f);
+            const bool xshut = face_shut(s.zbx(i, j), s.eta(i - 1, j), s.eta(i, j), s.D(i - 1, j), s.D(i, j), s.dmin,
+                                         s.frw(i - 1, j), s.fre(i, j));
             s.mx(i, j) = xshut ? 0.0f : 1.0f;
-
-            const float by = s.zby(i, j);
-            const bool yshut = (s.D(i, j) <= s.dmin && s.eta(i, j + 1) <= by) ||
-                               (s.D(i, j + 1) <= s.dmin && s.eta(i, j) <= by) ||
-                               (s.frn(i, j + 1) < 0.999f && s.frs(i, j) < 0.999f);
+            const bool yshut = face_shut(s.zby(i, j), s.eta(i, j), s.eta(i, j + 1), s.D(i, j), s.D(i, j + 1), s.dmin,
+                                         s.frs(i, j), s.frn(i, j + 1));
             s.my(i, j) = yshut ? 0.0f : 1.0f;
         }
     }
@@ -101,18 +116,10 @@ void face_depths(ModelState& s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float bx = s.zbx(i, j);
-            s.hx(i, j) = (bx < s.etao(i, j) || bx < s.etao(i - 1, j))
-                             ? std::max(0.5f * (s.D(i - 1, j) + s.D(i, j)), s.hmin)
-                             : s.hmin;
-        }
-        for (int i = 1; i <= s.nx; ++i) {
-            const float by = s.zby(i, j);
-            s.hy(i, j) = (by < s.etao(i, j) || by < s.etao(i, j + 1))
-                             ? std::max(0.5f * (s.D(i, j) + s.D(i, j + 1)), s.hmin)
-                             : s.hmin;
-        }
+        for (int i = 2; i <= s.nx; ++i)
+            s.hx(i, j) = face_depth(s.zbx(i, j), s.etao(i - 1, j), s.etao(i, j), s.D(i - 1, j), s.D(i, j), s.hmin);
+        for (int i = 1; i <= s.nx; ++i)
+            s.hy(i, j) = face_depth(s.zby(i, j), s.etao(i, j), s.etao(i, j + 1), s.D(i, j), s.D(i, j + 1), s.hmin);
     }
 }
 

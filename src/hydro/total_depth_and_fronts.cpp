@@ -1,3 +1,8 @@
+// Total depth D = max(eta - zb, 0) of every cell, and the flooding fronts: in
+// a cell that water enters over a face, the fraction covered grows by
+//   d(fr)/dt = (sqrt(g D) + u_n) / d
+// (never back), limited on a sloping bed to the part below the surface. A
+// face opens once a front from either side has crossed its cell.
 #include "hydro/total_depth_and_fronts.hpp"
 
 #include <algorithm>
@@ -24,10 +29,13 @@ inline float advanced(float fr, float speed, float ratio)
 
 // On a bed that slopes across the cell the water can cover only the part of
 // the cell that lies below the surface: z between the near face bed and the
-// far one, measured from the near face. The far face is the one above z.
+// far one, measured from the near face. The far face is the one above z; a
+// rise of less than least_rise (m) across the cell counts as that rise.
+constexpr float least_rise = 0.001f;
+
 inline float limited(float fr, float z, float bnear, float bfar)
 {
-    return std::max(std::min((z - bnear) / std::max(bfar - bnear, 0.001f), fr), 0.0f);
+    return std::max(std::min((z - bnear) / std::max(bfar - bnear, least_rise), fr), 0.0f);
 }
 
 // Depth from the current surface; dry cells get exactly 0.

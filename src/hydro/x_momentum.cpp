@@ -1,68 +1,26 @@
+// x-momentum of the depth-averaged shallow-water equations, in flux form, on
+// the x faces:
+//   dqx/dt + d(u qx)/dx + d(v qx)/dy + g D d(eta)/dx
+//       = d/dx(nu dqx/dx) + d/dy(nu dqx/dy) - cf |U| qx / h.
+// Semi-implicit in time: advection and pressure enter half at the new level
+// (here) and half at the old one (rqx), the viscous exchange in full at both,
+// the friction on the new flux. Row (i, j) of the system:
+//   (1/dt + C + K + cf |U| / h) qx - sum over the four neighbours of
+//   (K_n - C_n u_n) qx_n = rqx - g/(4 dx) (D_w + D_e) (eta_e - eta_w).
+// The rows along the edges come from the boundaries (boundaries.cpp).
 #include "hydro/x_momentum.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/boundaries.hpp"
+#include "hydro/face_operators.hpp"
 #include "hydro/line_solver.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
 
 namespace {
-
-void identity_row(MomentumSystem& sys, int i, int j, float value)
-{
-    sys.apc(i, j) = 1.0f;
-    sys.apw(i, j) = 0.0f;
-    sys.ape(i, j) = 0.0f;
-    sys.aps(i, j) = 0.0f;
-    sys.apn(i, j) = 0.0f;
-    sys.rhs(i, j) = value;
-}
-
-// Surface difference across face (i,j), each side clipped to the face's bed:
-// water standing below the bed of the face pushes nothing through it.
-float surface_step(const ModelState& s, int i, int j)
-{
-    const float e_east = std::max(s.eta(i, j), s.zbx(i, j));
-    const float e_west = std::max(s.eta(i - 1, j), s.zbx(i, j));
-    return e_east - e_west;
-}
-
-float depth_sum(const ModelState& s, int i, int j)
-{
-    return s.D(i - 1, j) + s.D(i, j);
-}
-
-// Explicit row near the edges: the old flux pushed by the full pressure
-// gradient over one step, without advection, viscosity or friction.
-void explicit_row(ModelState& s, int i, int j)
-{
-    const float rhs = (s.qxo(i, j) - s.g2dx * depth_sum(s, i, j) * surface_step(s, i, j) * s.dt) * s.mx(i, j);
-    identity_row(s.xsys, i, j, rhs);
-}
-
-// Row (1,j) carries the incoming long wave, sqrt(g h) eta, with the celerity
-// and the mask of the first interior face. Then the explicit rows of the last
-// two columns, which feed the eastern open boundary.
-void west_and_east_columns(ModelState& s, int j)
-{
-    const float inflow = std::sqrt(s.g * s.hx(2, j)) * s.eta(1, j) * s.mx(2, j);
-    identity_row(s.xsys, 1, j, inflow);
-    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i) explicit_row(s, i, j);
-}
-
-// Rows 2, 3, ny-1 and ny are explicit across the whole width; in column 1 the
-// mask of face 1 is never opened, so those rows give no flux.
-bool explicit_across(const ModelState& s, int j)
-{
-    return j == 2 || j == 3 || j == s.ny - 1 || j == s.ny;
-}
-
-void explicit_across_row(ModelState& s, int j)
-{
-    for (int i = 1; i <= s.nx; ++i) explicit_row(s, i, j);
-}
 
 // Semi-implicit interior: upwind advection by the current velocities, half of
 // the pressure gradient, viscous exchange with the four neighbouring faces and
@@ -112,9 +70,7 @@ void interior_row(ModelState& s, int j)
         aps[i] = (cxs[i] * vfxs[i] - kxs[i]) * m;
         apn[i] = (cxn[i] * vfxn[i] - kxn[i]) * m;
         apc[i] = rdt + cxp[i] * uc + cxq[i] * vc + kxp[i] + kxq[i] + fric[i] * std::sqrt(uc * uc + vc * vc) / hx[i];
-        const float e_east = std::max(eta[i], zbx[i]);
-        const float e_west = std::max(eta[i - 1], zbx[i]);
-        rhs[i] = (rqx[i] - g4dx * (D[i - 1] + D[i]) * (e_east - e_west)) * m;
+        rhs[i] = (rqx[i] - g4dx * (D[i - 1] + D[i]) * clipped_surface_difference(eta[i - 1], eta[i], zbx[i])) * m;
     }
 }
 
@@ -126,8 +82,7 @@ void interior_row(ModelState& s, int j)
 void assemble_x_momentum_rows(ModelState& s, int j0, int j1)
 {
     for (int j = std::max(j0, 2); j <= std::min(j1, s.ny); ++j) {
-        west_and_east_columns(s, j);
-        if (explicit_across(s, j)) explicit_across_row(s, j);
+        x_momentum_boundary_rows(s, j);
         if (j >= 4 && j <= s.ny - 2) interior_row(s, j);
     }
 }

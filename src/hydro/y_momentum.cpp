@@ -1,73 +1,24 @@
+// y-momentum of the depth-averaged shallow-water equations, in flux form, on
+// the y faces:
+//   dqy/dt + d(u qy)/dx + d(v qy)/dy + g D d(eta)/dy
+//       = d/dx(nu dqy/dx) + d/dy(nu dqy/dy) - cf |U| qy / h,
+// discretised as x-momentum is (x_momentum.cpp), with the roles of x and y
+// exchanged. The interior rows stay apart from those of x: the diagonal adds
+// its advection and viscous terms in another order, which the results keep.
+// The rows along the edges come from the boundaries (boundaries.cpp).
 #include "hydro/y_momentum.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/boundaries.hpp"
+#include "hydro/face_operators.hpp"
 #include "hydro/line_solver.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
 
 namespace {
-
-void identity_row(MomentumSystem& sys, int i, int j, float value)
-{
-    sys.apc(i, j) = 1.0f;
-    sys.apw(i, j) = 0.0f;
-    sys.ape(i, j) = 0.0f;
-    sys.aps(i, j) = 0.0f;
-    sys.apn(i, j) = 0.0f;
-    sys.rhs(i, j) = value;
-}
-
-// Surface difference across y face (i,j), each side clipped to the face's bed.
-float surface_step(const ModelState& s, int i, int j)
-{
-    const float e_north = std::max(s.eta(i, j + 1), s.zby(i, j));
-    const float e_south = std::max(s.eta(i, j), s.zby(i, j));
-    return e_north - e_south;
-}
-
-float depth_sum(const ModelState& s, int i, int j)
-{
-    return s.D(i, j) + s.D(i, j + 1);
-}
-
-// Explicit row: the old flux pushed by the full pressure gradient over one step.
-void explicit_row(ModelState& s, int i, int j)
-{
-    const float rhs = (s.qyo(i, j) - s.g2dy * depth_sum(s, i, j) * surface_step(s, i, j) * s.dt) * s.my(i, j);
-    identity_row(s.ysys, i, j, rhs);
-}
-
-// Along every column: closed walls on the southern face 1 and the northern
-// face ny, explicit rows next to them (2 and ny-1). Rows are taken in the
-// order wall, explicit, explicit, wall, so on tiny grids the later one wins.
-void south_and_north_rows(ModelState& s, int j)
-{
-    enum class Kind { wall, explicit_row };
-    const struct {
-        int j;
-        Kind kind;
-    } rows[] = {{1, Kind::wall}, {2, Kind::explicit_row}, {s.ny - 1, Kind::explicit_row}, {s.ny, Kind::wall}};
-    for (const auto& row : rows) {
-        if (row.j != j) continue;
-        for (int i = 1; i <= s.nx; ++i) {
-            if (row.kind == Kind::wall)
-                identity_row(s.ysys, i, j, 0.0f);
-            else
-                explicit_row(s, i, j);
-        }
-    }
-}
-
-// Column 1 is the inflow column and carries no y flux; the last two columns
-// are explicit, up to and including the northern face.
-void west_and_east_columns(ModelState& s, int j)
-{
-    identity_row(s.ysys, 1, j, 0.0f);
-    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i) explicit_row(s, i, j);
-}
 
 // Semi-implicit interior, the counterpart of the x-momentum interior; the
 // friction factor is that of the cell south of the face.
@@ -117,9 +68,7 @@ void interior_row(ModelState& s, int j)
         aps[i] = (cys[i] * vs[i] - kys[i]) * m;
         apn[i] = (cyn[i] * vn[i] - kyn[i]) * m;
         apc[i] = rdt + cyq[i] * uc + cyp[i] * vc + kyq[i] + kyp[i] + fric[i] * std::sqrt(uc * uc + vc * vc) / hy[i];
-        const float e_north = std::max(etan[i], zby[i]);
-        const float e_south = std::max(eta[i], zby[i]);
-        rhs[i] = (rqy[i] - g4dy * (D[i] + Dn[i]) * (e_north - e_south)) * m;
+        rhs[i] = (rqy[i] - g4dy * (D[i] + Dn[i]) * clipped_surface_difference(eta[i], etan[i], zby[i])) * m;
     }
 }
 
@@ -131,8 +80,7 @@ void interior_row(ModelState& s, int j)
 void assemble_y_momentum_rows(ModelState& s, int j0, int j1)
 {
     for (int j = std::max(j0, 1); j <= std::min(j1, s.ny); ++j) {
-        south_and_north_rows(s, j);
-        if (j >= 2) west_and_east_columns(s, j);
+        y_momentum_boundary_rows(s, j);
         if (j >= 3 && j <= s.ny - 2) interior_row(s, j);
     }
 }

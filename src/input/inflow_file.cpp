@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "io/errors.hpp"
-#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
 
 namespace vq {
@@ -162,7 +162,17 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
 
 InflowRecord read_inflow_file(const std::string &file)
 {
-    require_regular_file(file); // a named pipe would hold the look at its first bytes for ever
+    // Only a regular file of a sane size is read: a folder, a pipe or a device
+    // would fail late or never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status))
+        throw InputError(file + ": cannot open the file for reading (it does not exist or is not readable)");
+    if (!std::filesystem::is_regular_file(status)) throw InputError(file + ": not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > max_record_bytes)
+        throw InputError(file + ": the file holds " + std::to_string(size) + " bytes, more than a boundary record may (" +
+                         std::to_string(max_record_bytes) + ")");
     if (is_netcdf(file)) {
         InflowRecord r = read_inflow_netcdf(file);
         check_samples(r);

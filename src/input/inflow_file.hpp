@@ -10,6 +10,7 @@
 //   NetCDF  time(time), surface(time) or surface(time, j)
 // A CSV file has its header line first; '#' starts a comment; blank lines are
 // skipped. Times are seconds from the start of the run, strictly increasing.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,13 @@ struct InflowRecord {
     std::string where(std::size_t n) const;
 };
 
+// Largest boundary record file read (4 GiB: millions of samples of
+// thousands of rows).
+inline constexpr std::uintmax_t max_record_bytes = std::uintmax_t{1} << 32;
+
 // Reads a CSV or NetCDF record (told apart by the first bytes of the file).
-// Throws InputError naming the file and line of a malformed header or row, a
+// Throws InputError naming the file when it is not a regular file or is too
+// large, and naming the file and line of a malformed header or row, a
 // value that is not a finite number, or a time that does not increase.
 InflowRecord read_inflow_file(const std::string &file);
 InflowRecord parse_inflow_csv(const std::string &file, std::string_view text);

@@ -75,9 +75,10 @@ constexpr float fill = NC_FILL_FLOAT;
 
 class NetcdfOutput : public RunObserver {
 public:
-    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::optional<Georef> georef)
+    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::optional<Georef> georef,
+                 std::string inflow_file)
         : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column),
-          georef_(std::move(georef))
+          georef_(std::move(georef)), inflow_file_(std::move(inflow_file))
     {
     }
     ~NetcdfOutput() override
@@ -156,7 +157,8 @@ private:
     const Maxima* maxima_;
     int column_ = 0; // the column whose surface is recorded every step; 0 for none
     std::optional<Georef> georef_;
-    int model_ny_ = 0; // rows of the model's grid, along the boundary column
+    std::string inflow_file_; // the boundary record in place of the series ts; empty for none
+    int model_ny_ = 0;        // rows of the model's grid, along the boundary column
     int ncid_ = -1;
     mutable bool failed_ = false; // a call of the library failed: the file may not be whole
     dev_t dev_ = 0;
@@ -299,6 +301,8 @@ void NetcdfOutput::control_values(const ModelState& s)
     if (s.nts > 0)
         check(nc_put_att_float(ncid_, NC_GLOBAL, "ts", NC_FLOAT, static_cast<std::size_t>(s.nts), &s.ts[1]),
               "attribute ts");
+    // The run's boundary came from a record, not from the series ts.
+    if (!inflow_file_.empty()) text(NC_GLOBAL, "inflow_file", inflow_file_);
     text(NC_GLOBAL, "depfile", trimmed(s.depfile));
     integer(NC_GLOBAL, "isign", s.isign);
     integer(NC_GLOBAL, "irgh", s.irgh);
@@ -557,9 +561,9 @@ std::string netcdf_library_version()
 }
 
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column,
-                                                std::optional<Georef> georef)
+                                                std::optional<Georef> georef, const std::string& inflow_file)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef));
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef), inflow_file);
 }
 
 } // namespace vq
@@ -570,7 +574,8 @@ namespace vq {
 
 std::string netcdf_library_version() { return ""; }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int, std::optional<Georef>)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int, std::optional<Georef>,
+                                                const std::string&)
 {
     return nullptr;
 }

@@ -25,7 +25,8 @@ std::string netcdf_library_version();
 // The writer of `file`. At every snapshot it writes the depth, the velocity at
 // the cell centres, the bed and the bed change; at the end of a normal run the
 // maxima of `maxima` (which must have finished before). With a boundary
-// column (not 0), the surface along it at the start and after every step.
+// column (not 0), the surface along it at the start and after every step;
+// with an inflow file (not empty), its name among the control values.
 // Null without NetCDF support. Errors of the library are thrown as
 // OutputError naming the file.
 //
@@ -37,6 +38,7 @@ std::string netcdf_library_version();
 // site's rows differ from the model's.
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
                                                 int boundary_column = 0,
-                                                std::optional<Georef> georef = std::nullopt);
+                                                std::optional<Georef> georef = std::nullopt,
+                                                const std::string& inflow_file = "");
 
 } // namespace vq

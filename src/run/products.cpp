@@ -29,7 +29,7 @@ Products::Products(const Options& o)
         std::optional<Georef> georef;
         std::error_code ec;
         if (std::filesystem::exists(georef_file_name, ec)) georef = read_georef(georef_file_name);
-        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef));
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef), o.inflow);
         if (netcdf_) order_.push_back(netcdf_.get());
     }
 }

@@ -15,8 +15,6 @@ struct RunFailure : std::runtime_error {
     explicit RunFailure(const std::string& msg) : std::runtime_error(msg) {}
 };
 
-// Passes of the inner iteration at most; the last one is accepted as it is.
-inline constexpr int max_inner_passes = 16;
 // The progress line shows the x velocity on the west face of this column, in
 // the middle row (0 on a grid with fewer columns).
 inline constexpr int progress_column = 31;
@@ -44,8 +42,8 @@ void run_simulation(ModelState& s, RunObserver* observer = nullptr, const Inflow
 void time_step(ModelState& s, Schedule& sch);
 
 // The parts of one time step, in the order the loop runs them.
+// (the inner iteration: hydro/inner_iteration.hpp)
 bool advance_clock(ModelState& s);                 // false when time + dt == time
-void inner_iteration(ModelState& s);
 void save_previous_level(ModelState& s);
 // First cell (j outer, i inner) of the window whose surface, flux or bed is not
 // finite; false if there is none.

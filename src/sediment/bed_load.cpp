@@ -1,17 +1,27 @@
 // Bed load in the four senses +x, -x, +y, -y: the rate at which bed material
 // leaves a cell across the face it is heading for, from the excess of the
-// signed Shields parameter over its slope-corrected threshold.
+// signed Shields parameter over its slope-corrected threshold,
+//   qb = m (theta - theta_c)^1.65 sqrt((s-1) g d^3),   theta > theta_c,
+// capped at what the cell may give up in one step.
 #include <algorithm>
 #include <cmath>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
 
+float release_cap(const ModelState& s)
+{
+    return sediment_constants::release_per_step / s.dt;
+}
+
 float bed_load_limit(const ModelState& s, int i, int j)
 {
-    const float l0 = 0.3f / s.dt;
-    if (s.mask(i, j) > 0.5f) return std::min(std::max((0.25f * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
+    using namespace sediment_constants;
+    const float l0 = release_cap(s);
+    if (non_erodible(s, i, j))
+        return std::min(std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
     return l0;
 }
 
@@ -27,28 +37,14 @@ inline float bed_load_rate(const ModelState& s, int i, int j, float theta, float
 
 } // namespace
 
-void bed_load_x(ModelState& s)
+void bed_load(ModelState& s, const TransportDirection& d)
 {
-    SedimentFields& f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float l = bed_load_limit(s, i, j);
-            f.qbxp(i, j) = bed_load_rate(s, i, j, f.thxp(i, j), f.thcxp(i, j), l);
-            f.qbxm(i, j) = bed_load_rate(s, i, j, f.thxm(i, j), f.thcxm(i, j), l);
-        }
-    }
-}
-
-void bed_load_y(ModelState& s)
-{
-    SedimentFields& f = s.sed;
-#pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float l = bed_load_limit(s, i, j);
-            f.qbyp(i, j) = bed_load_rate(s, i, j, f.thyp(i, j), f.thcyp(i, j), l);
-            f.qbym(i, j) = bed_load_rate(s, i, j, f.thym(i, j), f.thcym(i, j), l);
+            d.qb_plus(i, j) = bed_load_rate(s, i, j, d.th_plus(i, j), d.thc_plus(i, j), l);
+            d.qb_minus(i, j) = bed_load_rate(s, i, j, d.th_minus(i, j), d.thc_minus(i, j), l);
         }
     }
 }

@@ -1,7 +1,9 @@
 // The bed moves by the sediment balance of each cell: bed-load outflow minus
-// inflow plus net pick-up, in bulk volume (grains and pores).
+// inflow plus net pick-up, in bulk volume (grains and pores):
+//   dz/dt = -1/(1-p) (d(qb)/dx + d(qb)/dy + (E - Dep) / 2580).
 #include <algorithm>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
@@ -25,10 +27,11 @@ void bed_change(ModelState& s)
             const float outx = f.qbxp(i, j) + f.qbxm(i, j) - f.qbxm(i + 1, j) - f.qbxp(i - 1, j);
             const float outy = f.qbyp(i, j) + f.qbym(i, j) - f.qbym(i, j + 1) - f.qbyp(i, j - 1);
             float dz = bulk * (outx / s.dx + outy / s.dy + (f.pick(i, j) - f.depo(i, j)) / content_per_volume);
-            // A non-erodible cell driven more than 1 cm below its initial bed
-            // by this step keeps its bed for the step.
-            if (s.mask(i, j) > 0.5f && s.dep(i, j) - s.dep0(i, j) - dz < -0.01f) dz = 0.0f;
-            if (s.D(i, j) > 1e-5f) {
+            // A non-erodible cell driven more than the tolerance below its
+            // initial bed by this step keeps its bed for the step.
+            if (non_erodible(s, i, j) && s.dep(i, j) - s.dep0(i, j) - dz < -sediment_constants::non_erodible_tolerance)
+                dz = 0.0f;
+            if (s.D(i, j) > s.dmin) {
                 s.dep(i, j) = s.dep(i, j) - dz;
             } else {
                 // A dry cell settles its suspended content in place.
@@ -44,7 +47,7 @@ void non_erodible_limit(ModelState& s)
 #pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i)
-            if (s.mask(i, j) > 0.5f) s.dep(i, j) = std::max(s.dep0(i, j), s.dep(i, j));
+            if (non_erodible(s, i, j)) s.dep(i, j) = std::max(s.dep0(i, j), s.dep(i, j));
 }
 
 void bed_edges_and_handover(ModelState& s)

@@ -1,9 +1,12 @@
 // Fields the sediment model derives from the flow and the bed: depth and wet
 // flags, face masks, cell-centre velocities, friction, bed slopes and the
-// Shields parameters of flow and threshold.
+// Shields parameters of flow and threshold:
+//   theta = fc |U| |w| / ((s-1) g d),   theta_c' = theta_c sin(phi + beta) / sin(phi),
+// w the velocity component along the transport, beta the bed's rise along it.
 #include <algorithm>
 #include <cmath>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
@@ -28,7 +31,7 @@ void depth_and_wet_flags(ModelState& s)
             // Not clipped: negative on land, which keeps dry cells out of
             // every depth test below.
             s.D(i, j) = s.eta(i, j) - s.dep(i, j);
-            f.wet(i, j) = s.D(i, j) >= 0.05f ? 1.0f : 0.0f;
+            f.wet(i, j) = s.D(i, j) >= sediment_constants::wet_depth ? 1.0f : 0.0f;
         }
     }
 }
@@ -54,9 +57,8 @@ void cell_velocities_and_friction(ModelState& s)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             const float d = s.D(i, j);
-            // A 0.1 m floor keeps velocities and friction finite in films.
-            const float dm = std::max(d, 0.1f);
-            if (d > 0.05f) {
+            const float dm = std::max(d, sediment_constants::velocity_floor_depth);
+            if (d > sediment_constants::wet_depth) {
                 f.uc(i, j) = (0.5f * (s.qx(i, j) + s.qx(i + 1, j))) / dm;
                 f.vc(i, j) = (0.5f * (s.qy(i, j - 1) + s.qy(i, j))) / dm;
                 f.spd(i, j) = std::sqrt(f.uc(i, j) * f.uc(i, j) + f.vc(i, j) * f.vc(i, j));
@@ -134,26 +136,14 @@ inline void signed_shields(float t, float w, float& plus, float& minus)
 
 } // namespace
 
-void shields_x(ModelState& s)
+void shields(ModelState& s, const TransportDirection& d)
 {
     SedimentFields& f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.uc(i, j))) / f.rgd(i, j);
-            signed_shields(t, f.uc(i, j), f.thxp(i, j), f.thxm(i, j));
-        }
-    }
-}
-
-void shields_y(ModelState& s)
-{
-    SedimentFields& f = s.sed;
-#pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(f.vc(i, j))) / f.rgd(i, j);
-            signed_shields(t, f.vc(i, j), f.thyp(i, j), f.thym(i, j));
+            const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(d.w(i, j))) / f.rgd(i, j);
+            signed_shields(t, d.w(i, j), d.th_plus(i, j), d.th_minus(i, j));
         }
     }
 }

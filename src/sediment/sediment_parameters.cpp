@@ -1,3 +1,8 @@
+// Grain parameters of each cell, once after input: the dimensionless grain
+// diameter D* = d ((s-1) g / nu^2)^(1/3), the flat-bed critical Shields
+// parameter theta_c(D*) (van Rijn's fit), the settling velocity ws(D*), and
+// the scales (s-1) g d, sqrt((s-1) g d^3) and D*^0.3 sqrt((s-1) g d) of the
+// transport laws.
 #include "sediment/sediment_parameters.hpp"
 
 #include <algorithm>
@@ -6,6 +11,7 @@
 #include <string>
 
 #include "io/console.hpp"
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
@@ -13,10 +19,10 @@ namespace vq {
 namespace {
 
 // Factor turning a grain diameter into the dimensionless diameter
-// D* = d·((s-1)·g/nu²)^(1/3), with nu = 1.36e-6 m²/s (nu² = 1.8496e-12).
+// D* = d·((s-1)·g/nu²)^(1/3).
 float grain_scale(const ModelState& s)
 {
-    return std::cbrt(((s.density - 1.0f) * s.g) / 1.8496e-12f);
+    return std::cbrt(((s.density - 1.0f) * s.g) / sediment_constants::viscosity_squared);
 }
 
 // One line per cell, i outer and j inner, with D* and the critical Shields
@@ -58,8 +64,9 @@ float flat_bed_critical_shields(float dstar, float unchanged)
 float settling_velocity(float dstar, float dstar3, float d)
 {
     // Stokes settling for fine grains, the transitional law, and the
-    // turbulent drag law for coarse grains; nu = 1.36e-6 m²/s throughout.
-    if (dstar3 <= 16.187f) return ((dstar3 * 1.36e-6f) / 18.0f) / d;
+    // turbulent drag law for coarse grains (10 nu = 1.36e-5 m²/s, 1.1 nu =
+    // 1.496e-6 m²/s).
+    if (dstar3 <= 16.187f) return ((dstar3 * sediment_constants::viscosity) / 18.0f) / d;
     if (dstar3 <= 16187.0f) return (1.36e-5f / d) * (std::sqrt(1.0f + 0.01f * dstar3) - 1.0f);
     return ((std::sqrt(dstar) * 1.496e-6f) * dstar) / d;
 }
@@ -98,15 +105,15 @@ void initial_face_masks(ModelState& s)
 
 void sediment_parameters(ModelState& s)
 {
-    s.phi = 0.5585054f;    // angle of repose, 32 degrees
-    s.sinphi = 0.5299193f; // its sine
-    s.bexp = 1.65f;
+    s.phi = sediment_constants::angle_of_repose;
+    s.sinphi = sediment_constants::sin_angle_of_repose;
+    s.bexp = sediment_constants::bed_load_exponent;
 
     grain_parameters(s);
     print_grain_lines(s, grain_scale(s));
 
-    s.fca = 0.019f;
-    s.fcb = 0.208f;
+    s.fca = sediment_constants::friction_a;
+    s.fcb = sediment_constants::friction_b;
 
     initial_face_masks(s);
 

@@ -13,6 +13,34 @@
 
 namespace vq {
 
+// The fields of the transport in one direction, by role: the cell velocity
+// along it, and for each sense (plus: +x or +y) the Shields parameter of the
+// flow, its slope-corrected threshold and the bed-load rate.
+struct TransportDirection {
+    const Field& w;
+    Field &th_plus, &th_minus, &thc_plus, &thc_minus, &qb_plus, &qb_minus;
+};
+
+inline TransportDirection x_transport(SedimentFields& f)
+{
+    return {f.uc, f.thxp, f.thxm, f.thcxp, f.thcxm, f.qbxp, f.qbxm};
+}
+
+inline TransportDirection y_transport(SedimentFields& f)
+{
+    return {f.vc, f.thyp, f.thym, f.thcyp, f.thcym, f.qbyp, f.qbym};
+}
+
+// A cell of the non-erodible mask.
+inline bool non_erodible(const ModelState& s, int i, int j)
+{
+    return s.mask(i, j) > 0.5f;
+}
+
+// The most a cell may give up per unit time in this step (see
+// sediment_constants::release_per_step).
+float release_cap(const ModelState& s);
+
 // ---- grain parameters (once, after input) ----
 
 // Flat-bed critical Shields parameter as a function of the dimensionless
@@ -29,7 +57,7 @@ void grain_parameters(ModelState& s);
 // Face masks from the non-erodible mask, interior faces i, j = 2..n-1.
 void initial_face_masks(ModelState& s);
 
-// ---- flow-derived fields (sub-steps 1 to 7) ----
+// ---- flow-derived fields ----
 
 void clear_work_fields(ModelState& s);
 // D = eta - dep (not clipped) and the wet flag D >= 0.05.
@@ -42,18 +70,16 @@ void cell_velocities_and_friction(ModelState& s);
 void bed_slopes(ModelState& s);
 // thcxp, thcxm, thcyp, thcym.
 void slope_critical_shields(ModelState& s);
-// thxp, thxm / thyp, thym.
-void shields_x(ModelState& s);
-void shields_y(ModelState& s);
+// The signed Shields parameters of the flow in one direction.
+void shields(ModelState& s, const TransportDirection& d);
 
 // ---- bed load ----
 
 // Largest rate a cell may release in one step (non-erodible cells: a quarter
 // of the sediment above the initial bed).
 float bed_load_limit(const ModelState& s, int i, int j);
-// qbxp, qbxm / qbyp, qbym, i = 2..nx, j = 2..ny.
-void bed_load_x(ModelState& s);
-void bed_load_y(ModelState& s);
+// The bed-load rates of one direction, i = 2..nx, j = 2..ny.
+void bed_load(ModelState& s, const TransportDirection& d);
 // Rates into a cell whose bed stands at or above the giver's surface are cut.
 void dry_neighbour_barrier(ModelState& s);
 // No bed load leaves the extent.

@@ -1,16 +1,21 @@
 // Suspended sediment: exchange with the bed (pick-up and deposition) and
-// first-order upwind advection with the cell-centre velocity.
+// first-order upwind advection with the cell-centre velocity:
+//   dc/dt + d(u c)/dx + d(v c)/dy = E - Dep,
+// E the pick-up (van Rijn), Dep = r ws c the deposition with the near-bed
+// concentration ratio r of a Rouse profile of number ws / (kappa u*).
 #include <algorithm>
 #include <cmath>
 
+#include "sediment/sediment_constants.hpp"
 #include "sediment/sediment_routines.hpp"
 
 namespace vq {
 
 void shear_velocity_and_pickup(ModelState& s)
 {
+    using namespace sediment_constants;
     SedimentFields& f = s.sed;
-    const float cap = 0.3f / s.dt;
+    const float cap = release_cap(s);
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -19,39 +24,40 @@ void shear_velocity_and_pickup(ModelState& s)
             const float spd = f.spd(i, j);
             f.ustar(i, j) =
                 spd == 0.0f
-                    ? 0.001f
-                    : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f, 0.001f);
-            f.rouse(i, j) = std::max(std::min(f.ws(i, j) / (0.4f * f.ustar(i, j)), 5.0f), 1.0f);
+                    ? least_shear_velocity
+                    : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f, least_shear_velocity);
+            f.rouse(i, j) = std::max(std::min(f.ws(i, j) / (von_karman * f.ustar(i, j)), greatest_rouse), least_rouse);
 
             // van Rijn's pick-up function on the flat-bed threshold; a zero
             // threshold with any flow gives an infinite excess and the cap.
             const float theta = std::sqrt(f.thxm(i, j) * f.thxm(i, j) + f.thym(i, j) * f.thym(i, j));
             const float thc = f.thetasc(i, j);
             const float t = theta > thc ? (theta - thc) / thc : 0.0f;
-            f.pick(i, j) = std::min(((0.00033f * f.eref(i, j)) * std::sqrt(t)) * t, cap);
+            f.pick(i, j) = std::min(((pickup_coefficient * f.eref(i, j)) * std::sqrt(t)) * t, cap);
         }
     }
 }
 
 void deposition_and_pickup_limit(ModelState& s)
 {
+    using namespace sediment_constants;
     SedimentFields& f = s.sed;
-    const float cap = 0.3f / s.dt;
+    const float cap = release_cap(s);
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
             const float d = s.D(i, j);
-            if (d > 0.4f) {
+            if (d > exchange_depth) {
                 const float rouse = f.rouse(i, j);
                 const float ws = f.ws(i, j);
                 const float e1 = std::exp(-rouse * d);
                 const float e2 = std::exp((-0.5f * rouse) * ws);
-                const float r = std::min((e2 * ((2.0f * rouse) / (1.0f - e1))) * ws, 0.5f);
+                const float r = std::min((e2 * ((2.0f * rouse) / (1.0f - e1))) * ws, greatest_settling);
                 f.depo(i, j) = std::min(r * f.csed(i, j), cap);
                 // A non-erodible cell gives up no more than a quarter of the
                 // sediment above its initial bed, net of what settles.
-                const float c = s.mask(i, j) > 0.5f
-                                    ? std::max((0.25f * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
+                const float c = non_erodible(s, i, j)
+                                    ? std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
                                     : cap;
                 f.pick(i, j) = std::min(f.pick(i, j), c);
             } else {
@@ -74,6 +80,25 @@ void suspended_edge_values(ModelState& s)
     }
 }
 
+namespace {
+
+// The content c carried out of a cell by the velocity w along one direction,
+// per unit time, through the face downstream (ahead: the face in the positive
+// sense, open by mask_ahead; behind: the other): first-order upwind.
+inline void upwind_outflow(float w, float c, float spacing, float mask_ahead, float mask_behind, float& ahead,
+                           float& behind)
+{
+    if (w > 0.0f) {
+        ahead = ((w * c) / spacing) * mask_ahead;
+        behind = 0.0f;
+    } else {
+        ahead = 0.0f;
+        behind = ((-w * c) / spacing) * mask_behind;
+    }
+}
+
+} // namespace
+
 void advective_outflows(ModelState& s)
 {
     SedimentFields& f = s.sed;
@@ -83,20 +108,8 @@ void advective_outflows(ModelState& s)
             const float c = f.csed(i, j);
             const float uc = f.uc(i, j);
             const float vc = f.vc(i, j);
-            if (uc > 0.0f) {
-                f.fxe(i, j) = ((uc * c) / s.dx) * f.wfx(i, j);
-                f.fxw(i, j) = 0.0f;
-            } else {
-                f.fxe(i, j) = 0.0f;
-                f.fxw(i, j) = ((-uc * c) / s.dx) * f.wfx(i - 1, j);
-            }
-            if (vc > 0.0f) {
-                f.fyn(i, j) = ((c * vc) / s.dy) * f.wfy(i, j);
-                f.fys(i, j) = 0.0f;
-            } else {
-                f.fyn(i, j) = 0.0f;
-                f.fys(i, j) = ((-c * vc) / s.dy) * f.wfy(i, j - 1);
-            }
+            upwind_outflow(uc, c, s.dx, f.wfx(i, j), f.wfx(i - 1, j), f.fxe(i, j), f.fxw(i, j));
+            upwind_outflow(vc, c, s.dy, f.wfy(i, j), f.wfy(i, j - 1), f.fyn(i, j), f.fys(i, j));
         }
     }
     // Close the edges of the extent: nothing leaves the last column or row,

@@ -23,6 +23,14 @@ namespace vq {
 // busy; a grid of fewer than twice as many cells runs on one thread.
 inline constexpr long cells_per_thread = 8192;
 
+// The cells per thread in force: cells_per_thread, unless a test lowers it
+// to run a small grid on several threads.
+inline long& team_cells_per_thread()
+{
+    static long cells = cells_per_thread;
+    return cells;
+}
+
 // Threads available to a parallel region started here (1 without OpenMP).
 inline int available_threads()
 {
@@ -36,7 +44,7 @@ inline int available_threads()
 // The threads for a parallel region over a grid of that many cells.
 inline int team_size(long cells)
 {
-    const long most = cells / cells_per_thread;
+    const long most = cells / team_cells_per_thread();
     const int available = available_threads();
     return most < 1 ? 1 : most < available ? static_cast<int>(most) : available;
 }

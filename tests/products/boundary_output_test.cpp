@@ -97,6 +97,7 @@ TEST(BoundaryOut, NetcdfFileHoldsTheSameRows)
     ASSERT_EQ(nc_inq_varid(nc, "boundary_surface", &vs), NC_NOERR);
     nc_get_att_int(nc, vs, "column", &column);
     EXPECT_EQ(column, 9);
+    EXPECT_NE(nc_inq_att(nc, NC_GLOBAL, "inflow_file", nullptr, nullptr), NC_NOERR); // the series of record 3
     std::vector<double> t(n);
     std::vector<float> v(n * product_ny);
     nc_get_var_double(nc, vt, t.data());

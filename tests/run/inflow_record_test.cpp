@@ -10,8 +10,8 @@
 #include "../support/product_scenario.hpp"
 #include "input/inflow_file.hpp"
 #include "io/errors.hpp"
-#include "run/inflow.hpp"
 #include "products/netcdf_output.hpp"
+#include "run/inflow.hpp"
 
 #if VQ_HAVE_NETCDF
 #include <netcdf.h>
@@ -341,10 +341,13 @@ TEST(InflowRecord, BadRecordStopsTheProgramBeforeTheRun)
         fs::remove_all(d);
     }
     const fs::path d = product_folder("inflow_missing");
-    const RunResult r = run_program(d, "--inflow none.csv");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("none.csv"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::is_empty(d / "output"));
+    fs::create_directory(d / "folder.csv");
+    for (const char *name : {"none.csv", "folder.csv"}) {
+        const RunResult r = run_program(d, std::string("--inflow ") + name);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(d / "output"));
+    }
     fs::remove_all(d);
 }
 
@@ -376,10 +379,17 @@ TEST(InflowRecord, NetcdfRecordEqualsTheSameRecordAsCsv)
     const InflowRecord r = parse_inflow_csv("rows.csv", csv);
     write_netcdf_record(b / "rows.nc", std::vector<double>(r.time.begin(), r.time.end()), r.surface, product_ny);
     const RunResult ra = run_program(a, "--inflow rows.csv");
-    const RunResult rb = run_program(b, "--inflow rows.nc");
+    const RunResult rb = run_program(b, "--inflow rows.nc --netcdf");
     ASSERT_EQ(ra.status, 0) << ra.err;
     ASSERT_EQ(rb.status, 0) << rb.err;
     expect_same_snapshots(a, b);
+    // the NetCDF output names the record that drove the run
+    int nc = -1;
+    char name[16] = "";
+    ASSERT_EQ(nc_open((b / "output/vornaquell.nc").c_str(), NC_NOWRITE, &nc), NC_NOERR);
+    EXPECT_EQ(nc_get_att_text(nc, NC_GLOBAL, "inflow_file", name), NC_NOERR);
+    nc_close(nc);
+    EXPECT_STREQ(name, "rows.nc");
 
     // a missing sample (the fill value) and times in hours are refused
     std::vector<float> holes = r.surface;

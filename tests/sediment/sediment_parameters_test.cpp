@@ -50,6 +50,22 @@ TEST(SedimentParameters, GrainParametersOfEachRange)
     }
 }
 
+// The grain parameters follow the gravity of the flow, which a model state
+// carries before any input is read.
+TEST(SedimentParameters, GrainParametersUseTheGravityOfTheFlow)
+{
+    SedimentGrid earth(3, 3);
+    earth.prepare();
+    SedimentGrid heavier(3, 3);
+    heavier.s.g = 2.0f * earth.s.g;
+    heavier.prepare();
+    EXPECT_EQ(heavier.s.sed.rgd(2, 2), 2.0f * earth.s.sed.rgd(2, 2));
+    EXPECT_GT(heavier.s.sed.ws(2, 2), earth.s.sed.ws(2, 2));
+    EXPECT_GT(heavier.s.sed.qref(2, 2), earth.s.sed.qref(2, 2));
+    // and on earth, the worked example below.
+    EXPECT_NEAR(earth.s.sed.rgd(2, 2), 1.65 * 9.81 * 0.0002, 1e-9);
+}
+
 TEST(SedimentParameters, WorkedExampleOfFineSand)
 {
     SedimentGrid g(3, 3);

@@ -10,19 +10,6 @@ namespace {
 
 using testing::SedimentGrid;
 
-// The suspension stage of the sediment step, after the flow-derived fields
-// and the bed load.
-void suspension(ModelState& s)
-{
-    shear_velocity_and_pickup(s);
-    deposition_and_pickup_limit(s);
-    suspended_edge_values(s);
-    bed_load_edge_rates(s);
-    advective_outflows(s);
-    advective_gains(s);
-    new_suspended_content(s);
-}
-
 TEST(SedimentSuspension, FirstStepPicksUpFromAClearColumn)
 {
     SedimentGrid g(5, 5);

@@ -7,6 +7,7 @@
 
 #include "sediment/sediment_parameters.hpp"
 #include "sediment/sediment_routines.hpp"
+#include "sediment/sediment_step.hpp"
 #include "state/model_state.hpp"
 #include "support/still_water.hpp"
 
@@ -56,20 +57,12 @@ struct SedimentGrid {
         });
     }
 
-    // The flow-derived fields and the bed-load rates, as the sediment step
-    // computes them before the barrier of dry neighbours.
+    // The flow-derived fields and the bed-load rates of a step, before the
+    // barriers cut any of them.
     void flow_and_bed_load()
     {
-        clear_work_fields(s);
-        depth_and_wet_flags(s);
-        face_masks(s);
-        cell_velocities_and_friction(s);
-        bed_slopes(s);
-        slope_critical_shields(s);
-        shields_x(s);
-        bed_load_x(s);
-        shields_y(s);
-        bed_load_y(s);
+        sediment_flow_fields(s);
+        bed_load_rates(s);
     }
 };
 

@@ -1,0 +1,134 @@
+// The flow's boundaries (boundaries.hpp): inflow, walls, explicit edge rows,
+// radiation and corners.
+#include "hydro/boundaries.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "hydro/face_operators.hpp"
+#include "hydro/momentum_direction.hpp"
+
+namespace vq {
+
+// ---- momentum rows ----
+
+void identity_row(MomentumSystem &sys, int i, int j, float value)
+{
+    sys.apc(i, j) = 1.0f;
+    sys.apw(i, j) = 0.0f;
+    sys.ape(i, j) = 0.0f;
+    sys.aps(i, j) = 0.0f;
+    sys.apn(i, j) = 0.0f;
+    sys.rhs(i, j) = value;
+}
+
+namespace {
+
+template <class F>
+void explicit_row(const ModelState& s, const MomentumDirection& m, int i, int j)
+{
+    const CellsOf<F> c(i, j);
+    const float step = clipped_surface_difference(s.eta(c.im, c.jm), s.eta(c.ip, c.jp), m.zbf(i, j));
+    const float rhs = (m.qo(i, j) - m.g2d * (s.D(c.im, c.jm) + s.D(c.ip, c.jp)) * step * s.dt) * m.mask(i, j);
+    identity_row(m.sys, i, j, rhs);
+}
+
+} // namespace
+
+// The x and y rows are set apart: face 1 of the x system carries the inflow
+// and column 1 of the y system carries nothing, and x has explicit rows where
+// y has walls.
+
+// Row (1,j) carries the incoming long wave, sqrt(g h) eta, with the celerity
+// and the mask of the first interior face. Then the explicit rows of the last
+// two columns, which feed the eastern open boundary, and in rows 2, 3, ny-1
+// and ny the whole width (in column 1 the mask of face 1 is never opened, so
+// those rows give no flux).
+void x_momentum_boundary_rows(ModelState &s, int j)
+{
+    const MomentumDirection x = x_direction(s);
+    const float inflow = std::sqrt(s.g * s.hx(2, j)) * s.eta(1, j) * s.mx(2, j);
+    identity_row(s.xsys, 1, j, inflow);
+    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i)
+        explicit_row<XFaces>(s, x, i, j);
+    if (j == 2 || j == 3 || j == s.ny - 1 || j == s.ny)
+        for (int i = 1; i <= s.nx; ++i)
+            explicit_row<XFaces>(s, x, i, j);
+}
+
+// Along every column: closed walls on the southern face 1 and the northern
+// face ny, explicit rows next to them (2 and ny-1). Rows are taken in the
+// order wall, explicit, explicit, wall, so on tiny grids the later one wins.
+// Then column 1, the inflow column, which carries no y flux, and the last two
+// columns, explicit up to and including the northern face.
+void y_momentum_boundary_rows(ModelState &s, int j)
+{
+    const MomentumDirection y = y_direction(s);
+    enum class Kind { wall, explicit_row };
+    const struct {
+        int j;
+        Kind kind;
+    } rows[] = {{1, Kind::wall}, {2, Kind::explicit_row}, {s.ny - 1, Kind::explicit_row}, {s.ny, Kind::wall}};
+    for (const auto &row : rows) {
+        if (row.j != j) continue;
+        for (int i = 1; i <= s.nx; ++i) {
+            if (row.kind == Kind::wall)
+                identity_row(s.ysys, i, j, 0.0f);
+            else
+                explicit_row<YFaces>(s, y, i, j);
+        }
+    }
+    if (j < 2) return;
+    identity_row(s.ysys, 1, j, 0.0f);
+    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i)
+        explicit_row<YFaces>(s, y, i, j);
+}
+
+// ---- surface ----
+
+namespace {
+
+// Radiation condition d(eta)/dt + sqrt(g h) d(eta)/dn = 0 for the boundary
+// cell b with inner neighbour n, trapezoidal in time and upwind in space.
+// h is the depth of the face between them and spacing the distance across it.
+// A neighbour that was dry at the old level (by the sediment bed) has no wave
+// to pass on, and the boundary cell falls to its bed.
+float radiated_surface(const ModelState &s, int bi, int bj, int ni, int nj, float h, float spacing)
+{
+    if (s.etao(ni, nj) <= s.dep(ni, nj) || s.etao(ni, nj) <= s.dep(bi, bj)) return s.zb(bi, bj);
+    const float c = 0.5f * std::sqrt(s.g * h) / spacing;
+    const float r = 1.0f / s.dt;
+    return std::max(((s.eta(ni, nj) + s.etao(ni, nj)) * c + (r - c) * s.etao(bi, bj)) / (c + r), s.zb(bi, bj));
+}
+
+// A corner cell takes the mean of its two edge neighbours, clipped to its bed,
+// as long as at least one of them holds water; between two dry neighbours it
+// keeps what it had.
+void corner_surface(ModelState &s, int ci, int cj, int ai, int aj, int bi, int bj)
+{
+    const bool wet = s.eta(ai, aj) != s.zb(ai, aj) || s.eta(bi, bj) != s.zb(bi, bj);
+    if (wet) s.eta(ci, cj) = std::max(0.5f * (s.eta(ai, aj) + s.eta(bi, bj)), s.zb(ci, cj));
+}
+
+} // namespace
+
+// East, then south, then north: where the edges meet, the later one stands
+// until the corner rule settles the corner cells.
+void open_boundaries(ModelState &s)
+{
+    const int nx = s.nx, ny = s.ny;
+    if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
+    for (int j = 2; j <= ny; ++j)
+        s.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.hx(nx, j), s.dx);
+    for (int i = 1; i <= nx; ++i)
+        s.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.hy(i, 2), s.dy);
+    for (int i = 1; i <= nx; ++i)
+        s.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.hy(i, ny - 1), s.dy);
+
+    corner_surface(s, nx, ny, nx - 1, ny, nx, ny - 1);
+    corner_surface(s, nx, 2, nx - 1, 2, nx, 3);
+    corner_surface(s, 1, ny, 2, ny, 1, ny - 1);
+    corner_surface(s, 1, 2, 2, 2, 1, 3);
+}
+
+} // namespace vq

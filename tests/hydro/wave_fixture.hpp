@@ -1,0 +1,55 @@
+#pragma once
+// A small wave state for the tests of the momentum path and of the inner
+// iteration.
+#include <cmath>
+
+#include "hydro/continuity.hpp"
+#include "hydro/eddy_viscosity.hpp"
+#include "support/still_water.hpp"
+#include "hydro/momentum_coefficients.hpp"
+#include "hydro/total_depth_and_fronts.hpp"
+
+namespace vq::testing {
+
+// 37 x 23 cells, so that the y sweep takes three bands of columns (16, 16
+// and 5): a shelf rising from 6 m to a dry beach in the east, a surface
+// bump moving over it and an incoming wave, with the terms of a step
+// computed as the time loop computes them.
+inline ModelState wave_on_a_shelf()
+{
+    const int nx = 37, ny = 23;
+    ModelState s = make_basin(nx, ny, 10.0f, [&](int i, int j) {
+        return -6.0f + 7.0f * static_cast<float>(i) / static_cast<float>(nx) + 0.05f * static_cast<float>(j % 5);
+    });
+    initstate(s);
+    for_each_cell(s, [&](int i, int j) {
+        if (s.D(i, j) <= 0.0f) return;
+        const float bump = 0.4f * std::exp(-0.02f * static_cast<float>((i - 12) * (i - 12) + (j - 11) * (j - 11)));
+        s.eta(i, j) = bump;
+        s.etao(i, j) = bump;
+        s.D(i, j) = bump - s.dep(i, j);
+        s.qxo(i, j) = 0.3f * bump + 0.01f * static_cast<float>(j % 3);
+        s.qyo(i, j) = 0.2f * bump - 0.01f * static_cast<float>(i % 4);
+        s.qx(i, j) = s.qxo(i, j);
+        s.qy(i, j) = s.qyo(i, j);
+    });
+    // Depths, face depths and velocities of these fluxes, taken as the old
+    // level of the step.
+    continuity(s);
+    for_each_place(s, [&](int i, int j) {
+        s.etao(i, j) = s.eta(i, j);
+        s.qxo(i, j) = s.qx(i, j);
+        s.qyo(i, j) = s.qy(i, j);
+        s.uo(i, j) = s.u(i, j);
+        s.vo(i, j) = s.v(i, j);
+    });
+    total_depth_and_fronts(s);
+    per_step_terms(s);
+    eddy_viscosity(s);
+    s.time = 2.0f;
+    for (int j = 1; j <= ny; ++j)
+        s.eta(1, j) = 0.5f;
+    return s;
+}
+
+} // namespace vq::testing
