@@ -41,6 +41,9 @@ t0=$(now)
   { cat "$work/log"; exit 1; }
 wall=$(/usr/bin/python3 -c "print($(now) - $t0)")
 echo "load average after: $(load)"
+t0=$(now)
+/usr/bin/python3 "$here/workflow/vqensemble/cli.py" aggregate "$work/study.yaml" 2>/dev/null
+echo "the aggregation alone, again: $(/usr/bin/python3 -c "print(round($(now) - $t0, 2))") s"
 /usr/bin/python3 - "$work/study_results/members.csv" "$best" "$wall" "$cores" <<'PY'
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))

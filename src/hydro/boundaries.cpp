@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/absorbing_inflow.hpp"
 #include "hydro/face_operators.hpp"
 #include "hydro/momentum_direction.hpp"
+#include "hydro/side_walls.hpp"
 
 namespace vq {
 
@@ -24,8 +26,7 @@ void identity_row(MomentumSystem &sys, int i, int j, float value)
 
 namespace {
 
-template <class F>
-void explicit_row(const ModelState& s, const MomentumDirection& m, int i, int j)
+template <class F> void explicit_row(const ModelState &s, const MomentumDirection &m, int i, int j)
 {
     const CellsOf<F> c(i, j);
     const float step = clipped_surface_difference(s.eta(c.im, c.jm), s.eta(c.ip, c.jp), m.zbf(i, j));
@@ -120,10 +121,17 @@ void open_boundaries(ModelState &s)
     if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
     for (int j = 2; j <= ny; ++j)
         s.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.hx(nx, j), s.dx);
+    if (s.scheme.side_walls) {
+        // rows 2 and ny are cells like the interior; no two open edges meet
+        wall_rows_surface(s);
+        if (s.scheme.absorbing_inflow) absorbing_inflow_surface(s);
+        return;
+    }
     for (int i = 1; i <= nx; ++i)
         s.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.hy(i, 2), s.dy);
     for (int i = 1; i <= nx; ++i)
         s.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.hy(i, ny - 1), s.dy);
+    if (s.scheme.absorbing_inflow) absorbing_inflow_surface(s);
 
     corner_surface(s, nx, ny, nx - 1, ny, nx, ny - 1);
     corner_surface(s, nx, 2, nx - 1, 2, nx, 3);

@@ -11,6 +11,10 @@
 //   south,  radiation conditions on the surfaces of rows 2 and ny as well,
 //   north   and the four corner cells from their edge neighbours.
 //
+// Opt-in choices change some of these (state/scheme_options.hpp): an
+// absorbing western edge (absorbing_inflow.hpp) and slip side walls
+// (side_walls.hpp), which make rows 2 and ny cells like the interior.
+//
 // An explicit row gives the old flux pushed by the full pressure gradient
 // over one step, without advection, viscosity or friction:
 //   q = (q_old - g/(2d) (D- + D+) (eta+ - eta-) dt) m.

@@ -33,8 +33,7 @@ struct YFaces {
 };
 
 // The cells on the minus and plus sides of face (i, j).
-template <class F>
-struct CellsOf {
+template <class F> struct CellsOf {
     int im, jm, ip, jp;
     CellsOf(int i, int j)
         : im(i + F::minus_cell_i), jm(j + F::minus_cell_j), ip(i + F::plus_cell_i), jp(j + F::plus_cell_j)
@@ -43,12 +42,12 @@ struct CellsOf {
 };
 
 struct MomentumDirection {
-    MomentumSystem& sys; // the system of the new fluxes
-    Field& qo;           // old flux
-    Field& zbf;          // bed of the faces
-    Field& mask;         // wet mask of the faces
-    Field& dqo;          // old-level half divergence of the cells, dt/(2 d) (q+ - q-)
-    Field& pgo;          // old-level half pressure gradient
+    MomentumSystem &sys; // the system of the new fluxes
+    Field &qo;           // old flux
+    Field &zbf;          // bed of the faces
+    Field &mask;         // wet mask of the faces
+    Field &dqo;          // old-level half divergence of the cells, dt/(2 d) (q+ - q-)
+    Field &pgo;          // old-level half pressure gradient
     float dt2d;          // dt / (2 d), d the spacing along, as dt stands when built
     float g2d;           // g / (2 d)
     // Viscosity: link coefficients to the faces behind and ahead along and
@@ -62,25 +61,75 @@ struct MomentumDirection {
     // own (s-n) and north; the x-ward and the y-ward velocity at the faces.
     Field &c_w, &c_we, &c_e, &c_s, &c_sn, &c_n;
     Field &u_we, &v_sn;
-    Field& rq; // everything of the old level on the right side
+    Field &rq; // everything of the old level on the right side
 };
 
-inline MomentumDirection x_direction(ModelState& s)
+inline MomentumDirection x_direction(ModelState &s)
 {
-    return {.sys = s.xsys, .qo = s.qxo, .zbf = s.zbx, .mask = s.mx, .dqo = s.dqxo, .pgo = s.pgxo, .dt2d = s.dt2dx,
-            .g2d = s.g2dx, .l_behind = s.lxw, .l_ahead = s.lxe, .l_side_behind = s.lxs, .l_side_ahead = s.lxn,
-            .v_along = s.vxx, .v_across = s.vxy, .k_behind = s.kxw, .k_ahead = s.kxe, .k_side_behind = s.kxs,
-            .k_side_ahead = s.kxn, .k_along = s.kxp, .k_across = s.kxq, .k_rhs = s.kxr, .c_w = s.cxw, .c_we = s.cxp,
-            .c_e = s.cxe, .c_s = s.cxs, .c_sn = s.cxq, .c_n = s.cxn, .u_we = s.uo, .v_sn = s.vfx, .rq = s.rqx};
+    return {.sys = s.xsys,
+            .qo = s.qxo,
+            .zbf = s.zbx,
+            .mask = s.mx,
+            .dqo = s.dqxo,
+            .pgo = s.pgxo,
+            .dt2d = s.dt2dx,
+            .g2d = s.g2dx,
+            .l_behind = s.lxw,
+            .l_ahead = s.lxe,
+            .l_side_behind = s.lxs,
+            .l_side_ahead = s.lxn,
+            .v_along = s.vxx,
+            .v_across = s.vxy,
+            .k_behind = s.kxw,
+            .k_ahead = s.kxe,
+            .k_side_behind = s.kxs,
+            .k_side_ahead = s.kxn,
+            .k_along = s.kxp,
+            .k_across = s.kxq,
+            .k_rhs = s.kxr,
+            .c_w = s.cxw,
+            .c_we = s.cxp,
+            .c_e = s.cxe,
+            .c_s = s.cxs,
+            .c_sn = s.cxq,
+            .c_n = s.cxn,
+            .u_we = s.uo,
+            .v_sn = s.vfx,
+            .rq = s.rqx};
 }
 
-inline MomentumDirection y_direction(ModelState& s)
+inline MomentumDirection y_direction(ModelState &s)
 {
-    return {.sys = s.ysys, .qo = s.qyo, .zbf = s.zby, .mask = s.my, .dqo = s.dqyo, .pgo = s.pgyo, .dt2d = s.dt2dy,
-            .g2d = s.g2dy, .l_behind = s.lys, .l_ahead = s.lyn, .l_side_behind = s.lyw, .l_side_ahead = s.lye,
-            .v_along = s.vyy, .v_across = s.vyx, .k_behind = s.kys, .k_ahead = s.kyn, .k_side_behind = s.kyw,
-            .k_side_ahead = s.kye, .k_along = s.kyq, .k_across = s.kyp, .k_rhs = s.kyr, .c_w = s.cyw, .c_we = s.cyq,
-            .c_e = s.cye, .c_s = s.cys, .c_sn = s.cyp, .c_n = s.cyn, .u_we = s.ufy, .v_sn = s.vo, .rq = s.rqy};
+    return {.sys = s.ysys,
+            .qo = s.qyo,
+            .zbf = s.zby,
+            .mask = s.my,
+            .dqo = s.dqyo,
+            .pgo = s.pgyo,
+            .dt2d = s.dt2dy,
+            .g2d = s.g2dy,
+            .l_behind = s.lys,
+            .l_ahead = s.lyn,
+            .l_side_behind = s.lyw,
+            .l_side_ahead = s.lye,
+            .v_along = s.vyy,
+            .v_across = s.vyx,
+            .k_behind = s.kys,
+            .k_ahead = s.kyn,
+            .k_side_behind = s.kyw,
+            .k_side_ahead = s.kye,
+            .k_along = s.kyq,
+            .k_across = s.kyp,
+            .k_rhs = s.kyr,
+            .c_w = s.cyw,
+            .c_we = s.cyq,
+            .c_e = s.cye,
+            .c_s = s.cys,
+            .c_sn = s.cyp,
+            .c_n = s.cyn,
+            .u_we = s.ufy,
+            .v_sn = s.vo,
+            .rq = s.rqy};
 }
 
 } // namespace vq

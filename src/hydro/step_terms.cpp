@@ -43,7 +43,8 @@ void old_surface(ModelState& s)
 
 // Composite Manning coefficient: buildings add a drag that grows with the
 // depth they stand in and with the share of the cell they occupy. On land the
-// factor is g n^2 / D^(1/3), capped; at sea a fixed factor is used.
+// factor is g n^2 / D^(1/3), capped; at sea a fixed factor is used, unless the
+// run applies the roughness below still water too.
 void friction(ModelState& s)
 {
 #pragma omp for schedule(static)
@@ -55,7 +56,7 @@ void friction(ModelState& s)
             const float d43 = std::pow(d, 4.0f / 3.0f);
             const float rman =
                 std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + s.rgh(i, j)), least_manning);
-            if (s.dep(i, j) >= 0.0f)
+            if (s.dep(i, j) >= 0.0f || s.scheme.sea_friction)
                 s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
                 s.fric(i, j) = sea_friction;

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hydro/absorbing_inflow.hpp"
 #include "hydro/boundaries.hpp"
 #include "hydro/face_operators.hpp"
 #include "hydro/line_solver.hpp"
+#include "hydro/side_walls.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -83,7 +85,8 @@ void assemble_x_momentum_rows(ModelState& s, int j0, int j1)
 {
     for (int j = std::max(j0, 2); j <= std::min(j1, s.ny); ++j) {
         x_momentum_boundary_rows(s, j);
-        if (j >= 4 && j <= s.ny - 2) interior_row(s, j);
+        if (x_row_implicit(s, j)) interior_row(s, j);
+        if (s.scheme.absorbing_inflow) absorbing_inflow_row(s, j);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "hydro/boundaries.hpp"
 #include "hydro/face_operators.hpp"
 #include "hydro/line_solver.hpp"
+#include "hydro/side_walls.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -81,7 +82,7 @@ void assemble_y_momentum_rows(ModelState& s, int j0, int j1)
 {
     for (int j = std::max(j0, 1); j <= std::min(j1, s.ny); ++j) {
         y_momentum_boundary_rows(s, j);
-        if (j >= 3 && j <= s.ny - 2) interior_row(s, j);
+        if (y_row_implicit(s, j)) interior_row(s, j);
     }
 }
 

@@ -4,8 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace vq {
+
+namespace {
+StatusLine* status_line = nullptr;
+}
+
+void set_status_line(StatusLine* line) { status_line = line; }
 
 std::string list_real(float x)
 {
@@ -72,6 +79,8 @@ int console_write_error()
 
 void ConsoleLine::print(std::FILE* f, bool flush) const
 {
+    // Only a line bound for a terminal can share the bar's line.
+    if (status_line && isatty(fileno(f))) status_line->hide();
     std::fputs(line_.c_str(), f);
     std::fputc('\n', f);
     if (flush && std::fflush(f) != 0 && f == stdout && first_write_error == 0) first_write_error = errno;

@@ -9,6 +9,17 @@
 
 namespace vq {
 
+// A line kept at the foot of the terminal (the progress bar). It is cleared
+// before every console line, so that the two never share a line, and drawn
+// again by its owner.
+class StatusLine {
+public:
+    virtual ~StatusLine() = default;
+    virtual void hide() = 0;
+};
+// The status line now shown; null for none.
+void set_status_line(StatusLine* line);
+
 // The 16-column field of one real.
 std::string list_real(float x);
 

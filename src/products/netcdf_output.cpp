@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -177,6 +178,8 @@ private:
     std::size_t nsnap_ = 0;
     int dim_bt_ = -1, var_bt_ = -1, var_bs_ = -1; // boundary_time, boundary_surface
     std::size_t nstep_ = 0;                        // boundary rows written
+    long steps_ = 0;                               // time steps taken so far
+    std::chrono::steady_clock::time_point start_;
     std::string failure_; // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
     // at every step, before a snapshot masks the face velocities in place.
@@ -329,6 +332,7 @@ void NetcdfOutput::control_values(const ModelState& s)
 
 void NetcdfOutput::started(const ModelState& s)
 {
+    start_ = std::chrono::steady_clock::now();
     if (georef_ && (georef_->nx != s.nx || georef_->ny != s.ny))
         throw InputError(std::string(georef_file_name) + ": the grid of " + std::to_string(georef_->nx) + " x " +
                          std::to_string(georef_->ny) + " cells is not the bathymetry's " + std::to_string(s.nx) +
@@ -462,6 +466,7 @@ void NetcdfOutput::put_boundary(const ModelState& s)
 
 void NetcdfOutput::stepped(const ModelState& s)
 {
+    ++steps_;
     if (ncid_ < 0) return;
     if (column_ > 0) put_boundary(s);
     // Rows are independent; on a large grid the threads of the model share them.
@@ -518,9 +523,19 @@ void NetcdfOutput::snapshot_written(const ModelState& s, int)
     check(nc_sync(ncid_), "writing the snapshot");
 }
 
-void NetcdfOutput::finished(const ModelState&)
+void NetcdfOutput::finished(const ModelState& s)
 {
     report_failure();
+    // What the run took, for the report: the count of time steps, the time
+    // the clock reached and the wall-clock time from the first step to the last.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double end_time = static_cast<double>(s.time);
+    check(nc_redef(ncid_), "adding the run figures");
+    check(nc_put_att_long(ncid_, NC_GLOBAL, "time_steps", NC_INT64, 1, &steps_), "attribute time_steps");
+    check(nc_put_att_double(ncid_, NC_GLOBAL, "end_time", NC_DOUBLE, 1, &end_time), "attribute end_time");
+    check(nc_put_att_double(ncid_, NC_GLOBAL, "wall_clock_seconds", NC_DOUBLE, 1, &seconds),
+          "attribute wall_clock_seconds");
+    check(nc_enddef(ncid_), "end of the run figures");
     if (maxima_) {
         const Maxima& m = *maxima_;
         const auto grid = [&](int var, auto value) {

@@ -51,6 +51,21 @@ Options parse_command_line(int argc, const char* const* argv)
             flag(o.maxima);
         } else if (name == "--netcdf") {
             flag(o.netcdf);
+        } else if (name == "--side-walls") {
+            flag(o.scheme.side_walls);
+        } else if (name == "--sea-friction") {
+            flag(o.scheme.sea_friction);
+        } else if (name == "--inflow-boundary") {
+            if (o.inflow_boundary_given) usage_error("option --inflow-boundary is given twice");
+            o.inflow_boundary_given = true;
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --inflow-boundary needs a value (imposed or absorbing)");
+                value = argv[++k];
+            }
+            if (value == "absorbing")
+                o.scheme.absorbing_inflow = true;
+            else if (value != "imposed")
+                usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
         } else if (name == "--large-grid") {
             flag(o.large_grid);
         } else if (name == "--gauges" || name == "--inflow") {
@@ -97,8 +112,8 @@ std::string usage_text()
         "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
         "The options add products computed alongside the run; they change nothing\n"
         "of the run, its console lines or those files; except --inflow, which\n"
-        "replaces the boundary series of the control file, and --large-grid, which\n"
-        "lets grids beyond the limits through.\n"
+        "replaces the boundary series of the control file, --large-grid, which\n"
+        "lets grids beyond the limits through, and the choices of the scheme.\n"
         "\n"
         "Options:\n"
         "  --maxima        keep, per cell over every time step, the largest water\n"
@@ -126,6 +141,21 @@ std::string usage_text()
          "                  times in s from the start, interpolated linearly\n"
          "  --large-grid    accept grids beyond 1099 x 1599 cells, as far as the memory\n"
          "                  holds (the bytes of the fields are estimated first)\n"
+         "\n"
+         "Choices of the scheme (these change the run):\n"
+         "  --inflow-boundary imposed|absorbing\n"
+         "                  imposed (the default): column 1 holds the surface of the\n"
+         "                  series; absorbing: the series (or the --inflow record)\n"
+         "                  gives the incident wave, which enters through a\n"
+         "                  characteristic condition that lets waves coming back\n"
+         "                  from the grid leave\n"
+         "  --side-walls    the southern and northern edges are slip walls (no flux,\n"
+         "                  no shear) instead of open edges; a flume or a basin then\n"
+         "                  needs no rows of high land\n"
+         "  --sea-friction  the roughness input sets the bed friction below still\n"
+         "                  water too (Manning n^2 as on land), instead of a fixed\n"
+         "                  factor at sea\n"
+         "\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"

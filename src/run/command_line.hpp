@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "state/scheme_options.hpp"
+
 namespace vq {
 
 // A command line the program cannot follow: one line of text, exit status 2.
@@ -22,6 +24,10 @@ struct Options {
     std::string gauges;   // --gauges FILE; empty without gauges
     int boundary_out = 0; // --boundary-out I: the column recorded; 0 for none
     std::string inflow;   // --inflow FILE: the boundary record; empty for the control file's series
+    // --inflow-boundary absorbing, --side-walls, --sea-friction: choices of
+    // the scheme; these, unlike the products, change the run.
+    SchemeOptions scheme;
+    bool inflow_boundary_given = false;
 };
 
 // Throws UsageError for an unknown option, an argument that is not an option,

@@ -16,5 +16,9 @@ void inflow_boundary(ModelState& s);
 // value from then on. One surface for the edge is scaled by the boundary
 // factors; a per-row record gives every row its own surface as it stands.
 void inflow_boundary(ModelState& s, const InflowRecord& r);
+// The incident wave along the edge (absorbing inflow) from the series, or
+// from the record when r is given, at the times it reaches cell 1, face 2
+// and cell 2, and cell 2 one step earlier.
+void incident_wave(ModelState& s, const InflowRecord* r);
 
 } // namespace vq

@@ -1,6 +1,7 @@
 // vornaquell: run-up and inundation of long waves over a coastal terrain,
 // with sediment transport and bed change. Started in a scenario folder;
-// options on the command line add products and change nothing of the run.
+// options on the command line add products and change nothing of the run,
+// except the few that choose the boundaries and the friction of the scheme.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +65,7 @@ int run(const vq::Options &options)
     vq::set_floating_point_mode();
     static vq::ModelState state;
     state.large_grid = options.large_grid;
+    state.scheme = options.scheme;
     try {
         vq::FolderLock lock;
         // Declared inside the try: a run stopped by an error closes the

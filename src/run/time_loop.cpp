@@ -12,6 +12,7 @@
 #include "io/interruption.hpp"
 #include "io/phase_clock.hpp"
 #include "run/inflow.hpp"
+#include "run/progress_bar.hpp"
 #include "run/run_warnings.hpp"
 #include "run/snapshot.hpp"
 #include "run/start_up.hpp"
@@ -138,6 +139,7 @@ void time_step(ModelState &s, Schedule &sch)
             inflow_boundary(s, *sch.inflow);
         else
             inflow_boundary(s);
+        if (s.scheme.absorbing_inflow) incident_wave(s, sch.inflow);
     }
     inner_iteration(s);
     if (sch.sediment) {
@@ -178,12 +180,16 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
     if (observer) observer->started(s);
     try {
         if (s.comp_time > 0.0f) {
+            // cleared when the loop ends, also when a failure or a signal stops it
+            const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
             stop_if_asked();
             time_step(s, sch);
+            if (bar) bar->stepped(s.time);
             warn_if_endless(s); // the time step of the flow is known after the first step
             while (s.time < s.comp_time) {
                 stop_if_asked();
                 time_step(s, sch);
+                if (bar) bar->stepped(s.time);
             }
         }
     } catch (Interrupted &e) {

@@ -69,6 +69,8 @@ void ModelState::allocate_grid(int nx_cells, int ny_cells)
     for_grid_fields(*this, [&](Field& f) { f.allocate(nx, ny); });
     xsys.allocate(nx, ny);
     ysys.allocate(nx, ny);
+    for (auto* w : {&incident.edge, &incident.face, &incident.cell2, &incident.cell2_old})
+        w->assign(static_cast<std::size_t>(ny) + 2, 0.0f);
 }
 
 void ModelState::allocate_sediment()

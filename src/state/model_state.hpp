@@ -70,6 +70,7 @@
 #include <vector>
 
 #include "state/field.hpp"
+#include "state/scheme_options.hpp"
 
 namespace vq {
 
@@ -103,6 +104,13 @@ struct MomentumSystem {
     std::size_t work_bytes() const;
     // Bytes that allocate(nx, ny) takes: the six fields and the work storage.
     static std::size_t bytes_for(int nx, int ny);
+};
+
+// The incident wave of an absorbing western edge, per row j (index j): the
+// surface it gives at the centre of cell 1, at face 2 and at the centre of
+// cell 2 in this step, and at the centre of cell 2 one step earlier.
+struct IncidentWave {
+    std::vector<float> edge, face, cell2, cell2_old;
 };
 
 // Fields of the sediment model; allocated only when sediment input is read.
@@ -160,6 +168,10 @@ struct ModelState {
 
     // ---- inflow ----
     float dts = 0.0f, dbfac = 0.0f;
+
+    // ---- boundary and friction choices of the run ----
+    SchemeOptions scheme;
+    IncidentWave incident; // rows 2..ny, with the absorbing inflow
 
     // ---- computational window ----
     int ilo = 0, ihi = 0, jlo = 0, jhi = 0;

@@ -19,7 +19,8 @@ import numpy as np
 import xarray as xr
 
 WRAPPER, PROGRAM, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "workflow"))
+WORKFLOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "workflow")
+sys.path.insert(0, WORKFLOW)
 from vqensemble import scenario, statistics  # noqa: E402
 
 BEACH = os.path.join(EXAMPLES, "beach")
@@ -222,6 +223,38 @@ class LocalRun(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.out, "members", "r3", "status.json")))
         self.assertNotEqual(stamp("broken"), failed, "a failed member runs again")
         self.assertIn("member broken failed", again.stderr)
+
+
+    def test_3_maps_in_the_site_crs(self):
+        from osgeo import gdal
+
+        tif = gdal.Open(os.path.join(self.out, "gis", "exceedance_probability_0_5m.tif"))
+        self.assertEqual(tif.GetGeoTransform(), (500000.0, 5.0, 0.0, 6000200.0, 0.0, -5.0))
+        # a site turned by a quarter (offshore north): the maps come out in the
+        # site's orientation, each model cell where georef.json puts it
+        turned = os.path.join(self.dir, "turned")
+        shutil.copytree(BEACH, os.path.join(turned, "base"))
+        with open(os.path.join(self.base, "georef.json")) as f:
+            g = json.load(f)
+        g.update(turn_degrees=90, cell_centre_transform=[500197.5, 0.0, -5.0, 6000002.5, 5.0, 0.0])
+        with open(os.path.join(turned, "base", "georef.json"), "w") as f:
+            json.dump(g, f)
+        path = os.path.join(turned, "turned.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\nmembers: {product: {inflow_factor: [0.8, 1.6], duration: [100]}}\n")
+        r = run(path, "--cores", "2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        tif = gdal.Open(os.path.join(turned, "turned_results", "gis", "max_depth_max.tif"))
+        gt = tif.GetGeoTransform()
+        self.assertEqual(gt, (500000.0, 5.0, 0.0, 6000600.0, 0.0, -5.0))
+        maps = tif.ReadAsArray()
+        depth = np.max([scenario.Grid(os.path.join(turned, "turned_results", "members", m, "output", "max_depth.mdt"),
+                                      120, 40, 3).values for m in ("m001", "m002")], axis=0)
+        for i, j in [(10, 5), (95, 30), (90, 3), (120, 40), (1, 1)]:
+            x, y = 500197.5 - 5.0 * (j - 1), 6000002.5 + 5.0 * (i - 1)
+            # the grid files hold 3 decimals
+            self.assertAlmostEqual(float(maps[int((y - gt[3]) / gt[5]), int((x - gt[0]) / gt[1])]), depth[i - 1, j - 1],
+                                   delta=0.0005)
 
 
 class WeightedPercentiles(unittest.TestCase):

@@ -7,6 +7,10 @@
 #
 #   slurm_test.sh WRAPPER PROGRAM EXAMPLES_DIR
 set -u
+if [ "$(id -u)" != 0 ]; then
+  echo "slurm_test: skipped: slurmd must run as root to start jobs" >&2
+  exit 77
+fi
 abs() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
 wrapper=$(abs "$1") program=$(abs "$2") examples=$(abs "$3")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vq_slurm.XXXXXX") || exit 1

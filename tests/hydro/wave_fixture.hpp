@@ -5,9 +5,9 @@
 
 #include "hydro/continuity.hpp"
 #include "hydro/eddy_viscosity.hpp"
-#include "support/still_water.hpp"
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 

@@ -31,6 +31,11 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_FALSE(none.scheme.absorbing_inflow || none.scheme.side_walls || none.scheme.sea_friction);
+    const Options b = parse({"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"});
+    EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction);
+    EXPECT_TRUE(parse({"--inflow-boundary=absorbing"}).scheme.absorbing_inflow);
+    EXPECT_FALSE(parse({"--inflow-boundary", "imposed"}).scheme.absorbing_inflow);
     if (netcdf_supported()) {
         EXPECT_TRUE(parse({"--netcdf"}).netcdf);
     } else {
@@ -58,6 +63,10 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--gauges="}, "needs a file name"},
         {{"--gauges", "--maxima"}, "needs a file name, got '--maxima'"},
         {{"--gauges", "a.txt", "--gauges", "b.txt"}, "given twice"},
+        {{"--inflow-boundary"}, "needs a value (imposed or absorbing)"},
+        {{"--inflow-boundary", "open"}, "takes imposed or absorbing, got 'open'"},
+        {{"--inflow-boundary=absorbing", "--inflow-boundary=imposed"}, "given twice"},
+        {{"--side-walls=yes"}, "takes no value"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
         {{"--maxima", "--maxima"}, "option --maxima is given twice"},

@@ -7,19 +7,11 @@
 #include <cstdio>
 
 #include "support/model_builder.hpp"
+#include "support/quiet_schedule.hpp"
 #include "run/time_loop.hpp"
 
 namespace vq::testing {
 namespace {
-
-// Steps without progress lines or snapshots.
-Schedule quiet()
-{
-    Schedule sch;
-    sch.tprint = FLT_MAX;
-    sch.tsnap = FLT_MAX;
-    return sch;
-}
 
 TEST(Physics, FlatSeaWithoutForcingStaysExactlyAtRest)
 {

@@ -14,7 +14,6 @@ import sys
 
 import netCDF4
 import numpy as np
-import xarray as xr
 
 from vqensemble import statistics
 
@@ -182,20 +181,20 @@ def read_georef(ens):
     return g
 
 
-def dataset(ens, names, weights, stats, coords_from, georef):
-    with xr.open_dataset(member_nc(ens, coords_from), decode_times=False) as ds:
-        x, y = ds["x"].values, ds["y"].values
-        xattrs, yattrs = dict(ds["x"].attrs), dict(ds["y"].attrs)
+def write_nc(ens, names, weights, stats, coords_from, georef, path):
+    """The statistics as one CF file, written to a temporary name first."""
+    with netCDF4.Dataset(member_nc(ens, coords_from)) as ds:
+        ds.set_auto_mask(False)
+        x, y = ds["x"][:], ds["y"][:]
+        xattrs = {k: ds["x"].getncattr(k) for k in ds["x"].ncattrs()}
+        yattrs = {k: ds["y"].getncattr(k) for k in ds["y"].ncattrs()}
         # a member run beside georef.json writes its file on the site's map
         # already (the turn undone, x and y in the CRS)
         on_map = "crs" in ds.variables
-        bed = None
-        if ds.sizes.get("time", 0) > 0:
+        if ds.dimensions["time"].size > 0:
             # the member's initial bed, lowered by its offset: back to the base's
-            offset = ens.by_name[coords_from].offset
-            bed = ((ds["bed"].isel(time=0) - ds["bed_change"].isel(time=0)).values.astype(np.float64) + offset)
-    if bed is not None:
-        stats = dict(stats, bed=bed)
+            bed0 = ds["bed"][0].astype(np.float64) - ds["bed_change"][0].astype(np.float64)
+            stats = dict(stats, bed=bed0 + ens.by_name[coords_from].offset)
     transpose = False
     if georef is not None and not on_map:
         a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
@@ -209,63 +208,62 @@ def dataset(ens, names, weights, stats, coords_from, georef):
             raise SystemExit(f"vornaquell-ensemble: {ens.base}/georef.json: the grid is not turned by a multiple of 90 degrees")
         xattrs = {"units": "m", "standard_name": "projection_x_coordinate", "long_name": "easting of the cell centre", "axis": "X"}
         yattrs = {"units": "m", "standard_name": "projection_y_coordinate", "long_name": "northing of the cell centre", "axis": "Y"}
-    data = {}
-    for key, (units, long_name, standard_name) in VARIABLES.items():
-        if key not in stats:
-            continue
-        v = stats[key].astype(np.float32)
-        if transpose:
-            v = np.swapaxes(v, -1, -2)
-        dims = ("y", "x")
-        if key.endswith("_percentile"):
-            dims = ("percentile",) + dims
-        if key == "exceedance_probability":
-            dims = ("threshold",) + dims
-        attrs = {"units": units, "long_name": long_name}
-        if standard_name:
-            attrs["standard_name"] = standard_name
-        if georef is not None:
-            attrs["grid_mapping"] = "crs"
-        data[key] = (dims, v, attrs)
-    if georef is not None:
-        crs = {"crs_wkt": georef["crs_wkt"], "spatial_ref": georef["crs_wkt"]}
-        if georef.get("epsg"):
-            crs["epsg_code"] = f"EPSG:{int(georef['epsg'])}"
-        data["crs"] = ((), np.int32(0), crs)
-    ds = xr.Dataset(
-        data,
-        coords={
-            "x": ("x", x, xattrs),
-            "y": ("y", y, yattrs),
-            "percentile": ("percentile", np.array(ens.percentiles), {"units": "percent", "long_name": "weighted percentile of the members"}),
-            "threshold": ("threshold", np.array(ens.thresholds), {"units": "m", "long_name": "threshold of the largest water depth"}),
-        },
-        attrs={
+    # Coordinates that increase, as GIS expect them: a grid turned by half or
+    # a quarter turn runs backwards along a CRS axis.
+    flip_x = -1 if len(x) > 1 and x[1] < x[0] else 1
+    flip_y = -1 if len(y) > 1 and y[1] < y[0] else 1
+    x, y = np.asarray(x)[::flip_x], np.asarray(y)[::flip_y]
+    tmp = path + ".tmp"
+    with netCDF4.Dataset(tmp, "w", format="NETCDF4") as out:
+        out.setncatts({
             "Conventions": "CF-1.8",
             "title": "Ensemble statistics of a vornaquell flood study",
             "source": "vornaquell-ensemble",
             "ensemble": ens.file,
-            "members": len(names),
+            "members": np.int32(len(names)),
             "member_names": " ".join(names),
             "member_weights": " ".join(repr(float(v)) for v in weights),
             "left_out": " ".join(m.name for m in ens.members if m.name not in names),
             "percentile_method": "smallest member value whose cumulative weight, in increasing order, reaches p/100 of the total weight",
-        },
-    )
-    return ds
-
-
-def write_nc(ds, path):
-    enc = {}
-    for k in ds.data_vars:
-        if k == "crs":
-            enc[k] = {"_FillValue": None}
-        else:
-            enc[k] = {"zlib": True, "complevel": 4, "_FillValue": FILL}
-    for k in ds.coords:
-        enc[k] = {"_FillValue": None}
-    tmp = path + ".tmp"
-    ds.to_netcdf(tmp, format="NETCDF4", encoding=enc)
+        })
+        out.createDimension("y", len(y))
+        out.createDimension("x", len(x))
+        out.createDimension("percentile", len(ens.percentiles))
+        out.createDimension("threshold", len(ens.thresholds))
+        for name, values, attrs in (
+            ("x", x, xattrs),
+            ("y", y, yattrs),
+            ("percentile", ens.percentiles, {"units": "percent", "long_name": "weighted percentile of the members"}),
+            ("threshold", ens.thresholds, {"units": "m", "long_name": "threshold of the largest water depth"}),
+        ):
+            v = out.createVariable(name, "f8", (name,))
+            v.setncatts(attrs)
+            v[:] = np.asarray(values, dtype=np.float64)
+        if georef is not None:
+            crs = out.createVariable("crs", "i4", ())
+            crs.setncatts({"crs_wkt": georef["crs_wkt"], "spatial_ref": georef["crs_wkt"]})
+            if georef.get("epsg"):
+                crs.setncattr("epsg_code", f"EPSG:{int(georef['epsg'])}")
+        for key, (units, long_name, standard_name) in VARIABLES.items():
+            if key not in stats:
+                continue
+            data = stats[key].astype(np.float32)
+            if transpose:
+                data = np.swapaxes(data, -1, -2)
+            data = data[..., ::flip_y, ::flip_x]
+            dims = ("y", "x")
+            if key.endswith("_percentile"):
+                dims = ("percentile",) + dims
+            if key == "exceedance_probability":
+                dims = ("threshold",) + dims
+            v = out.createVariable(key, "f4", dims, zlib=True, complevel=4, fill_value=FILL)
+            attrs = {"units": units, "long_name": long_name}
+            if standard_name:
+                attrs["standard_name"] = standard_name
+            if georef is not None:
+                attrs["grid_mapping"] = "crs"
+            v.setncatts(attrs)
+            v[:] = np.where(np.isnan(data), FILL, data)
     os.replace(tmp, path)
 
 
@@ -327,5 +325,13 @@ def main(ens, nc_path, csv_path):
     if w.sum() <= 0.0:
         raise SystemExit("vornaquell-ensemble: the members that ran have a total weight of 0; no statistics")
     stats = cell_statistics(ens, ok, w)
-    ds = dataset(ens, ok, weights, stats, ok[0], read_georef(ens))
-    write_nc(ds, nc_path)
+    georef = read_georef(ens)
+    write_nc(ens, ok, weights, stats, ok[0], georef, nc_path)
+    if georef is not None:
+        try:
+            from vqensemble import geotiff
+        except ImportError:
+            warn("no GDAL for Python (python3-gdal): the maps stay in ensemble.nc only")
+            return
+        geotiff.write(nc_path, [k for k in VARIABLES if k in stats or k == "bed"], ens.percentiles, ens.thresholds,
+                      os.path.join(os.path.dirname(nc_path), "gis"))

@@ -40,7 +40,7 @@ def main(argv=None):
 
         member.run(ens, args.name, args.program, args.threads)
     else:
-        from vqensemble import aggregate  # numpy and xarray: only here
+        from vqensemble import aggregate  # numpy and netCDF: only here
 
         aggregate.main(ens, os.path.join(ens.output, "ensemble.nc"), os.path.join(ens.output, "members.csv"))
     return 0

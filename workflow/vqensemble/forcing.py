@@ -12,8 +12,6 @@ import csv
 import math
 import subprocess
 
-import numpy as np
-
 # Most values record 3 can hold.
 MAX_KNOTS = 27
 
@@ -25,6 +23,8 @@ class ForcingError(Exception):
 def read_inflow(path, duration):
     """Times and surfaces (one column per boundary row, or one) of an inflow
     file, checked to increase, be finite and cover 0..duration."""
+    import numpy as np  # here, not at the start of every member
+
     rows = []
     try:
         with open(path, newline="", encoding="utf-8") as f:
@@ -78,11 +78,15 @@ def write_scaled_inflow(path, header, t, s, factor):
 
 def resample(times, values, knots):
     """values at `knots` by linear interpolation, held at the ends."""
+    import numpy as np
+
     return np.interp(knots, times, values)
 
 
 def record3(control, duration, factor, inflow=None):
     """nts and the values of record 3 for a member (None: record 3 unchanged)."""
+    import numpy as np
+
     base_t = np.linspace(0.0, control.comp_time, control.nts)
     if inflow is not None:
         header, t, s = inflow

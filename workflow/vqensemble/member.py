@@ -90,6 +90,10 @@ def build(ens, m, program):
             rewritten[n].write(dst)
         elif not os.path.lexists(dst):
             _link(os.path.join(ens.base, name), dst)
+    # Beside its georef.json the program writes its NetCDF file on the site's map.
+    georef = os.path.join(ens.base, "georef.json")
+    if os.path.isfile(georef):
+        _link(georef, os.path.join(d, "georef.json"))
     if ens.gauges:
         _link(ens.gauges, os.path.join(d, "gauges.txt"))
         args += ["--gauges", "gauges.txt"]

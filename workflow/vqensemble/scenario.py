@@ -10,8 +10,6 @@ read in the base folder.
 import math
 import re
 
-import numpy as np
-
 CONTROL = "vornaquell.ctl"
 # The model keeps this many characters of a file name.
 NAME_LENGTH = 21
@@ -242,6 +240,8 @@ class Grid:
     """A grid file: its header line kept as text, the values as doubles, [i, j]."""
 
     def __init__(self, path, nx, ny, decimals):
+        import numpy as np  # only where grids are rewritten: a member starts faster without
+
         try:
             with open(path, encoding="latin-1") as f:
                 lines = f.read().split("\n")
@@ -291,6 +291,8 @@ def field_text(v):
     """The 8-character field (with a point, so no implied decimals) that reads
     back as the single-precision value nearest to v: the fixed or exponent
     form, whichever fits and comes closer."""
+    import numpy as np
+
     target = np.float32(v)
     best, best_err = None, None
     candidates = [f"{v:8.{d}f}" for d in range(7, -1, -1)]

@@ -1,0 +1,38 @@
+// Slip walls along the southern and northern edges:
+//   q_y = 0 on the wall faces (j = 1 and j = ny), d(q_x)/dy = 0 at the wall,
+// so the edge rows are cells like any other, their surface advanced by
+//   d(eta)/dt + d(q_x)/dx + d(q_y)/dy = 0
+// with the trapezoidal halves of the interior, instead of being radiated.
+// The wall faces keep no flux (the y momentum holds them at 0), the link
+// viscosities towards them are 0 (their masks are never opened), and the
+// eddy viscosity vanishes on the two rows next to each edge: the wall exerts
+// no shear on the flow along it.
+#include "hydro/side_walls.hpp"
+
+#include <algorithm>
+
+namespace vq {
+
+namespace {
+
+void wall_row_surface(ModelState &s, int j)
+{
+    for (int i = 2; i <= s.nx - 2; ++i) {
+        const float dqxo = (s.qxo(i + 1, j) - s.qxo(i, j)) * s.dt2dx;
+        const float dqyo = (s.qyo(i, j) - s.qyo(i, j - 1)) * s.dt2dy;
+        s.dqx(i, j) = (s.qx(i + 1, j) - s.qx(i, j)) * s.dt2dx;
+        s.dqy(i, j) = (s.qy(i, j) - s.qy(i, j - 1)) * s.dt2dy;
+        s.eta(i, j) = std::max(s.etao(i, j) - dqxo - s.dqx(i, j) - dqyo - s.dqy(i, j), s.zb(i, j));
+    }
+}
+
+} // namespace
+
+void wall_rows_surface(ModelState &s)
+{
+    if (s.ny < 3) return;
+    wall_row_surface(s, 2);
+    wall_row_surface(s, s.ny);
+}
+
+} // namespace vq

@@ -1,0 +1,302 @@
+"""The report of a run: every picture there and not blank, the boundary zone
+left out of the figures, the page's links resolving inside its folder."""
+
+import html.parser
+import os
+import shutil
+import struct
+import unittest
+
+import numpy as np
+
+import scenario
+
+try:
+    import matplotlib  # noqa: F401
+    import netCDF4
+    import xarray  # noqa: F401
+    from PIL import Image
+    MISSING = None
+except ImportError as e:  # Debian's python3-matplotlib, -xarray, -netcdf4
+    MISSING = str(e)
+
+MAPS = ["max_depth.png", "max_speed.png", "arrival_time.png", "time_wet.png", "hazard.png"]
+SNAPSHOTS = scenario.SNAPSHOTS
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", head[16:24])
+
+
+class Links(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.targets = []
+
+    def handle_starttag(self, tag, attrs):
+        self.targets += [v for k, v in attrs if k in ("href", "src")]
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class ReportOfARun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = scenario.small_beach()
+        with open(os.path.join(cls.work, "gauges.txt"), "w") as f:
+            f.write(scenario.GAUGES)
+        with open(os.path.join(cls.work, "georef.json"), "w") as f:
+            f.write(scenario.GEOREF)
+        scenario.run_model(cls.work, "--netcdf", "--gauges", "gauges.txt")
+        cls.result = scenario.run_report(cls.work, "--gauges", os.path.join(cls.work, "gauges.txt"))
+        cls.report = os.path.join(cls.work, "output", "report")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def test_every_picture_is_there_of_its_size_and_not_blank(self):
+        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        frames = ["frames/depth_%04d.png" % k for k in range(1, SNAPSHOTS + 1)]
+        for name in MAPS + ["gauges.png"] + frames:
+            path = os.path.join(self.report, name)
+            with self.subTest(picture=name):
+                self.assertTrue(os.path.isfile(path))
+                w, h = png_size(path)
+                self.assertEqual(w, 1000)
+                self.assertTrue(400 <= h <= 1200, h)
+                pixels = np.asarray(Image.open(path).convert("RGB")).reshape(-1, 3)
+                self.assertGreater(len(np.unique(pixels, axis=0)), 20)
+        self.assertFalse(os.path.exists(os.path.join(self.report, "frames", "depth_%04d.png" % (SNAPSHOTS + 1))))
+        with Image.open(os.path.join(self.report, "depth.gif")) as gif:
+            self.assertEqual(gif.n_frames, SNAPSHOTS)
+            self.assertEqual(gif.size[0], 1000)
+
+    def test_the_page_links_resolve_to_files_in_the_folder(self):
+        parser = Links()
+        with open(os.path.join(self.report, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        parser.feed(page)
+        self.assertGreaterEqual(len(parser.targets), len(MAPS) + SNAPSHOTS)
+        root = os.path.realpath(self.report)
+        for t in parser.targets:
+            with self.subTest(link=t):
+                path = os.path.realpath(os.path.join(self.report, t))
+                self.assertTrue(path.startswith(root + os.sep))
+                self.assertTrue(os.path.isfile(path))
+        for name in MAPS + ["gauges.png", "depth.gif"]:
+            self.assertIn('src="%s"' % name, page)
+
+    def test_the_page_holds_the_run_and_its_figures(self):
+        with open(os.path.join(self.report, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        with netCDF4.Dataset(os.path.join(self.work, "output", "vornaquell.nc")) as nc:
+            steps = int(nc.getncattr("time_steps"))
+        self.assertGreater(steps, SNAPSHOTS)
+        for text in ["<td>%d</td>" % steps, "EPSG:25832", "<td>dtmax</td>", "<td>bathy.dat</td>",
+                     "<td>town, east</td><td>(33, 10)</td>", "<td>beach</td><td>(31, 9)</td>",
+                     "inundated area", "highest run-up elevation", "earliest arrival"]:
+            self.assertIn(text, page)
+        self.assertNotIn("not reached", page.split("<h2>Gauges</h2>")[1].split("</table>")[0].split("offshore")[1]
+                         .split("</tr>")[0])
+
+
+def edge_jet(nc_path, speed):
+    """Puts a jet of the given speed into every cell of the boundary zone that
+    was wet, as the edge treatment can make one."""
+    scenario.import_report_modules()
+    from vqreport.boundary_zone import boundary_zone
+    with netCDF4.Dataset(nc_path, "a") as nc:
+        ny, nx = nc["max_speed"].shape
+        zone = boundary_zone(nx, ny)
+        s = nc["max_speed"][:]
+        s[zone] = speed
+        nc["max_speed"][:] = s
+        d = nc["max_depth"][:]
+        d[zone] = np.maximum(d[zone], 2.0)
+        nc["max_depth"][:] = d
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class BoundaryZone(unittest.TestCase):
+    def test_an_edge_jet_changes_no_figure(self):
+        scenario.import_report_modules()
+        from vqreport import statistics
+        from vqreport.run_data import load
+        work = scenario.small_beach()
+        try:
+            scenario.run_model(work, "--netcdf")
+            plain = statistics.compute(load(work))
+            edge_jet(os.path.join(work, "output", "vornaquell.nc"), 50.0)
+            jet = load(work)
+            self.assertEqual(float(np.nanmax(jet.max_speed)), 50.0)
+            self.assertEqual(statistics.compute(jet), plain)
+            self.assertLess(plain.max_speed.value, 50.0)
+            r = scenario.run_report(work, "--no-animation")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(os.path.join(work, "output", "report", "index.html"), encoding="utf-8") as f:
+                page = f.read()
+            self.assertIn("%.2f m/s" % plain.max_speed.value, page)
+            self.assertNotIn("50.00 m/s", page)
+        finally:
+            shutil.rmtree(work)
+
+    def test_the_zone_frames_the_grid(self):
+        scenario.import_report_modules()
+        from vqreport.boundary_zone import boundary_zone
+        z = boundary_zone(10, 12)
+        inner = np.argwhere(~z)
+        # cells (i, j) 1-based: i = 2..nx-2, j = 4..ny-2
+        self.assertEqual((inner[:, 1].min() + 1, inner[:, 1].max() + 1), (2, 8))
+        self.assertEqual((inner[:, 0].min() + 1, inner[:, 0].max() + 1), (4, 10))
+        self.assertEqual(int(np.count_nonzero(~boundary_zone(10, 12, margin=1))), 5 * 5)
+        self.assertTrue(boundary_zone(3, 4).all())
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class MapPlacement(unittest.TestCase):
+    def test_each_cell_lands_on_its_crs_place_whatever_the_turn(self):
+        scenario.import_report_modules()
+        from types import SimpleNamespace
+        from vqreport.maps import image_orientation
+        from vqreport.run_data import Georef
+        nx, ny, dx = 4, 3, 10.0
+        values = np.arange(nx * ny, dtype=float).reshape(ny, nx)     # [j - 1, i - 1]
+        transforms = {  # the counter-clockwise turns of a site onto the model grid
+            0: [100.0, dx, 0.0, 200.0, 0.0, dx],
+            90: [100.0, 0.0, dx, 200.0, -dx, 0.0],
+            180: [100.0, -dx, 0.0, 200.0, 0.0, -dx],
+            270: [100.0, 0.0, -dx, 200.0, dx, 0.0],
+        }
+        for turn, t in transforms.items():
+            with self.subTest(turn=turn):
+                run = SimpleNamespace(georef=Georef("PROJCRS[]", 25832, tuple(t), "west", turn))
+                image = image_orientation(run)(values)
+                x = {(i, j): t[0] + t[1] * (i - 1) + t[2] * (j - 1) for i in range(1, nx + 1) for j in range(1, ny + 1)}
+                y = {(i, j): t[3] + t[4] * (i - 1) + t[5] * (j - 1) for i in range(1, nx + 1) for j in range(1, ny + 1)}
+                xmin, ymin = min(x.values()), min(y.values())
+                for (i, j), xv in x.items():
+                    col, row = round((xv - xmin) / dx), round((y[(i, j)] - ymin) / dx)
+                    self.assertEqual(image[row, col], values[j - 1, i - 1])
+        skew = SimpleNamespace(georef=Georef("PROJCRS[]", None, (0.0, 8.0, 6.0, 0.0, -6.0, 8.0), "west", 0))
+        self.assertIsNone(image_orientation(skew))     # drawn as quadrilaterals
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class StoppedRun(unittest.TestCase):
+    def test_a_run_stopped_after_two_snapshots_gets_a_report_from_them(self):
+        work = scenario.small_beach()
+        try:
+            # the third snapshot cannot be written: the run stops, its NetCDF file holds two
+            os.mkdir(os.path.join(work, "output", "eta003.mdt"))
+            with self.assertRaises(Exception):
+                scenario.run_model(work, "--netcdf")
+            r = scenario.run_report(work)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            report = os.path.join(work, "output", "report")
+            with open(os.path.join(report, "index.html"), encoding="utf-8") as f:
+                page = f.read()
+            self.assertIn("did not end normally", page)
+            self.assertIn("not recorded", page)
+            self.assertFalse(os.path.exists(os.path.join(report, "time_wet.png")))
+            self.assertEqual(sorted(os.listdir(os.path.join(report, "frames"))), ["depth_0001.png", "depth_0002.png"])
+            for name in ["max_depth.png", "max_speed.png", "arrival_time.png", "hazard.png"]:
+                self.assertIn('src="%s"' % name, page)
+                self.assertTrue(os.path.isfile(os.path.join(report, name)))
+        finally:
+            shutil.rmtree(work)
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class SiteOrientation(unittest.TestCase):
+    def test_a_run_written_north_up_gives_the_figures_of_the_model_grid(self):
+        scenario.import_report_modules()
+        from vqreport import statistics
+        from vqreport.run_data import load
+        plain, turned = scenario.small_beach(), scenario.small_beach()
+        try:
+            # the site turned: the sea lies north, model i runs south, j east
+            t = [500002.5, 0.0, 5.0, 6000197.5, -5.0, 0.0]
+            with open(os.path.join(turned, "georef.json"), "w") as f:
+                f.write(scenario.GEOREF.replace("[500002.5, 5.0, 0.0, 6000002.5, 0.0, 5.0]", str(t))
+                        .replace('"turn_degrees": 0', '"turn_degrees": 90').replace('"west"', '"north"'))
+            for work in (plain, turned):
+                scenario.run_model(work, "--netcdf")
+            with netCDF4.Dataset(os.path.join(turned, "output", "vornaquell.nc")) as nc:
+                self.assertEqual(nc["max_depth"].shape, (scenario.NX, scenario.NY))    # rows north, columns east
+            a, b = load(plain), load(turned)
+            for name in ("bed0", "max_depth", "max_speed", "arrival", "time_wet"):
+                np.testing.assert_array_equal(getattr(a, name), getattr(b, name), err_msg=name)
+            fa, fb = statistics.compute(a), statistics.compute(b)
+            self.assertEqual(fa.inundated_area, fb.inundated_area)
+            self.assertEqual((fa.runup.i, fa.runup.j, fa.runup.value), (fb.runup.i, fb.runup.j, fb.runup.value))
+            i, j = fb.runup.i, fb.runup.j
+            self.assertEqual((fb.runup.x, fb.runup.y), (t[0] + t[1] * (i - 1) + t[2] * (j - 1),
+                                                        t[3] + t[4] * (i - 1) + t[5] * (j - 1)))
+            os.remove(os.path.join(turned, "georef.json"))
+            r = scenario.run_report(turned, "--no-animation")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("georef.json is missing", r.stderr)
+        finally:
+            shutil.rmtree(plain)
+            shutil.rmtree(turned)
+
+
+class Ratings(unittest.TestCase):
+    def test_hazard_classes(self):
+        scenario.import_report_modules()
+        from vqreport import hazard
+        cases = [  # depth, speed, land use, class
+            (0.2, 0.5, "urban", "low"),             # 0.2 * 1.0 + 0
+            (0.25, 2.0, "urban", "low"),            # 0.625, no debris up to 0.25 m
+            (0.5, 1.0, "pasture", "moderate"),      # 0.75 exactly: the class above
+            (0.5, 0.0, "woodland", "moderate"),     # 0.25 + 0.5 = 0.75
+            (0.5, 1.0, "urban", "significant"),     # 0.75 + 1
+            (0.5, 2.5, "pasture", "extreme"),       # 1.5 + 0.5: faster than 2 m/s carries debris
+            (0.5, 2.0, "pasture", "significant"),   # 1.25 + 0
+            (1.0, 2.0, "urban", "extreme"),         # 2.5 + 1
+        ]
+        for d, v, use, cls in cases:
+            with self.subTest(depth=d, speed=v, land_use=use):
+                c = hazard.classify(hazard.rating(np.array([d]), np.array([v]), use))[0]
+                self.assertEqual(hazard.CLASSES[c], cls)
+        self.assertEqual(hazard.classify(hazard.rating(np.array([0.0, np.nan]), np.array([1.0, 1.0])))[0], -1)
+
+    def test_gauge_arrival(self):
+        scenario.import_report_modules()
+        from vqreport.run_data import Gauge
+        t = np.array([0.0, 1.0, 2.0, 3.0])
+        cases = [  # surface, depth, arrival
+            ([0.0, 0.02, 0.06, 0.1], [6.0, 6.02, 6.06, 6.1], 2.0),     # wet: a rise of 0.05 m
+            ([1.0, 1.0, 1.12, 1.3], [0.0, 0.0, 0.12, 0.3], 2.0),       # dry: 0.1 m of water
+            ([0.0, -0.1, 0.04, 0.0], [6.0, 5.9, 6.04, 6.0], None),     # never
+        ]
+        for surface, depth, arrival in cases:
+            g = Gauge("g", t, np.array(surface), np.array(depth), t * 0, t * 0, t * 0)
+            self.assertEqual(g.arrival(), arrival)
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class BadInput(unittest.TestCase):
+    def test_errors_name_the_file(self):
+        work = scenario.small_beach()
+        try:
+            r = scenario.run_report(work)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn(os.path.join("output", "vornaquell.nc"), r.stderr)
+            self.assertIn("--netcdf", r.stderr)
+            scenario.run_model(work, "--netcdf")
+            with open(os.path.join(work, "georef.json"), "w") as f:
+                f.write('{"format": "vornaquell-georef", "crs_wkt": "x", "cell_centre_transform": [1, 2]}')
+            r = scenario.run_report(work, "--no-animation")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("georef.json: cell_centre_transform", r.stderr)
+            self.assertFalse(os.path.exists(os.path.join(work, "output", "report")))
+        finally:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,163 @@
+// The boundary and friction choices of the scheme, each on a small fixture
+// that shows what it is for; without them the scheme is the default one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "support/model_builder.hpp"
+#include "support/quiet_schedule.hpp"
+#include "hydro/step_terms.hpp"
+#include "run/time_loop.hpp"
+
+namespace vq::testing {
+namespace {
+
+// A pulse runs down a channel, is thrown back by the wall at its end and
+// returns to the western edge. The share of the returning pulse that the edge
+// sends back down the channel, seen at a gauge near the edge.
+double share_sent_back(bool absorbing)
+{
+    ModelState s;
+    Scenario c;
+    c.nx = 60;
+    c.ny = 12;
+    c.dx = 20.0f;
+    c.bed = [&](int i, int j) { return j <= 3 || j >= c.ny - 2 || i >= c.nx - 3 ? 20.0f : -4.0f; };
+    c.comp_time = 540.0f;
+    c.series.assign(27, 0.0f); // one value every 20.8 s
+    c.series[1] = 0.05f;
+    prepare(s, c);
+    s.scheme.absorbing_inflow = absorbing;
+    const int gi = 10, gj = 6;
+    Schedule sch = quiet();
+    std::vector<float> t, e;
+    while (s.time < s.comp_time) {
+        time_step(s, sch);
+        t.push_back(s.time);
+        e.push_back(s.eta(gi, gj));
+    }
+    // the pulse back from the wall: the highest crest after the incident one has passed
+    std::size_t k_back = 0;
+    for (std::size_t k = 0; k < t.size(); ++k)
+        if (t[k] > 250.0f && e[k] > e[k_back]) k_back = k;
+    // what the edge sends back passes the gauge 2 x 180 m / sqrt(g h) = 57 s
+    // later (the pulse lasts 42 s; its own trailing trough comes before)
+    float again = 0.0f;
+    for (std::size_t k = 0; k < t.size(); ++k)
+        if (t[k] > t[k_back] + 37.0f && t[k] < t[k_back] + 77.0f) again = std::max(again, std::fabs(e[k]));
+    EXPECT_GT(e[k_back], 0.01f) << "the reflected pulse reaches the gauge";
+    std::printf("%s edge: %.4f m back from the wall, %.4f m sent back\n", absorbing ? "absorbing" : "imposed",
+                static_cast<double>(e[k_back]), static_cast<double>(again));
+    return static_cast<double>(again) / static_cast<double>(e[k_back]);
+}
+
+TEST(BoundaryOptions, AbsorbingInflowLetsAReflectedPulseLeave)
+{
+    const double absorbed = share_sent_back(true);
+    const double imposed = share_sent_back(false);
+    // measured: absorbing 0.01, imposed surface 0.8 (sent back with its sign turned)
+    EXPECT_LT(absorbed, 0.05);
+    EXPECT_GT(imposed, 0.3);
+}
+
+// A closed basin (land at both ends) with a hump of water in it: between slip
+// walls the water stays in; along open side edges it runs out.
+double volume_change(bool walls)
+{
+    ModelState s;
+    Scenario c;
+    c.nx = 30;
+    c.ny = 14;
+    c.dx = 10.0f;
+    c.bed = [&](int i, int) { return i <= 3 || i >= c.nx - 3 ? 10.0f : -3.0f; };
+    c.comp_time = 200.0f;
+    prepare(s, c);
+    s.scheme.side_walls = walls;
+    for (int j = 2; j <= s.ny; ++j)
+        for (int i = 5; i <= s.nx - 5; ++i) {
+            const float r2 = static_cast<float>((i - 15) * (i - 15) + (j - 5) * (j - 5));
+            s.eta(i, j) = 0.3f * std::exp(-r2 / 8.0f);
+            s.etao(i, j) = s.eta(i, j);
+            s.D(i, j) = s.eta(i, j) - s.zb(i, j);
+        }
+    auto volume = [&] {
+        double v = 0.0;
+        for (int j = 2; j <= s.ny; ++j)
+            for (int i = 2; i <= s.nx - 2; ++i)
+                v += static_cast<double>(s.eta(i, j) - s.zb(i, j));
+        return v;
+    };
+    const double v0 = volume(), hump = 0.3 * 3.14159 * 8.0;
+    Schedule sch = quiet();
+    while (s.time < s.comp_time)
+        time_step(s, sch);
+    return (volume() - v0) / hump;
+}
+
+TEST(BoundaryOptions, SlipSideWallsHoldTheVolumeOfAClosedBasin)
+{
+    EXPECT_LT(std::fabs(volume_change(true)), 1e-4);
+    EXPECT_GT(std::fabs(volume_change(false)), 0.05);
+}
+
+// A long wave running along a channel: between slip walls it stays the same
+// across the width (no shear from the walls slows the rows beside them); in
+// a channel cut between rows of high land the rows at its sides lag.
+float wall_row_lag(bool walls)
+{
+    ModelState s;
+    Scenario c;
+    c.nx = 80;
+    c.ny = walls ? 9 : 14;
+    c.dx = 10.0f;
+    c.bed = [&](int, int j) { return !walls && (j <= 3 || j >= c.ny - 2) ? 20.0f : -4.0f; };
+    c.comp_time = 150.0f;
+    c.series = {0.0f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    prepare(s, c);
+    s.scheme.side_walls = walls;
+    const int side = walls ? 2 : 4, centre = walls ? 5 : 7;
+    float lag = 0.0f;
+    Schedule sch = quiet();
+    while (s.time < s.comp_time) {
+        time_step(s, sch);
+        for (int i = 10; i <= 40; ++i)
+            lag = std::max(lag, std::fabs(s.qx(i, centre) - s.qx(i, side)));
+    }
+    return lag;
+}
+
+TEST(BoundaryOptions, SlipSideWallsExertNoShear)
+{
+    // flux of the wave about 0.3 m * 6.3 m/s = 1.9 m^2/s
+    EXPECT_LT(wall_row_lag(true), 1e-3f);
+}
+
+// The friction of a sea cell is that of a flooded land cell of the same
+// depth and roughness with the option, the fixed sea factor without it.
+TEST(BoundaryOptions, SeaFrictionIsLandFrictionForTheSameRoughness)
+{
+    for (const bool option : {false, true}) {
+        ModelState s;
+        Scenario c;
+        c.nx = 8;
+        c.ny = 8;
+        c.rgh = 0.0009f; // n = 0.03
+        c.bed = [](int i, int) { return i <= 4 ? -2.0f : 0.0f; };
+        prepare(s, c);
+        s.scheme.sea_friction = option;
+        for (int j = 1; j <= s.ny; ++j) {
+            s.D(3, j) = 2.0f; // sea cell
+            s.D(6, j) = 2.0f; // land cell flooded 2 m deep
+        }
+        step_terms(s);
+        const float land = s.fric(6, 4);
+        EXPECT_NEAR(land, 9.81f * 0.0009f / std::cbrt(2.0f), 1e-6f);
+        EXPECT_EQ(s.fric(3, 4), option ? land : 0.01f) << (option ? "with" : "without") << " the option";
+    }
+}
+
+} // namespace
+} // namespace vq::testing

@@ -1,0 +1,88 @@
+"""vornaquell-report: a report folder of maps, gauge plots, an animation and
+a web page from the NetCDF file of a run."""
+
+import argparse
+import os
+import sys
+
+import numpy as np
+
+from . import animation, gauge_plots, hazard, html_page, statistics
+from .maps import MapPainter, nice_top
+from .run_data import ReportError, load, read_gauge_cells
+
+
+def parse(argv):
+    ap = argparse.ArgumentParser(
+        prog="vornaquell-report",
+        description="Writes output/report/ of a scenario run with vornaquell --netcdf: maps of the largest depth "
+                    "and speed, arrival time, time wet and flood hazard, gauge plots, a frame per snapshot, an "
+                    "animation and index.html.")
+    ap.add_argument("scenario", nargs="?", default=".", help="the scenario folder (default: the current one)")
+    ap.add_argument("--output", help="the report folder (default: SCENARIO/output/report)")
+    ap.add_argument("--gauges", metavar="FILE",
+                    help="the gauge file the model ran with: the gauges are marked on the maps")
+    ap.add_argument("--land-use", choices=sorted(hazard.DEBRIS), default="urban",
+                    help="land use of the debris factor of the hazard rating (default: urban)")
+    ap.add_argument("--zone-margin", type=int, default=0, metavar="N",
+                    help="widen the greyed boundary zone by N cells on every side (default: 0)")
+    ap.add_argument("--no-animation", action="store_true", help="no frames and no animation")
+    return ap.parse_args(argv)
+
+
+def build(args):
+    if args.zone_margin < 0:
+        raise ReportError("--zone-margin %d: must not be negative" % args.zone_margin)
+    run = load(args.scenario)
+    run.zone_margin = args.zone_margin
+    if args.gauges:
+        run.gauge_cells = read_gauge_cells(args.gauges, run)
+    out = args.output or os.path.join(args.scenario, "output", "report")
+    try:
+        os.makedirs(out, exist_ok=True)
+    except OSError as e:
+        raise ReportError("%s: cannot create the report folder: %s" % (out, e))
+    figs = statistics.compute(run, args.land_use)
+    painter = MapPainter(run)
+    land_flood = np.where(painter.land & ~painter.zone, run.max_depth, np.nan)
+    depth_top = nice_top(np.nanmax(land_flood) if np.any(np.isfinite(land_flood)) else 1.0)
+    wet = run.max_depth > 0.0
+    pictures = []
+
+    def picture(name, caption, *a, **k):
+        painter.field(os.path.join(out, name), caption, *a, **k)
+        pictures.append((name, caption))
+
+    picture("max_depth.png", "Largest water depth on initially dry land", np.where(wet, run.max_depth, np.nan),
+            "largest depth [m]", "viridis_r", 0.0, depth_top, land_only=True)
+    speed = np.where(wet & ~painter.zone, run.max_speed, np.nan)
+    picture("max_speed.png", "Largest speed", speed, "largest speed [m/s]", "magma_r", 0.0,
+            nice_top(np.nanmax(speed)) if np.any(np.isfinite(speed)) else 1.0)
+    picture("arrival_time.png", "Arrival time of the flood", run.arrival, "arrival time [s]", "plasma", 0.0,
+            float(run.attrs.get("comp_time", np.nanmax(run.times))))
+    if run.time_wet is not None:
+        picture("time_wet.png", "Time wet (0.1 m of water or more) on initially dry land",
+                np.where(run.time_wet > 0, run.time_wet, np.nan), "time wet [s]", "cividis_r", 0.0,
+                float(run.attrs.get("comp_time", np.nanmax(run.times))), land_only=True)
+    hr = hazard.rating(np.where(wet, run.max_depth, np.nan), run.max_speed, args.land_use)
+    painter.hazard(os.path.join(out, "hazard.png"), hr, args.land_use)
+    pictures.append(("hazard.png", "Flood hazard to people on initially dry land"))
+    if run.gauges:
+        gauge_plots.plot(os.path.join(out, "gauges.png"), run.gauges)
+        pictures.append(("gauges.png", "Gauges: surface (blue) and speed (red); the dashed line marks the arrival"))
+    frames, animations = [], []
+    if not args.no_animation:
+        frames, animations = animation.frames(painter, out, depth_top)
+    html_page.write(os.path.join(out, "index.html"), run, figs, pictures, frames, animations, args.land_use)
+    return out
+
+
+def main(argv=None):
+    args = parse(sys.argv[1:] if argv is None else argv)
+    try:
+        out = build(args)
+    except ReportError as e:
+        print("vornaquell-report: %s" % e, file=sys.stderr)
+        return 1
+    print(os.path.join(out, "index.html"))
+    return 0

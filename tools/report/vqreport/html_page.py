@@ -1,0 +1,146 @@
+"""index.html: the pictures, the run and its control values, and the figures."""
+
+import html
+import os
+
+import numpy as np
+
+from . import hazard
+from .boundary_zone import DESCRIPTION as ZONE_DESCRIPTION
+
+CONTROL_VALUES = [
+    ("dtmax", "largest time step", "s"), ("comp_time", "simulated duration", "s"),
+    ("dtout", "interval of progress lines and snapshots", "s"),
+    ("bfac1", "inflow factor at j = 1", ""), ("bfacn", "inflow factor at j = ny", ""),
+    ("nts", "number of inflow values", ""), ("ts", "inflow surface series", "m"),
+    ("depfile", "bathymetry file", ""), ("isign", "0: elevations, else depths", ""),
+    ("irgh", "0: uniform roughness", ""), ("rgh0", "uniform roughness (n²)", "s²/m^(2/3)"),
+    ("rghfile", "roughness file", ""), ("iocc", "0: uniform occupancy", ""),
+    ("occ0", "uniform occupancy", "%"), ("occfile", "occupancy file", ""),
+    ("sedsw", "sediment switch", ""), ("maskfile", "non-erodible mask file", ""),
+    ("Ksedc", "0: uniform bed-load coefficient and grain size", ""), ("m_s", "bed-load coefficient", ""),
+    ("msfile", "bed-load coefficient file", ""), ("dmean", "grain diameter", "m"),
+    ("d50file", "grain-size file", ""), ("porosity", "porosity", ""), ("density", "relative density", ""),
+]
+
+STYLE = """body{font-family:sans-serif;max-width:1060px;margin:1em auto;padding:0 1em;color:#222}
+table{border-collapse:collapse;margin:.5em 0 1em}td,th{border:1px solid #ccc;padding:3px 8px;text-align:left}
+th{background:#eee}td.n{text-align:right}img{max-width:100%;border:1px solid #ddd}
+.note{background:#fff8dc;border-left:4px solid #e0b000;padding:.4em .8em;margin:.6em 0}"""
+
+
+def esc(v):
+    return html.escape(str(v))
+
+
+def number(v, fmt="%.2f"):
+    return "–" if v is None or (isinstance(v, float) and not np.isfinite(v)) else fmt % v
+
+
+def value_text(v):
+    if isinstance(v, (list, tuple, np.ndarray)):
+        return " ".join("%g" % x for x in np.ravel(v))
+    if isinstance(v, (float, np.floating)):
+        return "%g" % v
+    return str(v)
+
+
+def table(head, rows, numeric=()):
+    out = ["<table><tr>" + "".join("<th>%s</th>" % esc(h) for h in head) + "</tr>"]
+    for r in rows:
+        out.append("<tr>" + "".join('<td%s>%s</td>' % (' class="n"' if k in numeric else "", esc(c))
+                                    for k, c in enumerate(r)) + "</tr>")
+    out.append("</table>")
+    return "\n".join(out)
+
+
+def where_text(w, unit, fmt="%.2f"):
+    if w is None:
+        return ["–", "–"]
+    return [(fmt % w.value) + " " + unit, "cell (%d, %d), x = %.1f, y = %.1f" % (w.i, w.j, w.x, w.y)]
+
+
+def write(path, run, figs, pictures, frames, animations, land_use):
+    a = run.attrs
+    name = os.path.basename(os.path.abspath(run.folder)) or "scenario"
+    coords = ("coordinates in %s" % run.georef.crs_name if run.georef is not None and not run.georef.geographic
+              else "coordinates in the model grid's metres")
+    p = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
+         "<title>Flood report: %s</title><style>%s</style></head><body>" % (esc(name), STYLE),
+         "<h1>Flood report: %s</h1>" % esc(name),
+         "<p>From <code>%s</code>, written by %s %s (%s); %s.</p>" % (
+             esc(os.path.relpath(run.nc_path, run.folder)), esc(a.get("program", "vornaquell")),
+             esc(a.get("version", "")), esc(a.get("history", "")), esc(coords))]
+
+    p.append('<div class="note"><b>Boundary zone.</b> Greyed on every map and left out of every figure: %s. '
+             "There the scheme's edge treatment (an imposed inflow level, explicit fluxes, radiating or held "
+             "surfaces) holds rather than the flow equations; its speeds are not a hazard.%s</div>"
+             % (esc(ZONE_DESCRIPTION), (" Widened by %d cells on every side." % run.zone_margin)
+                if run.zone_margin else ""))
+    for n in run.notes:
+        p.append('<div class="note">%s</div>' % esc(n))
+
+    p.append("<h2>The run</h2>")
+    steps = a.get("time_steps")
+    wall = a.get("wall_clock_seconds")
+    end = a.get("end_time")
+    p.append(table(["", "value"], [
+        ["grid", "%d × %d cells of %g m" % (run.nx, run.ny, run.dx)],
+        ["simulated duration", "%g s (the clock ended at %s s)" % (float(a.get("comp_time", np.nan)),
+                                                                  number(end, "%.3f"))],
+        ["time steps", "%d" % steps if steps is not None else "not recorded (the run did not end normally)"],
+        ["wall-clock time of the run", number(wall, "%.1f s") if wall is not None else "not recorded"],
+        ["snapshots", "%d, from %.1f s to %.1f s" % (len(run.times), run.times[0], run.times[-1])],
+    ]))
+
+    p.append("<h2>Figures</h2><p>Initially dry land is where the bed at the start stands above the still-water "
+             "level 0; a cell is flooded when it held 0.1 m of water or more.</p>")
+    rows = [["inundated area (initially dry land, ≥ %g m deep)" % d, "%.0f m²" % v, ""]
+            for d, v in figs.inundated_area.items()]
+    rows.append(["largest depth on initially dry land"] + where_text(figs.max_land_depth, "m"))
+    rows.append(["highest run-up elevation (bed of the highest flooded cell)"] + where_text(figs.runup, "m"))
+    rows.append(["earliest arrival on initially dry land"] + where_text(figs.first_land_arrival, "s", "%.1f"))
+    rows.append(["largest speed on initially dry land"] + where_text(figs.max_land_speed, "m/s"))
+    rows.append(["largest speed (any wet cell)"] + where_text(figs.max_speed, "m/s"))
+    for cls in hazard.CLASSES:
+        rows.append(["initially dry land with %s hazard" % cls, "%.0f m²" % figs.hazard_area[cls], ""])
+    p.append(table(["figure", "value", "where"], rows, numeric=(1,)))
+
+    if figs.gauges:
+        p.append("<h2>Gauges</h2>")
+        def cell(n):
+            c = run.gauge_cells.get(n)
+            return "(%d, %d)" % c if c else "–"
+        p.append(table(["gauge", "cell", "earliest arrival [s]", "largest depth [m]", "highest surface [m]",
+                        "largest speed [m/s]"],
+                       [[n, cell(n), number(t, "%.1f") if t is not None else "not reached", number(d), number(s),
+                         number(v)] for n, t, d, s, v in figs.gauges], numeric=(2, 3, 4, 5)))
+        p.append("<p>Arrival at a gauge wet at the start: its surface 0.05 m above the initial level; dry at the "
+                 "start: 0.1 m of water.</p>")
+
+    p.append("<h2>Maps</h2>")
+    for file, caption in pictures:
+        p.append('<h3>%s</h3><p><a href="%s"><img src="%s" alt="%s"></a></p>' % (esc(caption), esc(file), esc(file),
+                                                                                 esc(caption)))
+    p.append("<p>Flood hazard to people: HR = d (v + 0.5) + DF from the largest depth d and the largest speed v "
+             "of each cell (the two need not come at the same time, so the rating errs on the safe side), with "
+             "the debris factor DF for %s land; classes low (HR &lt; 0.75), moderate (0.75–1.25), significant "
+             "(1.25–2.0), extreme (≥ 2.0), after Defra and the Environment Agency, <i>Flood Risks to People</i>, "
+             "R&amp;D Technical Report FD2320/TR2 (2006).</p>" % esc(land_use))
+
+    if animations or frames:
+        p.append("<h2>Animation</h2>")
+        for f in animations:
+            if f.endswith(".gif"):
+                p.append('<p><img src="%s" alt="depth animation"></p>' % esc(f))
+            else:
+                p.append('<p><a href="%s">%s</a></p>' % (esc(f), esc(f)))
+        p.append("<p>Frames: " + " ".join('<a href="%s">%d</a>' % (esc(f), k + 1) for k, f in enumerate(frames))
+                 + "</p>")
+
+    p.append("<h2>Control file</h2>")
+    p.append(table(["name", "meaning", "value", "unit"],
+                   [[k, m, value_text(a[k]), u] for k, m, u in CONTROL_VALUES if k in a]))
+    p.append("</body></html>")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(p) + "\n")

@@ -1,0 +1,356 @@
+"""What a report reads: the NetCDF file of a run, the scenario's georeference,
+its building occupancy and the gauge time series."""
+
+import csv
+import json
+import math
+import os
+import shlex
+from dataclasses import dataclass, field
+
+import numpy as np
+import xarray as xr
+
+WET_DEPTH = 0.1          # m: a cell holding less is dry, as in the model's products
+ARRIVAL_RISE = 0.05      # m: rise of the surface of a wet cell that marks the arrival
+FILL_LIMIT = 1.0e30      # values beyond are the NetCDF fill of a value never set
+
+
+class ReportError(Exception):
+    """Bad or missing input: the message names the file and the value."""
+
+
+@dataclass
+class Georef:
+    crs_wkt: str
+    epsg: object
+    transform: tuple      # a0 a1 a2 b0 b1 b2: CRS centre of cell (i, j), 1-based
+    offshore: str
+    turn_degrees: int
+
+    @property
+    def crs_name(self):
+        if self.epsg:
+            return "EPSG:%d" % self.epsg
+        first = self.crs_wkt.split('"')
+        return first[1] if len(first) > 1 else "the CRS of georef.json"
+
+    @property
+    def geographic(self):
+        head = self.crs_wkt.lstrip().upper()
+        return head.startswith("GEOGCRS") or head.startswith("GEOGCS")
+
+
+@dataclass
+class Gauge:
+    name: str
+    time: np.ndarray
+    surface: np.ndarray
+    depth: np.ndarray
+    u: np.ndarray
+    v: np.ndarray
+    bed: np.ndarray
+
+    @property
+    def speed(self):
+        return np.hypot(self.u, self.v)
+
+    def arrival(self):
+        """First time the flood reaches the gauge, as the model's arrival time:
+        a rise of the surface by 0.05 m where the gauge is wet at the start,
+        0.1 m of water where it is dry; None when never reached."""
+        if len(self.time) == 0:
+            return None
+        if self.depth[0] >= WET_DEPTH:
+            hit = self.surface >= self.surface[0] + ARRIVAL_RISE
+        else:
+            hit = self.depth >= WET_DEPTH
+        hit[0] = False
+        k = np.flatnonzero(hit)
+        return float(self.time[k[0]]) if len(k) else None
+
+
+@dataclass
+class RunData:
+    folder: str                       # the scenario folder
+    nc_path: str
+    attrs: dict
+    nx: int
+    ny: int
+    dx: float
+    x: np.ndarray                     # model coordinates of the cell centres [m]
+    y: np.ndarray
+    times: np.ndarray                 # snapshot times [s]
+    depth: object                     # depth(k): the (y, x) depth of snapshot k, read when asked
+    bed0: np.ndarray                  # (y, x) bed at the start, elevation positive up
+    max_depth: np.ndarray
+    max_speed: np.ndarray
+    arrival: np.ndarray
+    time_wet: object                  # None when the run did not end normally
+    maxima_from_snapshots: bool
+    occupancy: object                 # (y, x) per cent, or None when not readable
+    georef: object                    # Georef or None
+    gauges: list = field(default_factory=list)
+    notes: list = field(default_factory=list)
+    zone_margin: int = 0              # extra cells of the boundary zone on every side
+    gauge_cells: dict = field(default_factory=dict)   # name -> (i, j), 1-based, when the gauge file is given
+
+    def centres(self):
+        """CRS (or model) coordinates of the cell centres, (y, x) arrays."""
+        return self.coordinates(0.0)
+
+    def corners(self):
+        """Coordinates of the cell corners, (ny + 1, nx + 1) arrays."""
+        return self.coordinates(0.5)
+
+    def coordinates(self, half):
+        n_i = self.nx + (1 if half else 0)
+        n_j = self.ny + (1 if half else 0)
+        di = np.arange(n_i, dtype=float) - half      # i - 1 of the centre, or of the corner
+        dj = np.arange(n_j, dtype=float) - half
+        I, J = np.meshgrid(di, dj)
+        if self.georef is not None and not self.georef.geographic:
+            a0, a1, a2, b0, b1, b2 = self.georef.transform
+            return a0 + a1 * I + a2 * J, b0 + b1 * I + b2 * J
+        return self.x[0] + I * self.dx, self.y[0] + J * self.dx
+
+    def place(self, j, i):
+        """Coordinates of the centre of the cell at array index (j, i)."""
+        X, Y = self.centres()
+        return float(X[j, i]), float(Y[j, i])
+
+
+def _clean(a):
+    a = np.asarray(a, dtype=float)
+    return np.where(np.abs(a) > FILL_LIMIT, np.nan, a)
+
+
+def site_to_model(georef, nx, ny, xs, ys, path):
+    """The function that takes a (..., rows, cols) array of the site's grid to
+    the (..., ny, nx) array of the model's grid."""
+    if nx < 1 or ny < 1:
+        raise ReportError("%s: the model's grid size (attributes nx, ny) is missing" % path)
+    a0, a1, a2, b0, b1, b2 = georef.transform
+    I, J = np.meshgrid(np.arange(nx, dtype=float), np.arange(ny, dtype=float))
+    X, Y = a0 + a1 * I + a2 * J, b0 + b1 * I + b2 * J
+    step_x = xs[1] - xs[0] if len(xs) > 1 else 1.0
+    step_y = ys[1] - ys[0] if len(ys) > 1 else 1.0
+    cols = np.rint((X - xs[0]) / step_x).astype(int)
+    rows = np.rint((Y - ys[0]) / step_y).astype(int)
+    if (cols.min() < 0 or rows.min() < 0 or cols.max() >= len(xs) or rows.max() >= len(ys)
+            or len(xs) * len(ys) != nx * ny):
+        raise ReportError("%s does not place the %d x %d cells of the model on the file's grid" % (path, nx, ny))
+
+    def to_model(a):
+        return a[..., rows, cols]
+    return to_model
+
+
+def read_georef(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            g = json.load(f)
+    except (OSError, ValueError) as e:
+        raise ReportError("%s: cannot be read as JSON: %s" % (path, e))
+    if not isinstance(g, dict) or g.get("format") != "vornaquell-georef":
+        raise ReportError('%s: "format" is not "vornaquell-georef"' % path)
+    t = g.get("cell_centre_transform")
+    if not (isinstance(t, list) and len(t) == 6 and all(isinstance(v, (int, float)) for v in t)
+            and all(math.isfinite(v) for v in t)):
+        raise ReportError("%s: cell_centre_transform must be six numbers, not %r" % (path, t))
+    if t[1] * t[5] - t[2] * t[4] == 0:
+        raise ReportError("%s: cell_centre_transform %r is singular" % (path, t))
+    wkt = g.get("crs_wkt")
+    if not isinstance(wkt, str):
+        raise ReportError("%s: crs_wkt must be a string" % path)
+    return Georef(wkt, g.get("epsg"), tuple(float(v) for v in t), g.get("offshore", "west"),
+                  int(g.get("turn_degrees", 0) or 0))
+
+
+def read_grid(path, nx, ny, decimals=2):
+    """A grid file whose header line is skipped: nx blocks of ny values, ten
+    8-column fields a line; a field without a decimal point has implied decimals."""
+    try:
+        with open(path, encoding="latin-1") as f:
+            lines = f.read().splitlines()[1:]
+    except OSError as e:
+        raise ReportError("%s: cannot be read: %s" % (path, e))
+    per = (ny + 9) // 10
+    if len(lines) < nx * per:
+        raise ReportError("%s: %d lines of values, %d needed for %d x %d cells" % (path, len(lines), nx * per, nx, ny))
+    out = np.zeros((ny, nx))
+    for i in range(nx):
+        row = "".join(l[:80].ljust(80) for l in lines[i * per:(i + 1) * per])
+        for j in range(ny):
+            text = row[8 * j:8 * j + 8].replace(" ", "")
+            if not text:
+                continue
+            try:
+                v = float(text)
+            except ValueError:
+                raise ReportError("%s: value %r of cell (%d, %d) is not a number" % (path, text, i + 1, j + 1))
+            if "." not in text and "e" not in text.lower():
+                v /= 10 ** decimals
+            out[j, i] = v
+    return out
+
+
+def read_gauges(path):
+    gauges = {}
+    try:
+        with open(path, newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+    except OSError as e:
+        raise ReportError("%s: cannot be read: %s" % (path, e))
+    want = ["gauge", "time", "surface", "depth", "u", "v", "bed"]
+    if not rows or rows[0] != want:
+        raise ReportError("%s: the header is not %s" % (path, ",".join(want)))
+    for n, r in enumerate(rows[1:], start=2):
+        if len(r) != 7:
+            raise ReportError("%s: line %d has %d values, not 7" % (path, n, len(r)))
+        try:
+            vals = [float(v) for v in r[1:]]
+        except ValueError:
+            raise ReportError("%s: line %d holds a value that is not a number" % (path, n))
+        gauges.setdefault(r[0], []).append(vals)
+    out = []
+    for name, vals in gauges.items():
+        a = np.array(vals)
+        out.append(Gauge(name, a[:, 0], a[:, 1], a[:, 2], a[:, 3], a[:, 4], a[:, 5]))
+    return out
+
+
+def read_gauge_cells(path, run):
+    """The cells of the gauge file the model ran with: a name, then the cell
+    indices i j (integers) or the position x y in metres from the grid's
+    south-west corner; blanks, tabs or a comma between items; # starts a comment."""
+    cells = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        raise ReportError("%s: cannot be read: %s" % (path, e))
+    for n, line in enumerate(lines, start=1):
+        lex = shlex.shlex(line, posix=True)
+        lex.whitespace += ","
+        lex.whitespace_split = True
+        lex.commenters = "#"
+        try:
+            items = list(lex)
+        except ValueError:
+            raise ReportError("%s: line %d: an unclosed quote" % (path, n))
+        if not items:
+            continue
+        if len(items) != 3:
+            raise ReportError("%s: line %d: a name and two numbers are expected" % (path, n))
+        name, a, b = items
+        try:
+            if "." in a or "." in b:
+                i, j = math.floor(float(a) / run.dx) + 1, math.floor(float(b) / run.dx) + 1
+            else:
+                i, j = int(a), int(b)
+        except ValueError:
+            raise ReportError("%s: line %d: %r %r are not a position" % (path, n, a, b))
+        if not (1 <= i <= run.nx and 1 <= j <= run.ny):
+            raise ReportError("%s: line %d: gauge %s is outside the grid" % (path, n, name))
+        cells[name] = (i, j)
+    return cells
+
+
+def _occupancy(folder, attrs, nx, ny, notes):
+    iocc = int(attrs.get("iocc", 0))
+    if iocc == 0:
+        return np.full((ny, nx), min(float(attrs.get("occ0", 0.0)), 99.0))
+    name = str(attrs.get("occfile", "")).strip()
+    path = os.path.join(folder, name)
+    try:
+        return np.minimum(read_grid(path, nx, ny), 99.0)
+    except ReportError as e:
+        notes.append("Buildings are not outlined: %s" % e)
+        return None
+
+
+def load(folder, nc_path=None, georef_path=None, gauges_path=None):
+    nc_path = nc_path or os.path.join(folder, "output", "vornaquell.nc")
+    if not os.path.isfile(nc_path):
+        raise ReportError("%s: not found (run vornaquell with --netcdf in the scenario folder first)" % nc_path)
+    try:
+        ds = xr.open_dataset(nc_path, decode_times=False, mask_and_scale=True)
+    except Exception as e:  # the library says what is wrong with the file
+        raise ReportError("%s: cannot be read as NetCDF: %s" % (nc_path, e))
+    for v in ("depth", "bed", "bed_change", "x", "y", "time"):
+        if v not in ds.variables:
+            raise ReportError("%s: variable %s missing: not a file written by vornaquell --netcdf" % (nc_path, v))
+    attrs = dict(ds.attrs)
+    notes = []
+    georef = None
+    georef_path = georef_path or os.path.join(folder, "georef.json")
+    if os.path.isfile(georef_path):
+        georef = read_georef(georef_path)
+        if georef.geographic:
+            notes.append("%s gives a geographic CRS: the maps show the model's metres instead." % georef_path)
+    # A run with georef.json writes its arrays in the site's orientation (north
+    # up, CRS coordinates); the report works on the model's grid, i east from
+    # the inflow edge and j north, as the model and its input files have it.
+    site = "crs" in ds.variables or "turn_degrees" in attrs
+    if site:
+        if georef is None:
+            raise ReportError("%s: the arrays are in the site's orientation, but %s is missing to place them on "
+                              "the model's grid" % (nc_path, georef_path))
+        nx, ny = int(attrs.get("nx", 0)), int(attrs.get("ny", 0))
+        to_model = site_to_model(georef, nx, ny, np.asarray(ds.x.values, float), np.asarray(ds.y.values, float),
+                                 georef_path)
+    else:
+        nx, ny = int(ds.sizes["x"]), int(ds.sizes["y"])
+
+        def to_model(a):
+            return a
+
+    def grid(var, k=None):
+        a = ds[var].values if k is None else ds[var].isel(time=k).values
+        return to_model(_clean(a))
+
+    times = np.asarray(ds.time.values, dtype=float)
+    if len(times) == 0:
+        raise ReportError("%s: holds no snapshot (the run stopped before the first one)" % nc_path)
+    bed0 = grid("bed", 0) - grid("bed_change", 0)
+
+    maxima = all(v in ds.variables for v in ("max_depth", "max_speed", "arrival_time", "time_wet"))
+    max_depth = grid("max_depth") if maxima else None
+    from_snapshots = max_depth is None or np.all(np.isnan(max_depth))
+    if from_snapshots:
+        # a run stopped early: the envelope of its snapshots stands in for the maxima
+        notes.append("The run did not end normally: the maxima are taken from its %d snapshots only, the "
+                     "arrival times from them on initially dry land only, and the time wet is not known."
+                     % len(times))
+        max_depth = np.zeros((ny, nx))
+        max_speed = np.full((ny, nx), np.nan)
+        arrival = np.full((ny, nx), np.nan)
+        for k, t in enumerate(times):          # one snapshot at a time: a long run's file is large
+            d = np.nan_to_num(grid("depth", k), nan=0.0)
+            sp = np.hypot(grid("u", k), grid("v", k))
+            max_depth = np.maximum(max_depth, d)
+            max_speed = np.fmax(max_speed, sp)
+            arrival = np.where(np.isnan(arrival) & (d >= WET_DEPTH), t, arrival)
+        # the rise of the surface in a cell wet at the start is not seen in the depth alone
+        arrival[~(bed0 > 0.0)] = np.nan
+        time_wet = None
+    else:
+        max_speed = grid("max_speed")
+        arrival = grid("arrival_time")
+        time_wet = grid("time_wet")
+
+    dx = float(attrs.get("dx", 1.0))
+    if site:          # model coordinates from the grid's corner, for a map without the CRS
+        x, y = (np.arange(nx) + 0.5) * dx, (np.arange(ny) + 0.5) * dx
+    else:
+        x, y = np.asarray(ds.x.values, float), np.asarray(ds.y.values, float)
+    gauges = []
+    gauges_path = gauges_path or os.path.join(folder, "output", "gauges.csv")
+    if os.path.isfile(gauges_path):
+        gauges = read_gauges(gauges_path)
+
+    return RunData(folder=folder, nc_path=nc_path, attrs=attrs, nx=nx, ny=ny, dx=dx,
+                   x=x, y=y, times=times, depth=lambda k: grid("depth", k), bed0=bed0, max_depth=max_depth, max_speed=max_speed, arrival=arrival,
+                   time_wet=time_wet, maxima_from_snapshots=from_snapshots,
+                   occupancy=_occupancy(folder, attrs, nx, ny, notes), georef=georef, gauges=gauges, notes=notes)

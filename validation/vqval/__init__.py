@@ -1,0 +1,1 @@
+"""Laboratory validation of vornaquell: benchmark scenarios, runs and report."""
