@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/grid_file.hpp"
+#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
 #include "state/model_state.hpp"
 
@@ -29,10 +30,9 @@ int main(int argc, char** argv)
         vq::write_grid_file(path, vq::GridHeader{nx, ny, 0.0f, 0.0f, 5.0f}, 3, [&](int i, int j) { return f(i, j); });
         auto t1 = clock::now();
         const std::string text = vq::read_whole_file(path);
-        const auto lines = vq::split_lines(text);
         vq::Field g;
         g.allocate(nx, ny);
-        vq::read_blocks(path, lines, 1, g, nx, ny, 3);
+        vq::read_blocks(path, vq::block_lines(text), 1, g, nx, ny, 3);
         auto t2 = clock::now();
         bytes = text.size();
         best_write = std::min(best_write, std::chrono::duration<double>(t1 - t0).count());

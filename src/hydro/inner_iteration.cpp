@@ -7,6 +7,7 @@
 
 #include "hydro/continuity.hpp"
 #include "hydro/momentum.hpp"
+#include "io/interruption.hpp"
 #include "io/phase_clock.hpp"
 #include "state/parallel.hpp"
 
@@ -83,6 +84,7 @@ int inner_iteration(ModelState &s)
             PhaseScope p(Phase::continuity);
             continuity(s);
         }
+        stop_if_asked();
         if (iter >= max_inner_passes) return iter; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
         if (converged(s)) return iter;

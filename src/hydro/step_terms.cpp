@@ -25,9 +25,7 @@ constexpr float least_manning = 0.01f;
 constexpr float greatest_friction = 0.1f;
 constexpr float sea_friction = 0.01f;
 
-// The time step: the long wave and the flow cross at most courant_number of
-// a cell per step, and no step is longer than longest_step (s).
-constexpr float courant_number = 0.45f;
+// No step is longer than longest_step (s); courant_number: see the header.
 constexpr float longest_step = 10.0f;
 
 // A cell at or below the depth floor is dry: its old surface is put exactly
@@ -77,13 +75,8 @@ void time_step(ModelState& s)
     float local = dtc0;
 #pragma omp for schedule(static) nowait
     for (int j = 3; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i) {
-            const float h = std::max(s.D(i, j), s.hmin);
-            const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);
-            const float qyc = s.qyo(i, j - 1) + s.qyo(i, j);
-            const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
-            local = std::min(local, courant_number * s.dx / (std::sqrt(s.g * h) + sp / h));
-        }
+        for (int i = 2; i <= s.nx - 1; ++i)
+            local = std::min(local, courant_time_step(s, i, j));
     }
 #pragma omp single
     s.dt = dtc0;

@@ -1,7 +1,8 @@
 #include "input/control_file.hpp"
 
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
+#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
 #include "io/output_file.hpp"
 
@@ -80,7 +81,7 @@ void read_control_records(ModelState& s, const std::string& file, std::string_vi
 
 void read_control_file(ModelState& s)
 {
-    const std::string text = read_whole_file(control_file_name);
+    const std::string text = read_input_file(control_file_name, control_file_limit, "a control file");
     read_control_records(s, control_file_name, text);
 }
 

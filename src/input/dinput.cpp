@@ -1,13 +1,17 @@
 #include "input/dinput.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "input/control_file.hpp"
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
+#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
 #include "io/system_memory.hpp"
+#include "io/warning.hpp"
 
 namespace vq {
 
@@ -38,6 +42,32 @@ void check_not_negative(const Field& f, int nx, int ny, const std::string& file,
                                  ") is " + value_text(f(i, j)) + "; it must not be negative");
 }
 
+// The header reals are written again in 10 columns with 2 decimals.
+void warn_if_header_real_too_wide(const std::string& file, const char* name, float x, const char* where)
+{
+    char field[10];
+    format_fixed(field, x, 10, 2);
+    if (field[0] == '*')
+        warning(file + ": the header value " + name + " = " + value_text(x) +
+                " does not fit the 10 columns of the header of " + where + "; it is written there as **********");
+}
+
+// No sea is deeper and no land higher than this; beyond it a value is a
+// fault of the file (a fill value, a depth in millimetres), and one such cell
+// would shrink the time step until the run never ends.
+constexpr float max_bed_elevation = 12000.0f; // m
+
+void check_bed_range(const ModelState& s, const std::string& file)
+{
+    for (int i = 1; i <= s.nx; ++i)
+        for (int j = 1; j <= s.ny; ++j)
+            if (!(std::fabs(s.dep(i, j)) <= max_bed_elevation))
+                throw InputError(file + ": the bed at cell (i = " + std::to_string(i) + ", j = " + std::to_string(j) +
+                                 ") is " + value_text(s.dep(i, j)) +
+                                 " m, beyond the 12000 m of the deepest sea or the highest land; a bed or depth "
+                                 "must lie within -12000..12000 m");
+}
+
 // A large grid is refused before its fields are allocated when they would
 // not fit the memory the process may still take.
 void check_grid_memory(const std::string& file, int nx, int ny, bool sediment)
@@ -55,7 +85,11 @@ void check_grid_memory(const std::string& file, int nx, int ny, bool sediment)
 void read_bathymetry(ModelState& s)
 {
     const std::string file = trimmed(s.depfile);
-    parse_bathymetry(s, file, read_whole_file(file));
+    // The header, which says how large the file may be, is in the file: it is
+    // read within the limit of the largest grid the run accepts, then held to
+    // the limit of its own grid.
+    const int most_x = s.large_grid ? large_grid_max : max_nx, most_y = s.large_grid ? large_grid_max : max_ny;
+    parse_bathymetry(s, file, read_input_file(file, grid_file_limit(most_x, most_y), "a grid of the largest size"));
 }
 
 void parse_bathymetry(ModelState& s, const std::string& file, std::string_view text)
@@ -74,17 +108,26 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
     check_range(file, "number of cells in y", "ny", ny, 2, s.large_grid ? large_grid_max : max_ny);
     if (!(dx > 0.0f))
         throw InputError(file + ": grid spacing dx = " + value_text(dx) + " is not positive (it must be > 0)");
+    const std::uint64_t limit = grid_file_limit(nx, ny);
+    if (text.size() > limit)
+        refuse_size(file, text.size(), limit,
+                    "a grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
+    warn_if_header_real_too_wide(file, "first header real", r1, processed_bathymetry_name);
+    warn_if_header_real_too_wide(file, "second header real", r2, processed_bathymetry_name);
+    warn_if_header_real_too_wide(file, "dx", dx, "depth.mdt and of every snapshot");
     if (s.large_grid) check_grid_memory(file, nx, ny, !switch_equals(s.sedsw, "no"));
 
     s.allocate_grid(nx, ny);
     s.bathy_header_r1 = r1;
     s.bathy_header_r2 = r2;
+    s.bathy_header_line = std::string(text.substr(0, text.find('\n')));
     s.dx = dx;
-    read_blocks(file, r.lines(), r.next_line(), s.dep, nx, ny, 2);
+    read_blocks(file, LineCursor(text, r.next_line_start()), r.next_line(), s.dep, nx, ny, 2);
     s.dy = s.dx;
     if (s.isign != 0)
         for (int j = 1; j <= ny; ++j)
             for (int i = 1; i <= nx; ++i) s.dep(i, j) = -s.dep(i, j);
+    check_bed_range(s, file);
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j) {
             s.eta(i, j) = 0.0f;
@@ -126,9 +169,31 @@ void set_roughness_and_occupancy(ModelState& s)
         for (int i = 1; i <= s.nx; ++i) s.occ(i, j) = std::min(s.occ(i, j), 99.0f);
 }
 
+namespace {
+
+// The grains the transport laws describe. Finer than 1 micrometre, particles
+// are colloids that do not settle; coarser than 256 mm, stones are boulders,
+// which neither bed load nor suspension moves. Beyond these bounds a value is
+// a slip of units (a diameter in millimetres, 0.1 mm units in dmean), and a
+// diameter like 1e30 m makes the grain parameters and then the bed infinite.
+constexpr float min_grain_diameter = 1.0e-6f; // m
+constexpr float max_grain_diameter = 0.256f;  // m
+
+bool plausible_grain(float d)
+{
+    return d >= min_grain_diameter && d <= max_grain_diameter;
+}
+
+const char* const grain_bounds = "a grain diameter must lie between 1e-06 m (finer particles are colloids, which "
+                                 "do not settle) and 0.256 m (coarser stones are boulders, which the flow does not "
+                                 "move as sediment)";
+
+} // namespace
+
 // Grain parameters need a positive grain size, grains heavier than water and
 // a porosity below 1 (the bulk factor is 1/(1 - porosity)); otherwise every
-// derived value is infinite or not a number.
+// derived value is infinite or not a number. The grain size must moreover be
+// that of a plausible grain.
 void check_sediment_values(const ModelState& s)
 {
     const std::string ctl = control_file_name;
@@ -138,13 +203,23 @@ void check_sediment_values(const ModelState& s)
         throw InputError(ctl + ", record 17: relative density = " + value_text(s.density) +
                          " must be greater than 1 (grains heavier than water)");
     for (int i = 1; i <= s.nx; ++i)
-        for (int j = 1; j <= s.ny; ++j)
-            if (!(s.d50(i, j) > 0.0f)) {
+        for (int j = 1; j <= s.ny; ++j) {
+            const float d = s.d50(i, j);
+            if (d > 0.0f && plausible_grain(d)) continue;
+            const std::string cell = "(i = " + std::to_string(i) + ", j = " + std::to_string(j) + ")";
+            if (!(d > 0.0f)) {
                 if (s.Ksedc == 0)
-                    throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) + " must be positive");
-                throw InputError(trimmed(s.d50file) + ": grain size at cell (i = " + std::to_string(i) + ", j = " +
-                                 std::to_string(j) + ") is " + value_text(s.d50(i, j) * 10000.0f) + "; it must be positive");
+                    throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) +
+                                     " must be positive");
+                throw InputError(trimmed(s.d50file) + ": grain size at cell " + cell + " is " +
+                                 value_text(d * 10000.0f) + "; it must be positive");
             }
+            if (s.Ksedc == 0)
+                throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) +
+                                 " m is not a plausible grain; " + grain_bounds);
+            throw InputError(trimmed(s.d50file) + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
+                             " (0.1 mm), " + value_text(d) + " m, not a plausible grain; " + grain_bounds);
+        }
 }
 
 void set_sediment_grids(ModelState& s)
@@ -165,9 +240,10 @@ void set_sediment_grids(ModelState& s)
     }
 }
 
-void dinput(ModelState& s)
+void dinput(ModelState& s, const std::function<void(const ModelState&)>& before_writing)
 {
     read_control_file(s);
+    if (before_writing) before_writing(s);
     write_echo_file(s);
     read_bathymetry(s);
     write_processed_bathymetry(s);

@@ -1,5 +1,6 @@
 #pragma once
 // The input of a run: control file, echo, grid files and processed bathymetry.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,9 @@ namespace vq {
 inline constexpr const char* processed_bathymetry_name = "depth.mdt";
 
 // Reads everything in the working directory; throws InputError / OutputError.
-void dinput(ModelState& s);
+// `before_writing`, when given, sees the state once the control file is read
+// and before the first file is written (to check the files the run names).
+void dinput(ModelState& s, const std::function<void(const ModelState&)>& before_writing = {});
 
 // The grid-file steps, in the order dinput runs them.
 void read_bathymetry(ModelState& s);            // header, blocks, sign, initial D

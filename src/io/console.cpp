@@ -1,5 +1,6 @@
 #include "io/console.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,13 +66,24 @@ ConsoleLine& ConsoleLine::real(float x)
     return *this;
 }
 
+namespace {
+
+int first_write_error = 0;
+
+} // namespace
+
+int console_write_error()
+{
+    return first_write_error;
+}
+
 void ConsoleLine::print(std::FILE* f, bool flush) const
 {
     // Only a line bound for a terminal can share the bar's line.
     if (status_line && isatty(fileno(f))) status_line->hide();
     std::fputs(line_.c_str(), f);
     std::fputc('\n', f);
-    if (flush) std::fflush(f);
+    if (flush && std::fflush(f) != 0 && f == stdout && first_write_error == 0) first_write_error = errno;
 }
 
 } // namespace vq

@@ -23,6 +23,10 @@ void set_status_line(StatusLine* line);
 // The 16-column field of one real.
 std::string list_real(float x);
 
+// The error (errno) of the first console line that could not be written to
+// standard output; 0 while every line could.
+int console_write_error();
+
 class ConsoleLine {
 public:
     ConsoleLine& text(std::string_view t);

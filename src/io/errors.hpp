@@ -16,8 +16,10 @@ struct OutputError : std::runtime_error {
     explicit OutputError(const std::string& msg) : std::runtime_error(msg) {}
 };
 
-// Reads a whole file into memory; throws InputError naming the file when it
-// cannot be opened or read.
+// Reads a whole regular file into memory (without a byte-order mark at its
+// start; see io/input_file.hpp for the reader with a size limit); throws
+// InputError naming the file when it cannot be opened or read, or is no
+// regular file.
 std::string read_whole_file(const std::string& name);
 
 } // namespace vq

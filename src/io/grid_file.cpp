@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
+#include "io/message_text.hpp"
+#include "io/warning.hpp"
 
 namespace vq {
 
@@ -110,12 +113,20 @@ char* format_int(char* out, int v, int width)
     return out + width;
 }
 
-bool read_field(std::string_view field, int decimals, float& x)
+bool read_field(std::string_view field, int decimals, float& x, bool& blank_inside)
 {
     char buf[16];
     std::size_t n = 0;
-    for (char c : field)
-        if (c != ' ' && c != '\t') buf[n++] = c;
+    bool gap = false; // a blank after the first character
+    blank_inside = false;
+    for (char c : field) {
+        if (c != ' ' && c != '\t') {
+            blank_inside = blank_inside || gap;
+            buf[n++] = c;
+        } else if (n > 0) {
+            gap = true;
+        }
+    }
     if (n == 0) {
         x = 0.0f;
         return true;
@@ -123,41 +134,86 @@ bool read_field(std::string_view field, int decimals, float& x)
     return parse_decimal(std::string_view(buf, n), decimals, x);
 }
 
-void read_blocks(const std::string& file, const std::vector<std::string_view>& lines, std::size_t first,
-                 Field& f, int nx, int ny, int decimals)
+bool read_field(std::string_view field, int decimals, float& x)
+{
+    bool blank_inside;
+    return read_field(field, decimals, x, blank_inside);
+}
+
+namespace {
+
+std::string cell_text(int i, int j)
+{
+    return "(i = " + std::to_string(i) + ", j = " + std::to_string(j) + ")";
+}
+
+std::string number_text(float x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(x));
+    return buf;
+}
+
+} // namespace
+
+void read_blocks(const std::string& file, LineCursor lines, std::size_t first, Field& f, int nx, int ny, int decimals)
 {
     const std::size_t per_block = (static_cast<std::size_t>(ny) + 9) / 10;
     std::size_t line = first;
+    bool warned = false;
     for (int i = 1; i <= nx; ++i) {
         for (std::size_t b = 0; b < per_block; ++b, ++line) {
-            if (line >= lines.size())
-                throw InputError(file + ": the file ends at line " + std::to_string(lines.size()) + ", in block " +
+            std::string_view l;
+            if (!lines.next(l))
+                throw InputError(file + ": the file ends at line " + std::to_string(line) + ", in block " +
                                  std::to_string(i) + " of " + std::to_string(nx) + " (each block takes " +
                                  std::to_string(per_block) + " lines of ten values)");
-            const std::string_view l = lines[line];
             const int j0 = static_cast<int>(b) * 10 + 1;
             const int j1 = j0 + 9 < ny ? j0 + 9 : ny;
+            const std::size_t needed = static_cast<std::size_t>(j1 - j0 + 1) * 8;
+            if (!lines.line_ended() && l.size() < needed)
+                throw InputError(file + ", line " + std::to_string(line + 1) + ": the file ends inside this line, " +
+                                 std::to_string(l.size()) + " of its " + std::to_string(needed) +
+                                 " columns, without a line end: it was cut short (an interrupted copy?); "
+                                 "the values from " +
+                                 cell_text(i, j0 + static_cast<int>(l.size() / 8)) + " on are missing");
             for (int j = j0; j <= j1; ++j) {
                 const std::size_t col = static_cast<std::size_t>(j - j0) * 8;
                 std::string_view fld = col < l.size() ? l.substr(col, 8) : std::string_view();
                 float v;
-                if (!read_field(fld, decimals, v))
+                bool blank_inside;
+                if (!read_field(fld, decimals, v, blank_inside))
                     throw InputError(file + ", line " + std::to_string(line + 1) + ", columns " +
-                                     std::to_string(col + 1) + "-" + std::to_string(col + 8) + " (i = " +
-                                     std::to_string(i) + ", j = " + std::to_string(j) + "): \"" + std::string(fld) +
-                                     "\" is not a number");
+                                     std::to_string(col + 1) + "-" + std::to_string(col + 8) + " " + cell_text(i, j) +
+                                     ": " + quoted_value(fld) + " is not a number");
+                if (blank_inside && !warned) {
+                    warned = true;
+                    warning(file + ", line " + std::to_string(line + 1) + ", columns " + std::to_string(col + 1) + "-" +
+                            std::to_string(col + 8) + " " + cell_text(i, j) + ": the field " + quoted_value(fld) +
+                            " has blanks between its characters and reads as " + number_text(v) +
+                            "; the file was probably written in free format, not in 8-column fields");
+                }
                 f(i, j) = v;
             }
         }
     }
 }
 
+LineCursor block_lines(std::string_view text)
+{
+    LineCursor lines(text);
+    std::string_view header;
+    lines.next(header);
+    return lines;
+}
+
 void read_grid_file(const std::string& file, Field& f, int nx, int ny, int decimals)
 {
-    const std::string text = read_whole_file(file);
-    const std::vector<std::string_view> lines = split_lines(text);
-    if (lines.empty()) throw InputError(file + ": the file is empty (a header line and " + std::to_string(nx) + " blocks are needed)");
-    read_blocks(file, lines, 1, f, nx, ny, decimals);
+    const std::string text = read_input_file(file, grid_file_limit(nx, ny),
+                                             "a grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
+    if (text.empty())
+        throw InputError(file + ": the file is empty (a header line and " + std::to_string(nx) + " blocks are needed)");
+    read_blocks(file, block_lines(text), 1, f, nx, ny, decimals);
 }
 
 void append_header(std::string& out, const GridHeader& h)

@@ -8,36 +8,18 @@
 #include <cstring>
 
 #include "io/errors.hpp"
+#include "io/message_text.hpp"
+#include "io/warning.hpp"
 
 namespace vq {
-
-std::string read_whole_file(const std::string& name)
-{
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) throw InputError(name + ": cannot open the file for reading (it does not exist or is not readable)");
-    std::string out;
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) throw InputError(name + ": read error");
-    return out;
-}
 
 std::vector<std::string_view> split_lines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string_view::npos;
-        if (last) end = text.size();
-        std::string_view l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    LineCursor c(text);
+    std::string_view l;
+    while (c.next(l))
         lines.push_back(l);
-        start = end + 1;
-    }
     return lines;
 }
 
@@ -161,7 +143,19 @@ bool parse_decimal(std::string_view tok, int implied, float& x)
 
 bool parse_real(std::string_view tok, float& x) { return parse_decimal(tok, 0, x); }
 
-ListReader::ListReader(std::string file, std::string_view text) : file_(std::move(file)), lines_(split_lines(text)) {}
+ListReader::ListReader(std::string file, std::string_view text) : file_(std::move(file)), lines_(text)
+{
+    has_cur_ = lines_.next(cur_);
+}
+
+void ListReader::next_line_of_text()
+{
+    cur_start_ = lines_.start();
+    cur_ = std::string_view();
+    has_cur_ = lines_.next(cur_);
+    ++line_;
+    col_ = 0;
+}
 
 void ListReader::begin_record(int number, std::string what)
 {
@@ -176,36 +170,32 @@ void ListReader::begin_record(int number, std::string what)
 
 void ListReader::end_record()
 {
-    if (in_record_ && line_ < lines_.size()) {
-        ++line_;
-        col_ = 0;
-    }
+    if (in_record_ && has_line()) next_line_of_text();
     repeat_left_ = 0;
 }
 
 void ListReader::fail(const std::string& why, const char* name) const
 {
     std::string where = file_;
-    if (line_ < lines_.size()) where += ", line " + std::to_string(line_ + 1);
+    if (has_line()) where += ", line " + std::to_string(line_ + 1);
     throw InputError(where + ", record " + std::to_string(record_) + " (" + what_ + "), item " +
                      std::to_string(item_) + " (" + name + "): " + why);
 }
 
 bool ListReader::skip_blanks()
 {
-    while (line_ < lines_.size()) {
-        const std::string_view l = lines_[line_];
+    while (has_line()) {
+        const std::string_view l = cur_;
         while (col_ < l.size() && is_blank(l[col_])) ++col_;
         if (col_ < l.size()) return true;
-        ++line_;
-        col_ = 0;
+        next_line_of_text();
     }
     return false;
 }
 
 bool ListReader::value_token(Token& t, const char* name)
 {
-    const std::string_view l = lines_[line_];
+    const std::string_view l = cur_;
     t.kind = Token::value;
     const char q = l[col_];
     if (q == '\'' || q == '"') {
@@ -246,7 +236,7 @@ bool ListReader::next_token(Token& t, const char* name)
     }
     for (;;) {
         if (!skip_blanks()) return false;
-        const std::string_view l = lines_[line_];
+        const std::string_view l = cur_;
         const char c = l[col_];
         if (c == ',') {
             ++col_;
@@ -268,7 +258,7 @@ bool ListReader::next_token(Token& t, const char* name)
         if (k > col_ && k < l.size() && l[k] == '*') {
             int r = 0;
             if (!parse_integer(l.substr(col_, k - col_), r) || r <= 0)
-                fail("repeat count \"" + std::string(l.substr(col_, k - col_)) + "\" is not a positive integer", name);
+                fail("repeat count " + quoted_value(l.substr(col_, k - col_)) + " is not a positive integer", name);
             col_ = k + 1;
             if (col_ >= l.size() || ends_plain_value(l[col_])) {
                 repeated_.kind = Token::null;
@@ -299,7 +289,7 @@ void ListReader::real(float& x, const char* name)
 {
     Token t;
     if (!next_value(t, name)) return;
-    if (t.quoted || !parse_real(t.text, x)) fail("\"" + std::string(t.text) + "\" is not a real number", name);
+    if (t.quoted || !parse_real(t.text, x)) fail(quoted_value(t.text) + " is not a real number", name);
 }
 
 void ListReader::integer(int& n, const char* name)
@@ -309,8 +299,8 @@ void ListReader::integer(int& n, const char* name)
     if (t.quoted || !parse_integer(t.text, n)) {
         float dummy;
         if (!t.quoted && parse_real(t.text, dummy))
-            fail("\"" + std::string(t.text) + "\" is not an integer (write it without a decimal point or exponent)", name);
-        fail("\"" + std::string(t.text) + "\" is not an integer", name);
+            fail(quoted_value(t.text) + " is not an integer (write it without a decimal point or exponent)", name);
+        fail(quoted_value(t.text) + " is not an integer", name);
     }
 }
 
@@ -319,6 +309,13 @@ void ListReader::text(std::string& s, std::size_t length, const char* name)
     Token t;
     if (!next_value(t, name)) return;
     std::string v = t.quoted ? t.unquoted : std::string(t.text);
+    if (v.size() > length) {
+        std::string where = file_;
+        if (has_line()) where += ", line " + std::to_string(line_ + 1);
+        warning(where + ", record " + std::to_string(record_) + " (" + what_ + "): " + name + " " + quoted_value(v) +
+                " has " + std::to_string(v.size()) + " characters; only its first " + std::to_string(length) + ", " +
+                quoted_value(v.substr(0, length)) + ", are kept");
+    }
     v.resize(length, ' ');
     s = v;
 }

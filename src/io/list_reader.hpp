@@ -12,6 +12,38 @@
 
 namespace vq {
 
+// The lines of a text one after another, without their line ends (a carriage
+// return before the line end is dropped, so that files written on other
+// systems read alike). It holds only its place in the text: reading a file
+// costs no memory per line.
+class LineCursor {
+  public:
+    explicit LineCursor(std::string_view text, std::size_t start = 0) : text_(text), pos_(start) {}
+    bool at_end() const { return pos_ >= text_.size(); }
+    // Where the next line starts in the text.
+    std::size_t start() const { return pos_; }
+    // The next line; false at the end of the text.
+    bool next(std::string_view& line)
+    {
+        if (at_end()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        ended_ = end != std::string_view::npos;
+        if (!ended_) end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos_ = ended_ ? end + 1 : end;
+        return true;
+    }
+    // Whether the line last taken ended with a line end (the last line of a
+    // file may not).
+    bool line_ended() const { return ended_; }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool ended_ = true;
+};
+
 class ListReader {
 public:
     // `file` names the input in messages; `text` is its whole content.
@@ -27,9 +59,10 @@ public:
     // Ends the record: the rest of the current line is ignored.
     void end_record();
 
-    // Index (0-based) of the first line after the last record.
+    // Index (0-based) of the first line after the last record, and where
+    // that line starts in the text.
     std::size_t next_line() const { return line_; }
-    const std::vector<std::string_view>& lines() const { return lines_; }
+    std::size_t next_line_start() const { return cur_start_; }
     const std::string& file() const { return file_; }
 
 private:
@@ -47,8 +80,15 @@ private:
     [[noreturn]] void fail(const std::string& why, const char* name) const;
     bool value_token(Token& t, const char* name);
 
+    // The current line; the text is read line by line, never split whole.
+    bool has_line() const { return has_cur_; }
+    void next_line_of_text();
+
     std::string file_;
-    std::vector<std::string_view> lines_;
+    LineCursor lines_;
+    std::string_view cur_;
+    std::size_t cur_start_ = 0;
+    bool has_cur_ = false;
     std::size_t line_ = 0, col_ = 0;
     int record_ = 0;
     std::string what_;

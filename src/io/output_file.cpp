@@ -1,31 +1,106 @@
 #include "io/output_file.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/errors.hpp"
+#include "io/interruption.hpp"
+
 namespace vq {
 
-OutputFile::OutputFile(const std::string &file) : name_(file), f_(std::fopen(file.c_str(), "wb"))
+std::string temporary_name(const std::string &file)
 {
-    if (!f_) throw OutputError(file + ": cannot create the file (does its folder exist and is it writable?)");
+    const std::size_t slash = file.find_last_of('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return file.substr(0, base) + "." + file.substr(base) + ".tmp";
+}
+
+bool is_same_file(const std::string &path, dev_t dev, ino_t ino)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+OutputFile::OutputFile(std::string file) : name_(std::move(file)), temp_(temporary_name(name_))
+{
+    // One run per folder (the folder lock): a temporary of this name is a
+    // leftover of a run that was killed, and is replaced.
+    ::unlink(temp_.c_str());
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw OutputError(name_ + ": cannot create the file (does its folder exist and is it writable?)");
+    track_temporary(temp_);
+    struct stat st;
+    if (::fstat(fd_, &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
 }
 
 OutputFile::~OutputFile()
 {
-    if (f_) std::fclose(f_);
+    if (fd_ >= 0) ::close(fd_);
+    if (!published_) {
+        ::unlink(temp_.c_str());
+        forget_temporary(temp_);
+    }
+}
+
+void OutputFile::fail(const std::string &why)
+{
+    const int err = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!published_) {
+        ::unlink(temp_.c_str());
+        forget_temporary(temp_);
+    }
+    published_ = true; // nothing left to remove
+    throw OutputError(name_ + ": " + why + " (" + std::strerror(err) + ")");
 }
 
 void OutputFile::write(const char *data, std::size_t n)
 {
-    if (std::fwrite(data, 1, n, f_) != n) {
-        std::fclose(f_);
-        f_ = nullptr;
-        throw OutputError(name_ + ": write failed (disk full?)");
+    // A file that grows in place is written in whole records; where to stop
+    // between them is its writer's business.
+    if (!published_) stop_if_asked();
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail("write failed");
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
     }
+}
+
+void OutputFile::publish()
+{
+    if (published_) return;
+    if (::rename(temp_.c_str(), name_.c_str()) != 0) fail("cannot create the file under its name");
+    published_ = true;
+    forget_temporary(temp_);
 }
 
 void OutputFile::close()
 {
-    std::FILE *f = f_;
-    f_ = nullptr;
-    if (std::fclose(f) != 0) throw OutputError(name_ + ": write failed (disk full?)");
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail("write failed");
+    if (!published_) {
+        if (::rename(temp_.c_str(), name_.c_str()) != 0) fail("cannot create the file under its name");
+        published_ = true;
+        forget_temporary(temp_);
+    }
+}
+
+bool OutputFile::in_place() const
+{
+    return is_same_file(name_, dev_, ino_);
 }
 
 void write_text_file(const std::string &file, const std::string &text)

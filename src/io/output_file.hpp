@@ -1,26 +1,54 @@
 #pragma once
-// A file the program writes: created or replaced, written piece by piece, and
-// an OutputError naming the file when it cannot be created or written.
+// An output file that is whole under its final name, or not there at all.
+//
+// It is written under a temporary name in its own folder, ".NAME.tmp", and
+// renamed over NAME when complete, as editors and package managers write:
+// a run stopped half-way, a full disk or a second signal leave NAME as it
+// was (the previous run's file, or none), never a file cut short. The
+// rename also replaces a symbolic link standing under NAME instead of
+// writing through it to a file elsewhere. A file that grows during the run
+// (a time series) is put in place early with publish() and then only grows
+// by whole records.
 #include <cstddef>
-#include <cstdio>
 #include <string>
-
-#include "io/errors.hpp"
+#include <sys/types.h>
 
 namespace vq {
 
+// ".NAME.tmp" in the folder of `file`.
+std::string temporary_name(const std::string &file);
+
+// Whether `path` is the file (device and inode) `dev`, `ino`.
+bool is_same_file(const std::string &path, dev_t dev, ino_t ino);
+
 class OutputFile {
   public:
-    explicit OutputFile(const std::string &file);
+    // Creates the temporary; throws OutputError naming `file` when it cannot.
+    explicit OutputFile(std::string file);
+    // A file neither closed nor published is abandoned: its temporary is removed.
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
+
+    // Appends n bytes; a stop asked for by a signal is taken here, before the
+    // bytes are written (Interrupted), so that a stopped run abandons the file.
     void write(const char *data, std::size_t n);
+    // Puts the file in place under its final name now and goes on writing to it.
+    void publish();
+    // Completes the file: closes it and, unless published, renames it into place.
     void close();
+    // False when the published file no longer stands under its name (removed,
+    // or its folder replaced).
+    bool in_place() const;
+    const std::string &name() const { return name_; }
 
   private:
-    std::string name_;
-    std::FILE *f_ = nullptr;
+    void fail(const std::string &why);
+    std::string name_, temp_;
+    int fd_ = -1;
+    bool published_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };
 
 // The whole file at once.

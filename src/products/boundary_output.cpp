@@ -14,35 +14,31 @@ void check_boundary_column(int column, int nx)
                          " lies outside the grid (i = 1.." + std::to_string(nx) + ")");
 }
 
-BoundaryRecorder::BoundaryRecorder(int column, std::string csv) : column_(column), csv_(std::move(csv)) {}
-
-BoundaryRecorder::~BoundaryRecorder()
-{
-    // A run stopped by a failure keeps the rows written up to it.
-    if (out_) std::fclose(out_);
-}
+BoundaryRecorder::BoundaryRecorder(int column, std::string csv) : column_(column), table_(std::move(csv)) {}
 
 void BoundaryRecorder::started(const ModelState &s)
 {
     check_boundary_column(column_, s.nx);
-    out_ = open_product_file(csv_, buffer_, failure_);
-    if (!out_) return;
+    if (!table_.open()) return;
     // the shortest text of a float takes at most 15 characters, with its comma 16
     row_.resize(16 * (static_cast<std::size_t>(s.ny) + 1) + 1);
     char dx[32];
     const auto r = std::to_chars(dx, dx + sizeof dx, s.dx);
-    std::string head = "# vornaquell boundary column=" + std::to_string(column_) + " nx=" + std::to_string(s.nx) +
-                       " ny=" + std::to_string(s.ny) + " dx=" + std::string(dx, r.ptr) + "\ntime";
+    std::string &head = table_.rows();
+    head = "# vornaquell boundary column=" + std::to_string(column_) + " nx=" + std::to_string(s.nx) +
+           " ny=" + std::to_string(s.ny) + " dx=" + std::string(dx, r.ptr) + "\ntime";
     for (int j = 1; j <= s.ny; ++j)
         head.append(",j").append(std::to_string(j));
     head += '\n';
-    std::fputs(head.c_str(), out_);
     write_row(s);
+    table_.put_in_place();
 }
 
 void BoundaryRecorder::stepped(const ModelState &s)
 {
-    if (out_) write_row(s);
+    if (!table_.is_open()) return;
+    write_row(s);
+    table_.rows_added();
 }
 
 void BoundaryRecorder::write_row(const ModelState &s)
@@ -55,23 +51,17 @@ void BoundaryRecorder::write_row(const ModelState &s)
         p = std::to_chars(p, end, s.eta(column_, j)).ptr;
     }
     *p++ = '\n';
-    std::fwrite(row_.data(), 1, static_cast<std::size_t>(p - row_.data()), out_);
-}
-
-void BoundaryRecorder::report_failure() const
-{
-    if (!failure_.empty()) throw OutputError(failure_);
+    table_.rows().append(row_.data(), static_cast<std::size_t>(p - row_.data()));
 }
 
 void BoundaryRecorder::snapshot_written(const ModelState &, int)
 {
-    report_failure();
+    table_.report();
 }
 
 void BoundaryRecorder::finished(const ModelState &)
 {
-    report_failure();
-    close_product_file(out_, csv_);
+    table_.close();
 }
 
 } // namespace vq

@@ -6,10 +6,10 @@
 // see input/inflow_file.hpp). Its first line is a comment that names the
 // column and the grid, for the nesting tool:
 //   # vornaquell boundary column=I nx=NX ny=NY dx=DX
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "products/product_file.hpp"
 #include "products/run_observer.hpp"
 
 namespace vq {
@@ -22,12 +22,10 @@ void check_boundary_column(int column, int nx);
 class BoundaryRecorder : public RunObserver {
   public:
     explicit BoundaryRecorder(int column, std::string csv = boundary_csv_name);
-    ~BoundaryRecorder() override;
-    BoundaryRecorder(const BoundaryRecorder &) = delete;
-    BoundaryRecorder &operator=(const BoundaryRecorder &) = delete;
 
-    // As for the gauges, a file that cannot be created is reported at the
-    // first snapshot or at the end, after the snapshot writer has had its say.
+    // As for the gauges, a file that cannot be created or written, or that is
+    // removed during the run, is reported at the next snapshot or at the end,
+    // after the snapshot writer has had its say.
     void started(const ModelState &s) override;
     void stepped(const ModelState &s) override;
     void snapshot_written(const ModelState &s, int n) override;
@@ -35,13 +33,10 @@ class BoundaryRecorder : public RunObserver {
 
   private:
     void write_row(const ModelState &s);
-    void report_failure() const;
 
     int column_;
-    std::string csv_;
-    std::vector<char> row_, buffer_;
-    std::FILE *out_ = nullptr;
-    std::string failure_;
+    std::vector<char> row_;
+    ProductTable table_; // output/boundary.csv
 };
 
 } // namespace vq

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
+#include "io/message_text.hpp"
 #include "products/cell_centre.hpp"
 #include "products/product_file.hpp"
 
@@ -72,6 +74,15 @@ bool integer_text(const std::string& t)
     return t.size() > start && t.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
+// An item of the file as a message shows it.
+std::string shown(const std::string& item)
+{
+    std::string out(1, '\'');
+    out.append(printable(item));
+    out.push_back('\'');
+    return out;
+}
+
 std::string where(const std::string& file, int line) { return file + ", line " + std::to_string(line) + ": "; }
 
 std::string csv_field(const std::string& name)
@@ -104,6 +115,7 @@ char* put_number(char* p, char* end, float x)
 std::vector<Gauge> parse_gauges(const std::string& file, std::string_view text)
 {
     std::vector<Gauge> gauges;
+    std::unordered_map<std::string, int> lines_of_names; // name -> its line
     const auto lines = split_lines(text);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const int line = static_cast<int>(n) + 1;
@@ -121,27 +133,29 @@ std::vector<Gauge> parse_gauges(const std::string& file, std::string_view text)
         const std::string& a = items[1].text;
         const std::string& b = items[2].text;
         if (items[1].quoted || items[2].quoted)
-            throw InputError(where(file, line) + "the position of gauge '" + g.name + "' is quoted; give two numbers");
+            throw InputError(where(file, line) + "the position of gauge " + shown(g.name) +
+                             " is quoted; give two numbers");
         double xa = 0.0, xb = 0.0;
         if (!whole_real(a, xa) || !whole_real(b, xb))
-            throw InputError(where(file, line) + "the position of gauge '" + g.name + "' ('" + a + "' '" + b +
-                             "') is not two numbers");
+            throw InputError(where(file, line) + "the position of gauge " + shown(g.name) + " (" + shown(a) + " " +
+                             shown(b) + ") is not two numbers");
         if (integer_text(a) && integer_text(b)) {
             if (!whole_int(a, g.i) || !whole_int(b, g.j))
-                throw InputError(where(file, line) + "the cell of gauge '" + g.name + "' ('" + a + "' '" + b +
-                                 "') is too far outside any grid");
+                throw InputError(where(file, line) + "the cell of gauge " + shown(g.name) + " (" + shown(a) + " " +
+                                 shown(b) + ") is too far outside any grid");
         } else if (!integer_text(a) && !integer_text(b)) {
             g.x = xa;
             g.y = xb;
             g.in_metres = true;
         } else {
-            throw InputError(where(file, line) + "gauge '" + g.name + "' mixes an integer and a real ('" + a + "' '" +
-                             b + "'): give the cell as two integers i j, or the position in metres as x.x y.y");
+            throw InputError(where(file, line) + "gauge " + shown(g.name) + " mixes an integer and a real (" +
+                             shown(a) + " " + shown(b) +
+                             "): give the cell as two integers i j, or the position in metres as x.x y.y");
         }
-        for (const Gauge& other : gauges)
-            if (other.name == g.name)
-                throw InputError(where(file, line) + "the gauge name '" + g.name + "' is used on line " +
-                                 std::to_string(other.line) + " already");
+        const auto [seen, fresh] = lines_of_names.emplace(g.name, line);
+        if (!fresh)
+            throw InputError(where(file, line) + "the gauge name " + shown(g.name) + " is used on line " +
+                             std::to_string(seen->second) + " already");
         gauges.push_back(std::move(g));
     }
     if (gauges.empty()) throw InputError(file + ": the gauge file lists no gauge");
@@ -155,14 +169,14 @@ void place_gauges(std::vector<Gauge>& gauges, const std::string& file, int nx, i
     for (Gauge& g : gauges) {
         if (g.in_metres) {
             if (!(g.x >= 0.0 && g.x < width && g.y >= 0.0 && g.y < height))
-                throw InputError(where(file, g.line) + "gauge '" + g.name + "' at x = " + metres_text(g.x) +
+                throw InputError(where(file, g.line) + "gauge " + shown(g.name) + " at x = " + metres_text(g.x) +
                                  " m, y = " + metres_text(g.y) + " m lies outside the grid (x from 0 to " +
                                  metres_text(width) + " m, y from 0 to " + metres_text(height) + " m)");
             // the quotient can round up to nx at the very edge: keep the point in the last cell
             g.i = std::min(static_cast<int>(std::floor(g.x / d)) + 1, nx);
             g.j = std::min(static_cast<int>(std::floor(g.y / d)) + 1, ny);
         } else if (g.i < 1 || g.i > nx || g.j < 1 || g.j > ny) {
-            throw InputError(where(file, g.line) + "gauge '" + g.name + "' at cell (i = " + std::to_string(g.i) +
+            throw InputError(where(file, g.line) + "gauge " + shown(g.name) + " at cell (i = " + std::to_string(g.i) +
                              ", j = " + std::to_string(g.j) + ") lies outside the grid (i = 1.." + std::to_string(nx) +
                              ", j = 1.." + std::to_string(ny) + ")");
         }
@@ -170,37 +184,30 @@ void place_gauges(std::vector<Gauge>& gauges, const std::string& file, int nx, i
 }
 
 GaugeRecorder::GaugeRecorder(std::string gauge_file, std::vector<Gauge> gauges, std::string csv)
-    : gauge_file_(std::move(gauge_file)), csv_(std::move(csv)), gauges_(std::move(gauges))
+    : gauge_file_(std::move(gauge_file)), csv_(std::move(csv)), gauges_(std::move(gauges)), table_(csv_)
 {
     for (const Gauge& g : gauges_) csv_names_.push_back(csv_field(g.name));
 }
 
-GaugeRecorder::~GaugeRecorder()
-{
-    // A run stopped by a failure keeps the rows written up to it.
-    if (out_) std::fclose(out_);
-}
+GaugeRecorder::~GaugeRecorder() = default;
 
 void GaugeRecorder::started(const ModelState& s)
 {
     place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
-    out_ = open_product_file(csv_, buffer_, failure_);
-    if (!out_) return;
-    std::fputs("gauge,time,surface,depth,u,v,bed\n", out_);
+    if (!table_.open()) return;
+    table_.rows() = "gauge,time,surface,depth,u,v,bed\n";
     write_rows(s);
+    table_.put_in_place();
 }
 
 void GaugeRecorder::stepped(const ModelState& s)
 {
-    if (out_) write_rows(s);
+    if (!table_.is_open()) return;
+    write_rows(s);
+    table_.rows_added();
 }
 
-void GaugeRecorder::report_failure() const
-{
-    if (!failure_.empty()) throw OutputError(failure_);
-}
-
-void GaugeRecorder::snapshot_written(const ModelState&, int) { report_failure(); }
+void GaugeRecorder::snapshot_written(const ModelState&, int) { table_.report(); }
 
 void GaugeRecorder::write_rows(const ModelState& s)
 {
@@ -218,17 +225,12 @@ void GaugeRecorder::write_rows(const ModelState& s)
             p = put_number(p, end, v);
         }
         *p++ = '\n';
-        std::fwrite(csv_names_[k].data(), 1, csv_names_[k].size(), out_);
-        std::fwrite(row, 1, static_cast<std::size_t>(p - row), out_);
+        std::string& rows = table_.rows();
+        rows.append(csv_names_[k]);
+        rows.append(row, static_cast<std::size_t>(p - row));
     }
 }
 
-void GaugeRecorder::close() { close_product_file(out_, csv_); }
-
-void GaugeRecorder::finished(const ModelState&)
-{
-    report_failure();
-    close();
-}
+void GaugeRecorder::finished(const ModelState&) { table_.close(); }
 
 } // namespace vq

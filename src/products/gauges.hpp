@@ -7,11 +7,11 @@
 // west corner of cell (1, 1) (numbers with a decimal point). Items are
 // separated by blanks, tabs or a comma; a name holding blanks or commas is
 // quoted ("Harbour mouth"); '#' starts a comment; blank lines are skipped.
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "products/product_file.hpp"
 #include "products/run_observer.hpp"
 
 namespace vq {
@@ -47,9 +47,10 @@ public:
     GaugeRecorder(const GaugeRecorder&) = delete;
     GaugeRecorder& operator=(const GaugeRecorder&) = delete;
 
-    // A CSV file that cannot be created is reported at the first snapshot or
-    // at the end, after the snapshot writer has had its say: a missing output
-    // folder then stops the run just as it does without gauges.
+    // A CSV file that cannot be created or written, or that was removed or
+    // replaced during the run, is reported at the next snapshot or at the
+    // end, after the snapshot writer has had its say: a missing output folder
+    // then stops the run just as it does without gauges.
     void started(const ModelState& s) override;
     void stepped(const ModelState& s) override;
     void snapshot_written(const ModelState& s, int n) override;
@@ -59,15 +60,11 @@ public:
 
 private:
     void write_rows(const ModelState& s);
-    void report_failure() const;
-    void close();
 
     std::string gauge_file_, csv_;
     std::vector<Gauge> gauges_;
     std::vector<std::string> csv_names_; // the names as CSV fields, quoted where needed
-    std::vector<char> buffer_;           // the stream buffer, so rows go out in large writes
-    std::FILE* out_ = nullptr;
-    std::string failure_; // why the CSV could not be created; empty if it was
+    ProductTable table_;                 // output/gauges.csv
 };
 
 } // namespace vq

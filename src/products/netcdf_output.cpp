@@ -2,17 +2,22 @@
 
 #if VQ_HAVE_NETCDF
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <netcdf.h>
 
 #include "input/control_file.hpp"
 #include "io/errors.hpp"
+#include "io/interruption.hpp"
+#include "io/output_file.hpp"
 #include "products/cell_centre.hpp"
 
 #ifndef VQ_VERSION
@@ -26,15 +31,14 @@ namespace {
 // The origin of the grid, the south-west corner of cell (1, 1), from the two
 // reals of the bathymetry header. The model reads them in single precision,
 // which leaves a projected northing of some million metres off by up to a
-// quarter metre; so the header line is read once more, in double precision,
-// and its values are taken when they agree with the model's.
+// quarter metre; so the header line, as the bathymetry reader kept it, is
+// read once more in double precision, and its values are taken when they
+// agree with the model's.
 void grid_origin(const ModelState& s, double& x0, double& y0)
 {
     x0 = static_cast<double>(s.bathy_header_r1);
     y0 = static_cast<double>(s.bathy_header_r2);
-    std::ifstream f(trimmed(s.depfile));
-    std::string line;
-    if (!std::getline(f, line)) return;
+    const std::string& line = s.bathy_header_line;
     std::vector<std::string> items;
     std::string item;
     for (const char c : line + ' ') {
@@ -74,14 +78,18 @@ class NetcdfOutput : public RunObserver {
 public:
     NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::optional<Georef> georef,
                  std::string inflow_file)
-        : file_(std::move(file)), maxima_(maxima), column_(boundary_column), georef_(std::move(georef)),
-          inflow_file_(std::move(inflow_file))
+        : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column),
+          georef_(std::move(georef)), inflow_file_(std::move(inflow_file))
     {
     }
     ~NetcdfOutput() override
     {
-        // A run stopped by a failure keeps a readable file with the snapshots so far.
-        if (ncid_ >= 0) nc_close(ncid_);
+        // A run stopped by a failure or a signal keeps a readable file with
+        // the snapshots so far; one the library failed on is abandoned.
+        if (ncid_ < 0) return;
+        const bool whole = nc_close(ncid_) == NC_NOERR && !failed_;
+        if (!whole || ::rename(temp_.c_str(), file_.c_str()) != 0) ::unlink(temp_.c_str());
+        forget_temporary(temp_);
     }
     NetcdfOutput(const NetcdfOutput&) = delete;
     NetcdfOutput& operator=(const NetcdfOutput&) = delete;
@@ -107,7 +115,18 @@ private:
 
     void check(int status, const std::string& what) const
     {
-        if (status != NC_NOERR) throw OutputError(file_ + ": " + what + ": " + nc_strerror(status));
+        if (status == NC_NOERR) return;
+        failed_ = true;
+        throw OutputError(file_ + ": " + what + ": " + nc_strerror(status));
+    }
+    // The file is written under its temporary name and renamed into place
+    // when it is closed: while the run goes on, vornaquell.nc is the whole
+    // file of the run before, or none.
+    void check_in_place() const
+    {
+        if (!is_same_file(temp_, dev_, ino_))
+            throw OutputError(file_ + ": the file was removed or replaced during the run (was the output folder "
+                                      "deleted or made again?); its snapshots are lost");
     }
     void text(int var, const char* name, const std::string& value) const
     {
@@ -135,13 +154,16 @@ private:
     void define_boundary();
     void put_boundary(const ModelState& s);
 
-    std::string file_;
+    std::string file_, temp_;
     const Maxima* maxima_;
     int column_ = 0; // the column whose surface is recorded every step; 0 for none
     std::optional<Georef> georef_;
     std::string inflow_file_; // the boundary record in place of the series ts; empty for none
     int model_ny_ = 0;        // rows of the model's grid, along the boundary column
     int ncid_ = -1;
+    mutable bool failed_ = false; // a call of the library failed: the file may not be whole
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
     int nx_ = 0, ny_ = 0; // the file's x and y sizes
     int var_crs_ = -1;
     // The model cell of each value of a grid in the file's order; the site's
@@ -321,13 +343,27 @@ void NetcdfOutput::started(const ModelState& s)
         failure_ = e.what();
         if (ncid_ >= 0) nc_close(ncid_);
         ncid_ = -1;
+        ::unlink(temp_.c_str());
+        forget_temporary(temp_);
     }
 }
 
 void NetcdfOutput::create(const ModelState& s)
 {
     place_cells(s);
-    check(nc_create(file_.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "cannot create the file (does its folder exist?)");
+    // The file is renamed into place at the end; what stands under its name
+    // must be a file that can be replaced.
+    struct stat st;
+    if (::stat(file_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw OutputError(file_ + ": cannot create the file under its name (a folder has that name)");
+    ::unlink(temp_.c_str()); // a leftover of a run that was killed
+    check(nc_create(temp_.c_str(), NC_NOCLOBBER | NC_NETCDF4, &ncid_),
+          "cannot create the file (does its folder exist?)");
+    track_temporary(temp_);
+    if (::stat(temp_.c_str(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
     check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &dim_t_), "dimension time");
     check(nc_def_dim(ncid_, "y", static_cast<std::size_t>(ny_), &dim_y_), "dimension y");
     check(nc_def_dim(ncid_, "x", static_cast<std::size_t>(nx_), &dim_x_), "dimension x");
@@ -470,6 +506,7 @@ void NetcdfOutput::put_grid(int var, const std::vector<float>& values, bool per_
 void NetcdfOutput::snapshot_written(const ModelState& s, int)
 {
     report_failure();
+    check_in_place();
     const double t = static_cast<double>(s.time);
     check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &t), "values of time");
     const auto grid = [&](int var, auto value) {
@@ -515,9 +552,18 @@ void NetcdfOutput::finished(const ModelState& s)
         });
         grid(var_twet_, [&](int i, int j) { return m.time_wet()(i, j); });
     }
+    check_in_place();
     const int id = ncid_;
     ncid_ = -1;
-    check(nc_close(id), "closing the file");
+    forget_temporary(temp_);
+    const int closed = nc_close(id);
+    if (closed != NC_NOERR) ::unlink(temp_.c_str());
+    check(closed, "closing the file");
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp_.c_str());
+        throw OutputError(file_ + ": cannot create the file under its name (" + std::strerror(err) + ")");
+    }
 }
 
 } // namespace

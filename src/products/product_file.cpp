@@ -4,25 +4,68 @@
 
 namespace vq {
 
-std::FILE *open_product_file(const std::string &name, std::vector<char> &buffer, std::string &failure)
+ProductTable::~ProductTable()
 {
-    std::FILE *f = std::fopen(name.c_str(), "wb");
-    if (!f) {
-        failure = name + ": cannot create the file (does its folder exist and is it writable?)";
-        return nullptr;
+    try {
+        flush();
+    } catch (...) {
     }
-    buffer.resize(1 << 16);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-    return f;
 }
 
-void close_product_file(std::FILE *&f, const std::string &name)
+void ProductTable::fail(const std::string &why)
 {
-    if (!f) return;
-    const bool ok = !std::ferror(f);
-    const bool closed = std::fclose(f) == 0;
-    f = nullptr;
-    if (!ok || !closed) throw OutputError(name + ": write failed (disk full?)");
+    if (failure_.empty()) failure_ = why;
+    out_.reset();
+    rows_.clear();
+}
+
+bool ProductTable::open()
+{
+    try {
+        out_ = std::make_unique<OutputFile>(name_);
+    } catch (const OutputError &e) {
+        fail(e.what());
+    }
+    return is_open();
+}
+
+void ProductTable::put_in_place()
+{
+    if (!out_) return;
+    try {
+        flush();
+        if (out_) out_->publish();
+    } catch (const OutputError &e) {
+        fail(e.what());
+    }
+}
+
+void ProductTable::flush()
+{
+    if (!out_ || rows_.empty()) return;
+    try {
+        out_->write(rows_.data(), rows_.size());
+    } catch (const OutputError &e) {
+        fail(e.what());
+    }
+    rows_.clear();
+}
+
+void ProductTable::report() const
+{
+    if (!failure_.empty()) throw OutputError(failure_);
+    if (out_ && !out_->in_place())
+        throw OutputError(name_ + ": the file was removed or replaced during the run (was the output folder deleted "
+                                  "or made again?); the rows written to it are lost");
+}
+
+void ProductTable::close()
+{
+    flush();
+    report();
+    if (!out_) return;
+    std::unique_ptr<OutputFile> f = std::move(out_);
+    f->close();
 }
 
 } // namespace vq

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "io/message_text.hpp"
 #include "products/netcdf_output.hpp"
 
 #ifndef VQ_VERSION
@@ -38,7 +39,8 @@ Options parse_command_line(int argc, const char* const* argv)
             }
         }
         const auto flag = [&](bool& b) {
-            if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + std::string(arg) + "'");
+            if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + printable(arg) + "'");
+            if (b) usage_error("option " + std::string(name) + " is given twice");
             b = true;
         };
         if (name == "-h" || name == "--help") {
@@ -74,7 +76,7 @@ Options parse_command_line(int argc, const char* const* argv)
                 if (k + 1 >= argc) usage_error("option " + opt + " needs a file name");
                 value = argv[++k];
                 if (value.substr(0, 1) == "-")
-                    usage_error("option " + opt + " needs a file name, got '" + std::string(value) + "'");
+                    usage_error("option " + opt + " needs a file name, got '" + printable(value) + "'");
             }
             if (value.empty()) usage_error("option " + opt + " needs a file name");
             file = std::string(value);
@@ -90,9 +92,9 @@ Options parse_command_line(int argc, const char* const* argv)
                 usage_error("option --boundary-out needs a column number i >= 1, got '" + std::string(value) + "'");
             o.boundary_out = column;
         } else if (!arg.empty() && arg[0] == '-') {
-            usage_error("unknown option '" + std::string(arg) + "'");
+            usage_error("unknown option '" + printable(arg) + "'");
         } else {
-            usage_error("unexpected argument '" + std::string(arg) +
+            usage_error("unexpected argument '" + printable(arg) +
                         "': vornaquell runs the scenario of the current folder and takes no file names");
         }
     }
@@ -157,9 +159,10 @@ std::string usage_text()
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
-         "Exit status: 0 normal end; 1 bad input or an output file that cannot be\n"
-         "written; 2 bad command line; 3 run stopped (solution not finite, or the\n"
-         "time step no longer advances the clock).\n";
+         "Exit status: 0 normal end; 1 bad input, an output file that cannot be\n"
+         "written, or another run holding the folder; 2 bad command line; 3 run\n"
+         "stopped (solution not finite, or the time step no longer advances the\n"
+         "clock); 130, 143 stopped by SIGINT, SIGTERM.\n";
     return t;
 }
 

@@ -2,38 +2,72 @@
 // with sediment transport and bed change. Started in a scenario folder;
 // options on the command line add products and change nothing of the run,
 // except the few that choose the boundaries and the friction of the scheme.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "input/inflow_file.hpp"
+#include "io/console.hpp"
 #include "io/errors.hpp"
+#include "io/interruption.hpp"
+#include "io/message_text.hpp"
 #include "run/command_line.hpp"
+#include "run/folder_lock.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"
 
-int main(int argc, char** argv)
-{
-    vq::Options options;
-    try {
-        options = vq::parse_command_line(argc, argv);
-    } catch (const vq::UsageError& e) {
-        std::fprintf(stderr, "vornaquell: %s\n", e.what());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(vq::usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::fputs(vq::version_text().c_str(), stdout);
-        return 0;
-    }
+namespace {
 
+// A message as one line on standard error, whatever bytes of the input it
+// quotes.
+void report(const char *message)
+{
+    std::fflush(stdout);
+    const std::string line = vq::printable(message, std::string::npos);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void report_stop(const vq::Interrupted &e)
+{
+    std::fflush(stdout);
+    if (e.in_run)
+        std::fprintf(stderr, "vornaquell: stopped by %s at simulated time %.9g s\n", e.what(),
+                     static_cast<double>(e.time));
+    else
+        std::fprintf(stderr, "vornaquell: stopped by %s before the first time step\n", e.what());
+}
+
+// The console lines are part of the results: a run whose standard output
+// could not be written (a full device, a closed pipe) has not succeeded.
+int checked_stdout(int status)
+{
+    errno = 0;
+    bool failed = std::fflush(stdout) != 0;
+    int err = errno;
+    failed = std::ferror(stdout) != 0 || failed;
+    if (std::fclose(stdout) != 0) {
+        failed = true;
+        err = errno;
+    }
+    if (!failed) return status;
+    if (vq::console_write_error() != 0) err = vq::console_write_error();
+    if (err != 0)
+        std::fprintf(stderr, "vornaquell: standard output could not be written: %s\n", std::strerror(err));
+    else
+        std::fprintf(stderr, "vornaquell: standard output could not be written\n");
+    return status == 0 ? 1 : status;
+}
+
+int run(const vq::Options &options)
+{
     vq::set_floating_point_mode();
     static vq::ModelState state;
     state.large_grid = options.large_grid;
     state.scheme = options.scheme;
     try {
+        vq::FolderLock lock;
         // Declared inside the try: a run stopped by an error closes the
         // products' files on the way out, keeping what they hold.
         vq::Products products(options);
@@ -41,25 +75,53 @@ int main(int argc, char** argv)
         // stops the program before anything is computed.
         vq::InflowRecord inflow;
         if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
-        vq::run_simulation(state, products.empty() ? nullptr : &products,
-                           options.inflow.empty() ? nullptr : &inflow);
-    } catch (const vq::InputError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        const vq::RunFiles files = vq::option_files(options);
+        vq::run_simulation(state, products.empty() ? nullptr : &products, options.inflow.empty() ? nullptr : &inflow,
+                           &files);
+    } catch (const vq::FolderBusy &e) {
+        report(e.what());
         return 1;
-    } catch (const vq::OutputError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (const vq::InputError &e) {
+        report(e.what());
         return 1;
-    } catch (const vq::RunFailure& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (const vq::OutputError &e) {
+        report(e.what());
+        return 1;
+    } catch (const vq::RunFailure &e) {
+        report(e.what());
         return 3;
-    } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "not enough memory for the grid\n");
+    } catch (const vq::Interrupted &e) {
+        report_stop(e);
+        return vq::stop_status(e.signal);
+    } catch (const std::bad_alloc &) {
+        report("not enough memory for the grid");
         return 1;
     }
-    std::fflush(stdout);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vq::Options options;
+    try {
+        options = vq::parse_command_line(argc, argv);
+    } catch (const vq::UsageError &e) {
+        std::fprintf(stderr, "vornaquell: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(vq::usage_text().c_str(), stdout);
+        return checked_stdout(0);
+    }
+    if (options.version) {
+        std::fputs(vq::version_text().c_str(), stdout);
+        return checked_stdout(0);
+    }
+    // A closed pipe is reported at the end like any failed write, rather than
+    // killing the run half-way.
+    std::signal(SIGPIPE, SIG_IGN);
+    vq::catch_stop_signals();
+    return checked_stdout(run(options));
 }

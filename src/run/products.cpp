@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "io/errors.hpp"
+#include "io/input_file.hpp"
 #include "products/netcdf_output.hpp"
 
 namespace vq {
@@ -15,7 +16,8 @@ Products::Products(const Options& o)
         order_.push_back(maxima_.get());
     }
     if (!o.gauges.empty()) {
-        gauges_ = std::make_unique<GaugeRecorder>(o.gauges, parse_gauges(o.gauges, read_whole_file(o.gauges)));
+        const std::string text = read_input_file(o.gauges, gauge_file_limit, "a gauge file");
+        gauges_ = std::make_unique<GaugeRecorder>(o.gauges, parse_gauges(o.gauges, text));
         order_.push_back(gauges_.get());
     }
     if (o.boundary_out > 0) {

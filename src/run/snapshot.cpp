@@ -26,21 +26,27 @@ std::string snapshot_name(const char* stem, int n)
 
 void write_snapshot(ModelState& s, int n)
 {
+    // The four files of a snapshot are put in place together once all are
+    // written: a run stopped half-way leaves a snapshot whole or not at all.
+    OutputFile eta(snapshot_name("output\\eta", n)), u(snapshot_name("output\\u", n)),
+        bed(snapshot_name("output\\bed", n)), dbed(snapshot_name("output\\dbed", n));
     const GridHeader h{s.nx, s.ny, 0.0f, 0.0f, s.dx};
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) {
             s.D(i, j) = shown_depth(s, i, j);
         }
-    write_grid_file(snapshot_name("output\\eta", n), h, 3, [&](int i, int j) { return s.D(i, j); });
+    write_grid(eta, h, 3, [&](int i, int j) { return s.D(i, j); });
 
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i)
             if (s.D(i, j) < wet_depth) s.u(i, j) = 0.0f;
-    write_grid_file(snapshot_name("output\\u", n), h, 3, [&](int i, int j) { return s.u(i, j); });
-    write_grid_file(snapshot_name("output\\bed", n), h, 3, [&](int i, int j) { return s.dep(i, j); });
-    write_grid_file(snapshot_name("output\\dbed", n), h, 3, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
+    write_grid(u, h, 3, [&](int i, int j) { return s.u(i, j); });
+    write_grid(bed, h, 3, [&](int i, int j) { return s.dep(i, j); });
+    write_grid(dbed, h, 3, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
+    for (OutputFile* f : {&eta, &u, &bed, &dbed})
+        f->close();
 }
 
 } // namespace vq

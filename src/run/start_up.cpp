@@ -8,13 +8,17 @@
 #include "io/console.hpp"
 #include "run/inflow.hpp"
 #include "run/initial_state.hpp"
+#include "run/run_warnings.hpp"
 #include "sediment/sediment_parameters.hpp"
 
 namespace vq {
 
-void start_up(ModelState& s, const InflowRecord* inflow)
+void start_up(ModelState& s, const InflowRecord* inflow, const RunFiles* files)
 {
-    dinput(s);
+    dinput(s, [files](const ModelState& m) {
+        check_run_files(m, files ? *files : RunFiles{});
+        warn_of_earlier_snapshots();
+    });
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
     if (!switch_equals(s.sedsw, "no")) sediment_parameters(s);
@@ -30,6 +34,7 @@ void start_up(ModelState& s, const InflowRecord* inflow)
     s.time = 0.0f;
     ConsoleLine().text("dt       =").real(s.dt).print();
     ConsoleLine().text("comp_time=").real(s.comp_time).print();
+    warn_of_doubtful_settings(s);
 }
 
 } // namespace vq

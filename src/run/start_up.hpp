@@ -1,13 +1,18 @@
 #pragma once
 // Start-up: everything between the command line and the first time step.
 #include "input/inflow_file.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
 
 // Input (with the sediment parameters of a sediment run), the check of a
 // boundary record against the run, inflow set-up, initial state and the two
-// opening lines.
-void start_up(ModelState& s, const InflowRecord* inflow = nullptr);
+// opening lines. Before anything is written, the files of the run (those of
+// the control file, and `files` of the options) are checked for an input
+// that is also an output, and an output folder holding snapshots of an
+// earlier run is warned of; the settings that make a run doubtful are
+// warned of at the end.
+void start_up(ModelState& s, const InflowRecord* inflow = nullptr, const RunFiles* files = nullptr);
 
 } // namespace vq

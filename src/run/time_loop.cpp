@@ -9,9 +9,11 @@
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 #include "io/console.hpp"
+#include "io/interruption.hpp"
 #include "io/phase_clock.hpp"
 #include "run/inflow.hpp"
 #include "run/progress_bar.hpp"
+#include "run/run_warnings.hpp"
 #include "run/snapshot.hpp"
 #include "run/start_up.hpp"
 #include "sediment/sediment_step.hpp"
@@ -63,12 +65,13 @@ void save_previous_level(ModelState &s)
 
 namespace {
 
-// A cheap test of a whole row: the sum is finite only if every term is.
+// A cheap test of a whole row: the sum is finite only if every term is. The
+// bed is part of the solution too: the sediment model moves it.
 bool row_finite(const ModelState &s, int j)
 {
     float sum = 0.0f;
     for (int i = s.ilo; i <= s.ihi; ++i)
-        sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f;
+        sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f + s.dep(i, j) * 0.0f;
     return sum == 0.0f;
 }
 
@@ -88,7 +91,7 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
             const struct {
                 const char *name;
                 float v;
-            } vals[] = {{"eta", s.eta(i, j)}, {"qx", s.qx(i, j)}, {"qy", s.qy(i, j)}};
+            } vals[] = {{"eta", s.eta(i, j)}, {"qx", s.qx(i, j)}, {"qy", s.qy(i, j)}, {"dep", s.dep(i, j)}};
             for (const auto &v : vals)
                 if (!std::isfinite(v.v)) {
                     ci = i;
@@ -154,6 +157,7 @@ void time_step(ModelState &s, Schedule &sch)
                              ") is not a finite number; the run is stopped");
     }
     if (sch.observer) sch.observer->stepped(s);
+    sch.completed = s.time;
     if (s.time > sch.tsnap) {
         sch.nsnap = sch.nsnap + 1;
         {
@@ -165,21 +169,33 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files)
 {
-    start_up(s, inflow);
+    start_up(s, inflow, files);
     Schedule sch;
     sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
+    stop_if_asked();
     if (observer) observer->started(s);
-    if (s.comp_time > 0.0f) {
-        // cleared when the loop ends, also when a failure stops it
-        const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
-        do {
+    try {
+        if (s.comp_time > 0.0f) {
+            // cleared when the loop ends, also when a failure or a signal stops it
+            const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
+            stop_if_asked();
             time_step(s, sch);
             if (bar) bar->stepped(s.time);
-        } while (s.time < s.comp_time);
+            warn_if_endless(s); // the time step of the flow is known after the first step
+            while (s.time < s.comp_time) {
+                stop_if_asked();
+                time_step(s, sch);
+                if (bar) bar->stepped(s.time);
+            }
+        }
+    } catch (Interrupted &e) {
+        e.in_run = true;
+        e.time = sch.completed;
+        throw;
     }
     if (observer) observer->finished(s);
 }

@@ -5,6 +5,7 @@
 
 #include "input/inflow_file.hpp"
 #include "products/run_observer.hpp"
+#include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -26,6 +27,7 @@ struct Schedule {
     float tprint = 0.0f; // next progress line after this time
     float tsnap = 1.0f;  // next snapshot after this time
     int nsnap = 0;       // snapshots written so far
+    float completed = 0.0f; // end of the last whole time step, products included
     bool sediment = false;
     RunObserver* observer = nullptr; // optional products computed alongside
     const InflowRecord* inflow = nullptr; // the boundary record in place of the series
@@ -33,7 +35,8 @@ struct Schedule {
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it.
-void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr);
+void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr,
+                    const RunFiles* files = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState& s, Schedule& sch);
@@ -42,8 +45,8 @@ void time_step(ModelState& s, Schedule& sch);
 // (the inner iteration: hydro/inner_iteration.hpp)
 bool advance_clock(ModelState& s);                 // false when time + dt == time
 void save_previous_level(ModelState& s);
-// First cell (j outer, i inner) of the window whose surface or flux is not finite;
-// false if there is none.
+// First cell (j outer, i inner) of the window whose surface, flux or bed is not
+// finite; false if there is none.
 bool first_non_finite(const ModelState& s, int& i, int& j, const char*& field);
 
 } // namespace vq

@@ -136,6 +136,7 @@ struct ModelState {
     float dx2 = 0.0f, dy2 = 0.0f, rdx2 = 0.0f, rdy2 = 0.0f;
     float g2dx = 0.0f, g2dy = 0.0f;
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f; // carried into "depth.mdt"
+    std::string bathy_header_line;                        // the first line of the bathymetry, as it was read
     bool large_grid = false; // --large-grid: beyond max_nx x max_ny, as far as the memory holds
 
     // ---- constants of the model, the same for every run and set before the

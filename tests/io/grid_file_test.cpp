@@ -5,8 +5,9 @@
 #include <random>
 #include <string>
 
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
+#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
 
 namespace vq {
@@ -106,10 +107,9 @@ TEST(GridFile, ReadsBlocksOfTenFieldsPerLine)
         "   11.00\n"
         "    1.00    2.00\n" // a short line reads its missing fields as 0
         "\n";
-    const auto lines = split_lines(text);
     Field f;
     f.allocate(2, 11);
-    read_blocks("g.dat", lines, 1, f, 2, 11, 2);
+    read_blocks("g.dat", block_lines(text), 1, f, 2, 11, 2);
     EXPECT_EQ(f(1, 10), 10.0f);
     EXPECT_EQ(f(1, 11), 11.0f);
     EXPECT_EQ(f(2, 2), 2.0f);
@@ -126,7 +126,7 @@ TEST(GridFile, MissingLinesAndBadFieldsNameFileLineAndCell)
         "h\n    1.00    2.00    3.00    4.00    5.00    6.00    7.00    8.00    9.00   10.00\n   11.00\n"
         "    1.00\n    2.00\n    1.00\n";
     try {
-        read_blocks("bathy.dat", split_lines(two_blocks), 1, f, 3, 11, 2);
+        read_blocks("bathy.dat", block_lines(two_blocks), 1, f, 3, 11, 2);
         FAIL();
     } catch (const InputError& e) {
         EXPECT_NE(std::string(e.what()).find("bathy.dat"), std::string::npos);
@@ -135,7 +135,7 @@ TEST(GridFile, MissingLinesAndBadFieldsNameFileLineAndCell)
     const std::string letters = "h\n    1.00     abc\n";
     f.allocate(1, 2);
     try {
-        read_blocks("bathy.dat", split_lines(letters), 1, f, 1, 2, 2);
+        read_blocks("bathy.dat", block_lines(letters), 1, f, 1, 2, 2);
         FAIL();
     } catch (const InputError& e) {
         const std::string m = e.what();
@@ -160,7 +160,7 @@ TEST(GridFile, WriterLayoutReadsBack)
     EXPECT_EQ(lines[3].size(), 40u);
     Field g;
     g.allocate(2, 25);
-    read_blocks(path, lines, 1, g, 2, 25, 3);
+    read_blocks(path, block_lines(text), 1, g, 2, 25, 3);
     for (int i = 1; i <= 2; ++i)
         for (int j = 1; j <= 25; ++j) EXPECT_NEAR(g(i, j), f(i, j), 0.0005f);
     std::remove(path.c_str());

@@ -27,7 +27,11 @@ def read_all(fd):
 
 def run_on_terminal(folder, stdout_too=False):
     """Runs the model with standard error (and standard output, when asked) on
-    a new pseudo-terminal in raw mode; returns (stdout, terminal text, status)."""
+    a new pseudo-terminal in raw mode; returns (stdout, terminal text, status).
+    Each run starts with an empty output folder, as a fresh run does (the
+    snapshots of an earlier run there would be warned of)."""
+    shutil.rmtree(os.path.join(folder, "output"))
+    os.mkdir(os.path.join(folder, "output"))
     master, slave = pty.openpty()
     tty.setraw(slave)                     # no newline translation: the bytes as written
     p = subprocess.Popen([scenario.BINARY], cwd=folder, stdin=subprocess.DEVNULL,

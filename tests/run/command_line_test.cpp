@@ -31,8 +31,6 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
-    EXPECT_TRUE(parse({"--maxima", "--maxima"}).maxima);
-
     EXPECT_FALSE(none.scheme.absorbing_inflow || none.scheme.side_walls || none.scheme.sea_friction);
     const Options b = parse({"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"});
     EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction);
@@ -71,6 +69,11 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--side-walls=yes"}, "takes no value"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
+        {{"--maxima", "--maxima"}, "option --maxima is given twice"},
+        {{"--netcdf", "--gauges", "g.txt", "--netcdf"}, "option --netcdf is given twice"},
+        {{"-h", "--help"}, "option --help is given twice"},
+        {{"--version", "--version"}, "option --version is given twice"},
+        {{"--m\x1b[2J"}, "unknown option '--m\\x1b[2J'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -195,5 +195,23 @@ TEST(Physics, NonFiniteSolutionStopsTheRunNamingTheCell)
     EXPECT_LE(j, 5);
 }
 
+TEST(Physics, NonFiniteBedStopsTheRunNamingTheCell)
+{
+    // the sediment model moves the bed: a bed that is no number is a failure
+    // of the run like a surface that is none
+    ModelState s;
+    Scenario c;
+    prepare(s, c);
+    Schedule sch = quiet();
+    time_step(s, sch);
+    s.dep(6, 4) = INFINITY;
+    int i = 0, j = 0;
+    const char *f = "";
+    ASSERT_TRUE(first_non_finite(s, i, j, f));
+    EXPECT_EQ(std::string(f), "dep");
+    EXPECT_EQ(i, 6);
+    EXPECT_EQ(j, 4);
+}
+
 } // namespace
 } // namespace vq::testing

@@ -1,0 +1,45 @@
+#pragma once
+// Opening an input safely. Only a regular file is read: a named pipe would
+// hold the program for ever, a device never ends, a folder is no file. No
+// file is read beyond the size its layout can need, so that a wrong name
+// (a disk image, a log) is refused at once instead of filling the memory.
+// A UTF-8 byte-order mark, which some editors put at the start of a text,
+// is not taken for part of the first value.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vq {
+
+// Limits of the inputs without a grid: the control file is a score of short
+// records; a gauge file of a hundred thousand gauges takes a few megabytes.
+inline constexpr std::uint64_t control_file_limit = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t gauge_file_limit = std::uint64_t{64} << 20;
+
+// The most a grid file of nx x ny values can need: the header and nx blocks
+// of ceil(ny / 10) lines of ten 8-column fields with a two-byte line end,
+// twice over for text after the fields, plus a megabyte for the header and
+// blank lines at the end.
+std::uint64_t grid_file_limit(int nx, int ny);
+
+// The whole text of a regular file of at most max_bytes bytes, without a
+// byte-order mark at its start. Throws InputError naming the file when it
+// cannot be opened or read, is not a regular file, or is larger; `layout`
+// says what the limit is for in that message ("a control file", "a grid of
+// 12 x 8 cells").
+std::string read_input_file(const std::string &name, std::uint64_t max_bytes, const std::string &layout);
+
+// Throws InputError naming the file unless it can be opened for reading and
+// is a regular file (before a reader opens it in a way that would block on a
+// named pipe).
+void require_regular_file(const std::string& name);
+
+// Throws the message of a file too large for its layout.
+[[noreturn]] void refuse_size(const std::string &name, std::uint64_t size, std::uint64_t max_bytes,
+                              const std::string &layout);
+
+// The text after a UTF-8 byte-order mark at its start (the whole text if
+// there is none).
+std::string_view skip_byte_order_mark(std::string_view text);
+
+} // namespace vq
