@@ -79,7 +79,7 @@ class Parser {
                 blanks();
                 if (p_ >= t_.size() || t_[p_] != ':') fail("expected ':' after the member name");
                 ++p_;
-                v.members.emplace_back(std::move(key), value(depth + 1));
+                v.members.push_back(JsonMember{std::move(key), value(depth + 1)});
                 blanks();
                 if (p_ < t_.size() && t_[p_] == ',') {
                     ++p_;

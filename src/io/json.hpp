@@ -9,6 +9,8 @@
 
 namespace vq {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { null, boolean, number, string, array, object };
     Kind kind = Kind::null;
@@ -16,10 +18,17 @@ struct JsonValue {
     double number = 0.0;
     std::string text;
     std::vector<JsonValue> items;                           // array
-    std::vector<std::pair<std::string, JsonValue>> members; // object, in file order
+    std::vector<JsonMember> members; // object, in file order
 
     // The member `key` of an object, or null when absent (or not an object).
     const JsonValue *find(std::string_view key) const;
+};
+
+// One member of an object (a struct of its own: a pair of a type not yet
+// complete is not allowed as a vector's element).
+struct JsonMember {
+    std::string key;
+    JsonValue value;
 };
 
 // Parses a whole JSON text. Throws InputError naming `source` and the

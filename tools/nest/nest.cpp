@@ -144,8 +144,9 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
         fail("the fine grid's western edge (y = " + num(fs0) + " to " + num(fs1) + ", " + f.file +
              ") reaches beyond the coarse column (y = " + num(cs0) + " to " + num(cs1) + ", " + c.file + ")");
     if (rec.time.front() > 0.0f || rec.time.back() < f.comp_time)
-        fail(record.string() + ": the coarse record covers " + num(rec.time.front()) + " to " + num(rec.time.back()) +
-             " s; the fine run needs 0 to comp_time = " + num(f.comp_time) + " s");
+        fail(record.string() + ": the coarse record covers " + num(static_cast<double>(rec.time.front())) + " to " +
+             num(static_cast<double>(rec.time.back())) + " s; the fine run needs 0 to comp_time = " +
+             num(static_cast<double>(f.comp_time)) + " s");
 
     // Fine row j takes the coarse surface at its centre's place along the
     // column, r in units of coarse rows (r = k at the centre of row k), between
@@ -176,7 +177,7 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
         t.append(buf, std::to_chars(buf, buf + sizeof buf, rec.time[n]).ptr);
         const float *v = rec.surface.data() + n * w;
         for (const Weight &wt : weights) {
-            const double a = v[wt.k], b = v[wt.k + 1];
+            const double a = static_cast<double>(v[wt.k]), b = static_cast<double>(v[wt.k + 1]);
             const float x = static_cast<float>(a + (b - a) * wt.w);
             t += ',';
             t.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
@@ -189,7 +190,8 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
     if (std::fclose(o) != 0 || !ok) fail(out.string() + ": write failed (disk full?)");
     std::printf("%s: %zu samples from %s to %s s for the %d rows of the western edge; its column lies %s m from the "
                 "centre of coarse column %d\n",
-                out.c_str(), rec.samples(), num(rec.time.front()).c_str(), num(rec.time.back()).c_str(), f.ny,
+                out.c_str(), rec.samples(), num(static_cast<double>(rec.time.front())).c_str(),
+                num(static_cast<double>(rec.time.back())).c_str(), f.ny,
                 num(xf - xc).c_str(), col.i);
     return 0;
 }
