@@ -11,7 +11,7 @@
 #include "io/list_reader.hpp"
 #include "state/model_state.hpp"
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const int nx = vq::max_nx, ny = vq::max_ny;
     const std::string path = (std::filesystem::temp_directory_path() / "vq_bench_grid.mdt").string();

@@ -38,15 +38,15 @@ double now()
 
 // Both recurrences per line; the right side of the next line reads this
 // line's solution, so the lines form one chain as in a sweep.
-float sweep(Line& L, int n, int lines)
+float sweep(Line &L, int n, int lines)
 {
-    float* __restrict m = L.m.data();
-    float* __restrict b = L.b.data();
-    float* __restrict c = L.c.data();
-    float* __restrict r = L.r.data();
-    float* __restrict s = L.s.data();
-    float* __restrict d = L.d.data();
-    float* __restrict x = L.x.data();
+    float *__restrict m = L.m.data();
+    float *__restrict b = L.b.data();
+    float *__restrict c = L.c.data();
+    float *__restrict r = L.r.data();
+    float *__restrict s = L.s.data();
+    float *__restrict d = L.d.data();
+    float *__restrict x = L.x.data();
     for (int l = 0; l < lines; ++l) {
         float dk = r[0] - s[0] * x[0];
         d[0] = dk;
@@ -64,7 +64,7 @@ float sweep(Line& L, int n, int lines)
     return x[0];
 }
 
-float forward_only(Line& L, int n, int lines)
+float forward_only(Line &L, int n, int lines)
 {
     float dk = 0.0f;
     for (int l = 0; l < lines; ++l) {
@@ -76,7 +76,7 @@ float forward_only(Line& L, int n, int lines)
     return dk;
 }
 
-float back_only(Line& L, int n, int lines)
+float back_only(Line &L, int n, int lines)
 {
     float xk = 0.0f;
     for (int l = 0; l < lines; ++l) {
@@ -90,7 +90,7 @@ float back_only(Line& L, int n, int lines)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1099;
     const int lines = argc > 2 ? std::atoi(argv[2]) : 20000;

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_grid(const fs::path& p, int nx, int ny, float dx, int decimals, const std::function<float(int, int)>& value)
+void write_grid(const fs::path &p, int nx, int ny, float dx, int decimals, const std::function<float(int, int)> &value)
 {
     std::string out;
     vq::append_header(out, vq::GridHeader{nx, ny, 0.0f, 0.0f, dx});
@@ -95,7 +95,7 @@ struct Geometry {
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s DIR full|full_sed|medium|medium_sed|large|NXxNY [duration_s]\n", argv[0]);

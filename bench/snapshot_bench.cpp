@@ -26,9 +26,9 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 }
 
 // One file with printf per value, in the same layout.
-void printf_grid(const std::string& name, const vq::ModelState& s, float (*value)(const vq::ModelState&, int, int))
+void printf_grid(const std::string &name, const vq::ModelState &s, float (*value)(const vq::ModelState &, int, int))
 {
-    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::FILE *f = std::fopen(name.c_str(), "wb");
     std::fprintf(f, "%5d%5d%10.2f%10.2f%10.2f\n", s.nx, s.ny, 0.0, 0.0, static_cast<double>(s.dx));
     for (int i = 1; i <= s.nx; ++i)
         for (int j = 1; j <= s.ny; ++j) {
@@ -38,7 +38,7 @@ void printf_grid(const std::string& name, const vq::ModelState& s, float (*value
     std::fclose(f);
 }
 
-void printf_snapshot(vq::ModelState& s, int n)
+void printf_snapshot(vq::ModelState &s, int n)
 {
     // The same masking as the program's writer, then one printf per value.
     for (int j = 1; j <= s.ny; ++j)
@@ -51,14 +51,17 @@ void printf_snapshot(vq::ModelState& s, int n)
             if (s.D(i, j) < 0.1f) s.u(i, j) = 0.0f;
     char num[8];
     std::snprintf(num, sizeof num, "%03d", n);
-    printf_grid(std::string("output/eta") + num + ".mdt", s, [](const vq::ModelState& m, int i, int j) { return m.D(i, j); });
-    printf_grid(std::string("output/u") + num + ".mdt", s, [](const vq::ModelState& m, int i, int j) { return m.u(i, j); });
-    printf_grid(std::string("output/bed") + num + ".mdt", s, [](const vq::ModelState& m, int i, int j) { return m.dep(i, j); });
+    printf_grid(std::string("output/eta") + num + ".mdt", s,
+                [](const vq::ModelState &m, int i, int j) { return m.D(i, j); });
+    printf_grid(std::string("output/u") + num + ".mdt", s,
+                [](const vq::ModelState &m, int i, int j) { return m.u(i, j); });
+    printf_grid(std::string("output/bed") + num + ".mdt", s,
+                [](const vq::ModelState &m, int i, int j) { return m.dep(i, j); });
     printf_grid(std::string("output/dbed") + num + ".mdt", s,
-                [](const vq::ModelState& m, int i, int j) { return m.dep(i, j) - m.dep0(i, j); });
+                [](const vq::ModelState &m, int i, int j) { return m.dep(i, j) - m.dep0(i, j); });
 }
 
-std::string read_all(const fs::path& p)
+std::string read_all(const fs::path &p)
 {
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
@@ -68,7 +71,7 @@ std::string read_all(const fs::path& p)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
     const fs::path dir = fs::temp_directory_path() / "vq_bench_snapshot";
@@ -100,7 +103,7 @@ int main(int argc, char** argv)
     }
     bool same = true;
     std::size_t bytes = 0;
-    for (const char* stem : {"eta", "u", "bed", "dbed"}) {
+    for (const char *stem : {"eta", "u", "bed", "dbed"}) {
         const std::string a = read_all(dir / "output" / (std::string(stem) + "001.mdt"));
         const std::string b = read_all(dir / "output" / (std::string(stem) + "002.mdt"));
         same = same && a == b;

@@ -43,7 +43,7 @@ double peak_rss_mb()
 
 // Best time of one call of the line solver on the system as it stands; q is
 // restored after each call so every call starts from the same guess.
-double solve_alone(vq::ModelState& s, vq::MomentumSystem& sys, vq::Field& q, int repeats)
+double solve_alone(vq::ModelState &s, vq::MomentumSystem &sys, vq::Field &q, int repeats)
 {
     const vq::Field saved = q;
     double best = 1e30;
@@ -59,7 +59,7 @@ double solve_alone(vq::ModelState& s, vq::MomentumSystem& sys, vq::Field& q, int
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [steps] [solve_repeats]\n", argv[0]);
@@ -114,12 +114,13 @@ int main(int argc, char** argv)
     std::printf("%ld steps to time %.3f s, %ld inner passes (%.2f per step), %ld snapshots\n", steps,
                 static_cast<double>(s.time), times.passes, passes / static_cast<double>(std::max(steps, 1L)),
                 times.snapshots);
-    const char* names[] = {"input (once)",      "depth and fronts",  "per-step terms",   "eddy viscosity",
+    const char *names[] = {"input (once)",      "depth and fronts",  "per-step terms",   "eddy viscosity",
                            "inflow, console",   "momentum assembly", "line solves",      "continuity",
                            "iteration control", "sediment step",     "old level, check", "snapshot writing"};
     std::printf("%-20s %12s %12s %8s\n", "phase", "ms per step", "ms per pass", "share");
     double sum = 0.0;
-    for (int p = 1; p < static_cast<int>(vq::Phase::count); ++p) sum += times.seconds[p];
+    for (int p = 1; p < static_cast<int>(vq::Phase::count); ++p)
+        sum += times.seconds[p];
     for (int p = 0; p < static_cast<int>(vq::Phase::count); ++p) {
         const double sec = times.seconds[p];
         if (p == 0) {

@@ -7,13 +7,13 @@
 #include "input/control_file.hpp"
 #include "io/errors.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     vq::ModelState s;
     try {
-        vq::read_control_records(s, "vornaquell.ctl", std::string_view(reinterpret_cast<const char*>(data), size));
+        vq::read_control_records(s, "vornaquell.ctl", std::string_view(reinterpret_cast<const char *>(data), size));
         (void)vq::echo_text(s);
-    } catch (const vq::InputError&) {
+    } catch (const vq::InputError &) {
     }
     return 0;
 }

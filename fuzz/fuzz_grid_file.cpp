@@ -5,18 +5,18 @@
 #include <string_view>
 
 #include "input/dinput.hpp"
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
 #include "io/list_reader.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
     vq::ModelState s;
     try {
         vq::parse_bathymetry(s, "bathy.dat", text);
         vq::read_blocks("rough.dat", vq::block_lines(text), 1, s.rgh, s.nx, s.ny, 5);
-    } catch (const vq::InputError&) {
+    } catch (const vq::InputError &) {
     }
     return 0;
 }

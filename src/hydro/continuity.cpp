@@ -20,7 +20,7 @@ namespace {
 
 // New-level halves of the flux divergence of each interior cell, then the
 // trapezoidal surface update; a cell can drain to its bed, never below it.
-void interior_surface(ModelState& s)
+void interior_surface(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 3; j <= s.ny - 1; ++j) {
@@ -29,26 +29,28 @@ void interior_surface(ModelState& s)
             s.dqy(i, j) = (s.qy(i, j) - s.qy(i, j - 1)) * s.dt2dy;
         }
         for (int i = 2; i <= s.nx - 2; ++i)
-            s.eta(i, j) =
-                std::max(s.etao(i, j) - s.dqxo(i, j) - s.dqx(i, j) - s.dqyo(i, j) - s.dqy(i, j), s.zb(i, j));
+            s.eta(i, j) = std::max(s.etao(i, j) - s.dqxo(i, j) - s.dqx(i, j) - s.dqyo(i, j) - s.dqy(i, j), s.zb(i, j));
     }
 }
 
 // Total depth of the window, with edge copies into the halo column nx+1 and
 // rows 1 and ny+1 that the face depths read; each edge row is copied by the
 // thread that has just computed the row it copies.
-void total_depth(ModelState& s)
+void total_depth(ModelState &s)
 {
     const int nx = s.nx, ny = s.ny;
 #pragma omp for schedule(static)
     for (int j = 2; j <= ny; ++j) {
-        for (int i = 2; i <= nx; ++i) s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), s.dmin);
+        for (int i = 2; i <= nx; ++i)
+            s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), s.dmin);
         s.D(nx + 1, j) = s.D(nx, j);
         s.D(1, j) = std::max(s.eta(1, j) - s.zb(1, j), s.dmin);
         if (j == 2)
-            for (int i = 2; i <= nx; ++i) s.D(i, 1) = s.D(i, 2);
+            for (int i = 2; i <= nx; ++i)
+                s.D(i, 1) = s.D(i, 2);
         if (j == ny)
-            for (int i = 2; i <= nx; ++i) s.D(i, ny + 1) = s.D(i, ny);
+            for (int i = 2; i <= nx; ++i)
+                s.D(i, ny + 1) = s.D(i, ny);
     }
 }
 
@@ -59,7 +61,7 @@ void total_depth(ModelState& s)
 // depth just computed for the same face (written out for each direction: the
 // four fluxes around an x face and around a y face sit at different offsets
 // and are summed in different orders).
-void faces(ModelState& s)
+void faces(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -83,7 +85,7 @@ void faces(ModelState& s)
 
 } // namespace
 
-void continuity(ModelState& s)
+void continuity(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {

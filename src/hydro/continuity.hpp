@@ -4,6 +4,6 @@
 
 namespace vq {
 
-void continuity(ModelState& s);
+void continuity(ModelState &s);
 
 } // namespace vq

@@ -20,7 +20,7 @@ constexpr float mixing_coefficient = 0.4f;
 constexpr float shear_factor = mixing_coefficient / 4.0f;
 
 // The edge columns copy their inner neighbours.
-void cell_viscosity(ModelState& s)
+void cell_viscosity(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny - 1; ++j) {
@@ -37,27 +37,29 @@ void cell_viscosity(ModelState& s)
 
 // No viscous exchange next to the southern and northern edges: the two rows
 // along each edge carry none.
-void clear_edge_rows(ModelState& s)
+void clear_edge_rows(ModelState &s)
 {
 #pragma omp single
     for (int j : {1, 2, s.ny - 1, s.ny})
-        for (int i = 1; i <= s.nx; ++i) s.visc(i, j) = 0.0f;
+        for (int i = 1; i <= s.nx; ++i)
+            s.visc(i, j) = 0.0f;
 }
 
 // Viscosity at the corner points, the mean of the four cells around each.
-void corner_viscosity(ModelState& s)
+void corner_viscosity(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 1; j <= s.ny - 1; ++j)
         for (int i = 1; i <= s.nx - 1; ++i)
             s.viscc(i, j) = 0.25f * (s.visc(i, j) + s.visc(i + 1, j) + s.visc(i, j + 1) + s.visc(i + 1, j + 1));
 #pragma omp single
-    for (int i = 1; i <= s.nx - 1; ++i) s.viscc(i, s.ny) = s.viscc(i, s.ny - 1);
+    for (int i = 1; i <= s.nx - 1; ++i)
+        s.viscc(i, s.ny) = s.viscc(i, s.ny - 1);
 }
 
 // Link viscosities per squared spacing; a link exists only between two faces
 // that are both wet in this step.
-void link_viscosities(ModelState& s)
+void link_viscosities(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -72,7 +74,7 @@ void link_viscosities(ModelState& s)
 
 } // namespace
 
-void eddy_viscosity(ModelState& s)
+void eddy_viscosity(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {

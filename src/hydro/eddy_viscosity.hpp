@@ -4,6 +4,6 @@
 
 namespace vq {
 
-void eddy_viscosity(ModelState& s);
+void eddy_viscosity(ModelState &s);
 
 } // namespace vq

@@ -35,13 +35,13 @@ namespace {
 constexpr int chunk_rows = 8;
 
 struct BandQueue {
-    MomentumSystem* sys = nullptr;
-    Field* q = nullptr;
-    ModelState* state = nullptr;
+    MomentumSystem *sys = nullptr;
+    Field *q = nullptr;
+    ModelState *state = nullptr;
     RowAssembly assemble = nullptr; // null: the system is assembled and factorised already
     int nx = 0, ny = 0, bands = 0, total = 0, chunks = 0, blocks = 0;
     std::atomic<int> chunk_claimed{0};
-    int* chunk_flags = nullptr; // per chunk, 1 once assembled and factorised (the system's storage)
+    int *chunk_flags = nullptr; // per chunk, 1 once assembled and factorised (the system's storage)
     std::atomic<int> chunks_done{0};
     std::atomic<int> block_claimed{0};
     std::atomic<int> blocks_done{0};
@@ -50,7 +50,7 @@ struct BandQueue {
     std::atomic<int> open_sweeps{0}; // y sweeps whose x sweep is finished
     std::atomic<int> ready[band_slots];
 
-    float* slot(int g) { return sys->band.data() + static_cast<std::size_t>(g % band_slots) * band_size(ny); }
+    float *slot(int g) { return sys->band.data() + static_cast<std::size_t>(g % band_slots) * band_size(ny); }
 
     std::atomic_ref<int> chunk_ready(int c) const { return std::atomic_ref<int>(chunk_flags[c]); }
 
@@ -97,7 +97,7 @@ struct BandQueue {
     }
 };
 
-inline void pause_briefly(int& spins)
+inline void pause_briefly(int &spins)
 {
     if (++spins < 4096) {
 #if defined(__SSE2__)
@@ -110,7 +110,7 @@ inline void pause_briefly(int& spins)
 
 // A helper: does whatever piece of work of either direction is due, until
 // there is none left.
-void help(BandQueue* queues, int nq)
+void help(BandQueue *queues, int nq)
 {
     int spins = 0;
     for (;;) {
@@ -130,15 +130,16 @@ void help(BandQueue* queues, int nq)
 }
 
 // The solving thread of one direction when helpers prepare its bands.
-void sweep_lines_helped(const ModelState& s, BandQueue& bq)
+void sweep_lines_helped(const ModelState &s, BandQueue &bq)
 {
-    MomentumSystem* const sys[] = {bq.sys};
-    Field* const q[] = {bq.q};
+    MomentumSystem *const sys[] = {bq.sys};
+    Field *const q[] = {bq.q};
     for (int pass = 0; pass < s.npass; ++pass) {
         if (pass == 0 && bq.assemble) {
             sweep_x(sys, q, s.nx, s.ny, [&](int j) {
                 int spins = 0;
-                while (!bq.chunk_ready(BandQueue::chunk_of(j)).load(std::memory_order_acquire)) pause_briefly(spins);
+                while (!bq.chunk_ready(BandQueue::chunk_of(j)).load(std::memory_order_acquire))
+                    pause_briefly(spins);
             });
         } else {
             sweep_x(sys, q, s.nx, s.ny);
@@ -146,15 +147,17 @@ void sweep_lines_helped(const ModelState& s, BandQueue& bq)
         bq.open_sweeps.store(pass + 1, std::memory_order_release);
         if (pass == 0) {
             int spins = 0;
-            while (bq.blocks_done.load(std::memory_order_acquire) < bq.blocks) pause_briefly(spins);
+            while (bq.blocks_done.load(std::memory_order_acquire) < bq.blocks)
+                pause_briefly(spins);
         }
         ColumnLines lines[1];
         lines[0].start(*bq.sys, *bq.q, s.ny);
         for (int band = 0; band < bq.bands; ++band) {
             const int g = pass * bq.bands + band;
             int spins = 0;
-            while (bq.ready[g % band_slots].load(std::memory_order_acquire) != g + 1) pause_briefly(spins);
-            const float* const slot[] = {bq.slot(g)};
+            while (bq.ready[g % band_slots].load(std::memory_order_acquire) != g + 1)
+                pause_briefly(spins);
+            const float *const slot[] = {bq.slot(g)};
             const ShadowCopy none[1];
             solve_band(lines, slot, none, band, s.nx, s.ny);
             bq.released.store(g + 1, std::memory_order_release);
@@ -163,17 +166,17 @@ void sweep_lines_helped(const ModelState& s, BandQueue& bq)
 }
 
 // The passes of one system on the calling thread.
-void sweep_one(const ModelState& s, MomentumSystem* sys, Field* q)
+void sweep_one(const ModelState &s, MomentumSystem *sys, Field *q)
 {
-    MomentumSystem* const one[] = {sys};
-    Field* const flux[] = {q};
+    MomentumSystem *const one[] = {sys};
+    Field *const flux[] = {q};
     sweep_lines(s.npass, one, flux, s.nx, s.ny);
 }
 
 // relax_lines of n systems at once (n = 1 or 2), each assembled first by its
 // row assembly when one is given.
-void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* const* fluxes,
-                   const RowAssembly* assemblers)
+void relax_systems(ModelState &s, int n, MomentumSystem *const *systems, Field *const *fluxes,
+                   const RowAssembly *assemblers)
 {
     const int team = team_size(s);
     // One thread for the recurrences of each system; the others help, as
@@ -197,22 +200,24 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
         PhaseScope p(Phase::line_solve);
         if (s.nx < 1 || s.ny < 2) return; // no row of the window to solve
 #pragma omp parallel num_threads(team)
-        for (int k = 0; k < n; ++k) factorize_lines(*systems[k], s.nx, s.ny);
+        for (int k = 0; k < n; ++k)
+            factorize_lines(*systems[k], s.nx, s.ny);
         if (n == 2 && threads < 2) {
             // One thread: the recurrences of the two systems side by side.
-            MomentumSystem* const pair[] = {systems[0], systems[1]};
-            Field* const flux_pair[] = {fluxes[0], fluxes[1]};
+            MomentumSystem *const pair[] = {systems[0], systems[1]};
+            Field *const flux_pair[] = {fluxes[0], fluxes[1]};
             sweep_lines(s.npass, pair, flux_pair, s.nx, s.ny);
             return;
         }
 #pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, n)))
-        for (int k = 0; k < n; ++k) sweep_one(s, systems[k], fluxes[k]);
+        for (int k = 0; k < n; ++k)
+            sweep_one(s, systems[k], fluxes[k]);
         return;
     }
     PhaseScope p(Phase::line_solve);
     BandQueue queues[2];
     for (int k = 0; k < n; ++k) {
-        BandQueue& bq = queues[k];
+        BandQueue &bq = queues[k];
         bq.sys = systems[k];
         bq.q = fluxes[k];
         bq.state = &s;
@@ -223,13 +228,16 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
         bq.total = bq.bands * std::max(s.npass, 0);
         bq.chunks = bq.assemble ? (s.ny + chunk_rows - 1) / chunk_rows : 0;
         bq.blocks = bq.assemble ? factor_blocks(s.nx) : 0;
-        for (auto& r : bq.ready) r.store(0, std::memory_order_relaxed);
+        for (auto &r : bq.ready)
+            r.store(0, std::memory_order_relaxed);
         bq.chunk_flags = systems[k]->chunk_flags.data();
-        for (int c = 0; c < bq.chunks; ++c) bq.chunk_ready(c).store(0, std::memory_order_relaxed);
+        for (int c = 0; c < bq.chunks; ++c)
+            bq.chunk_ready(c).store(0, std::memory_order_relaxed);
     }
     if (!assemblers) {
 #pragma omp parallel num_threads(team)
-        for (int k = 0; k < n; ++k) factorize_lines(*systems[k], s.nx, s.ny);
+        for (int k = 0; k < n; ++k)
+            factorize_lines(*systems[k], s.nx, s.ny);
     }
 #pragma omp parallel num_threads(threads)
     {
@@ -245,7 +253,8 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
                 if (assemblers) {
                     assemblers[k](s, 1, s.ny);
                     factor_x_rows(*systems[k], s.nx, 2, s.ny);
-                    for (int b = 0; b < factor_blocks(s.nx); ++b) factor_y_block(*systems[k], s.nx, s.ny, b);
+                    for (int b = 0; b < factor_blocks(s.nx); ++b)
+                        factor_y_block(*systems[k], s.nx, s.ny, b);
                 }
                 sweep_one(s, systems[k], fluxes[k]);
             }
@@ -259,17 +268,17 @@ void relax_systems(ModelState& s, int n, MomentumSystem* const* systems, Field* 
 
 } // namespace
 
-void relax_lines(ModelState& s, MomentumSystem& sys, Field& q)
+void relax_lines(ModelState &s, MomentumSystem &sys, Field &q)
 {
-    MomentumSystem* systems[] = {&sys};
-    Field* fluxes[] = {&q};
+    MomentumSystem *systems[] = {&sys};
+    Field *fluxes[] = {&q};
     relax_systems(s, 1, systems, fluxes, nullptr);
 }
 
-void assemble_and_relax_both(ModelState& s, RowAssembly assemble_x, RowAssembly assemble_y)
+void assemble_and_relax_both(ModelState &s, RowAssembly assemble_x, RowAssembly assemble_y)
 {
-    MomentumSystem* systems[] = {&s.xsys, &s.ysys};
-    Field* fluxes[] = {&s.qx, &s.qy};
+    MomentumSystem *systems[] = {&s.xsys, &s.ysys};
+    Field *fluxes[] = {&s.qx, &s.qy};
     const RowAssembly assemblers[] = {assemble_x, assemble_y};
     relax_systems(s, 2, systems, fluxes, assemblers);
 }

@@ -8,7 +8,7 @@
 
 namespace vq {
 
-void momentum(ModelState& s)
+void momentum(ModelState &s)
 {
     assemble_and_relax_both(s, assemble_x_momentum_rows, assemble_y_momentum_rows);
 }

@@ -11,6 +11,6 @@ namespace vq {
 // (x reads qx, u, vfx, hx, mx, rqx and the x coefficients and writes xsys
 // and qx; y the same with y), so the result is that of x_momentum followed
 // by y_momentum.
-void momentum(ModelState& s);
+void momentum(ModelState &s);
 
 } // namespace vq

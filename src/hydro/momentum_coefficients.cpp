@@ -20,16 +20,15 @@ namespace {
 // Old-level half of the divergence of the cells along the direction, half
 // of the pressure gradient at the faces, and the viscous coefficients, over
 // the faces of rows j0..j1, i = 2..nx.
-template <class F>
-void face_terms(ModelState& s, const MomentumDirection& m, int j0, int j1)
+template <class F> void face_terms(ModelState &s, const MomentumDirection &m, int j0, int j1)
 {
     const float g4d = 0.5f * m.g2d;
 #pragma omp for schedule(static)
     for (int j = j0; j <= j1; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
-            m.dqo(i, j) = (m.qo(i + F::plus_face_i, j + F::plus_face_j) -
-                           m.qo(i + F::minus_face_i, j + F::minus_face_j)) *
-                          m.dt2d;
+            m.dqo(i, j) =
+                (m.qo(i + F::plus_face_i, j + F::plus_face_j) - m.qo(i + F::minus_face_i, j + F::minus_face_j)) *
+                m.dt2d;
             const CellsOf<F> c(i, j);
             m.pgo(i, j) = clipped_surface_difference(s.etao(c.im, c.jm), s.etao(c.ip, c.jp), m.zbf(i, j)) * g4d *
                           (s.D(c.im, c.jm) + s.D(c.ip, c.jp));
@@ -55,7 +54,7 @@ void face_terms(ModelState& s, const MomentumDirection& m, int j0, int j1)
 
 // The upwind side of each triple is chosen from the old flow (or the cross
 // velocity of the last pass) and then kept for the whole step.
-void advection_coefficients(ModelState& s)
+void advection_coefficients(ModelState &s)
 {
     const float ax = 0.5f * s.wup / s.dx;
     const float ay = 0.5f * s.wup / s.dy;
@@ -81,18 +80,16 @@ void advection_coefficients(ModelState& s)
 // the momentum flux (the west, own and east faces carried by the x-ward
 // velocity, the south, own and north faces by the y-ward one). The threads
 // go on without waiting at the end.
-void old_level_rhs(ModelState& s, const MomentumDirection& m, int i0, int j0, int j1)
+void old_level_rhs(ModelState &s, const MomentumDirection &m, int i0, int j0, int j1)
 {
     const float dt = s.dt;
 #pragma omp for schedule(static) nowait
     for (int j = j0; j <= j1; ++j) {
         for (int i = i0; i <= s.nx; ++i) {
-            const float adv = m.c_w(i, j) * m.u_we(i - 1, j) * m.qo(i - 1, j) +
-                              m.c_we(i, j) * m.u_we(i, j) * m.qo(i, j) +
-                              m.c_e(i, j) * m.u_we(i + 1, j) * m.qo(i + 1, j) +
-                              m.c_s(i, j) * m.v_sn(i, j - 1) * m.qo(i, j - 1) +
-                              m.c_sn(i, j) * m.v_sn(i, j) * m.qo(i, j) +
-                              m.c_n(i, j) * m.v_sn(i, j + 1) * m.qo(i, j + 1);
+            const float adv =
+                m.c_w(i, j) * m.u_we(i - 1, j) * m.qo(i - 1, j) + m.c_we(i, j) * m.u_we(i, j) * m.qo(i, j) +
+                m.c_e(i, j) * m.u_we(i + 1, j) * m.qo(i + 1, j) + m.c_s(i, j) * m.v_sn(i, j - 1) * m.qo(i, j - 1) +
+                m.c_sn(i, j) * m.v_sn(i, j) * m.qo(i, j) + m.c_n(i, j) * m.v_sn(i, j + 1) * m.qo(i, j + 1);
             m.rq(i, j) = m.qo(i, j) / dt - m.pgo(i, j) + m.k_rhs(i, j) - adv;
         }
     }
@@ -100,7 +97,7 @@ void old_level_rhs(ModelState& s, const MomentumDirection& m, int i0, int j0, in
 
 } // namespace
 
-void momentum_coefficients(ModelState& s)
+void momentum_coefficients(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {
@@ -114,7 +111,7 @@ void momentum_coefficients(ModelState& s)
     }
 }
 
-void per_step_terms(ModelState& s)
+void per_step_terms(ModelState &s)
 {
     step_terms(s);
     momentum_coefficients(s);

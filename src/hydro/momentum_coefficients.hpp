@@ -5,8 +5,8 @@
 namespace vq {
 
 // Second half of the once-per-step routine.
-void momentum_coefficients(ModelState& s);
+void momentum_coefficients(ModelState &s);
 // The whole once-per-step routine: step_terms, then momentum_coefficients.
-void per_step_terms(ModelState& s);
+void per_step_terms(ModelState &s);
 
 } // namespace vq

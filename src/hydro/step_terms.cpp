@@ -30,7 +30,7 @@ constexpr float longest_step = 10.0f;
 
 // A cell at or below the depth floor is dry: its old surface is put exactly
 // on its bed so that no spurious film drives a pressure gradient.
-void old_surface(ModelState& s)
+void old_surface(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j) {
@@ -45,7 +45,7 @@ void old_surface(ModelState& s)
 // depth they stand in and with the share of the cell they occupy. On land the
 // factor is g n^2 / D^(1/3), capped; at sea a fixed factor is used, unless the
 // run applies the roughness below still water too.
-void friction(ModelState& s)
+void friction(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j) {
@@ -69,7 +69,7 @@ void friction(ModelState& s)
 // bounds of the run. Each thread takes the minimum over its rows and the
 // smallest of those is the minimum over all cells, in whatever order they
 // come (a candidate that is not a number is passed over, as in a scan).
-void time_step(ModelState& s)
+void time_step(ModelState &s)
 {
     const float dtc0 = s.dtini <= longest_step ? s.dtini : longest_step;
     float local = dtc0;
@@ -96,7 +96,7 @@ void time_step(ModelState& s)
 // A face is shut when one side is dry and the water of the other side does
 // not stand above the face's bed, or while neither front that could reach it
 // has crossed its cell.
-void wet_masks(ModelState& s)
+void wet_masks(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -113,7 +113,7 @@ void wet_masks(ModelState& s)
 
 // Face depths from the old surface: a face whose bed no neighbouring surface
 // overtops carries only the floor depth.
-void face_depths(ModelState& s)
+void face_depths(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -126,7 +126,7 @@ void face_depths(ModelState& s)
 
 } // namespace
 
-void step_terms(ModelState& s)
+void step_terms(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {

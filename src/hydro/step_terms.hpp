@@ -8,7 +8,7 @@
 namespace vq {
 
 // First half of the once-per-step routine.
-void step_terms(ModelState& s);
+void step_terms(ModelState &s);
 
 // The time step: the long wave and the flow cross at most courant_number of
 // a cell per step.
@@ -16,7 +16,7 @@ inline constexpr float courant_number = 0.45f;
 
 // The time step the Courant limit of the long wave plus the old flow speed
 // allows in cell (i, j).
-inline float courant_time_step(const ModelState& s, int i, int j)
+inline float courant_time_step(const ModelState &s, int i, int j)
 {
     const float h = std::max(s.D(i, j), s.hmin);
     const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);

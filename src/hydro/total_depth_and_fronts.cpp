@@ -39,18 +39,19 @@ inline float limited(float fr, float z, float bnear, float bfar)
 }
 
 // Depth from the current surface; dry cells get exactly 0.
-void total_depth(ModelState& s)
+void total_depth(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
+        for (int i = 1; i <= s.nx; ++i)
+            s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
 }
 
 // Flooding fronts of the interior cells. A front may enter across a face only
 // while the old surface stands above an end of that face; the north face asks
 // for both of its ends. Each cell reads its neighbours' depths (all final
 // after total_depth) and writes only its own fractions.
-void advance_fronts(ModelState& s)
+void advance_fronts(ModelState &s)
 {
     const float g = s.g;
 #pragma omp for schedule(static)
@@ -99,7 +100,7 @@ void advance_fronts(ModelState& s)
 
 } // namespace
 
-void total_depth_and_fronts(ModelState& s)
+void total_depth_and_fronts(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {

@@ -4,6 +4,6 @@
 
 namespace vq {
 
-void total_depth_and_fronts(ModelState& s);
+void total_depth_and_fronts(ModelState &s);
 
 } // namespace vq

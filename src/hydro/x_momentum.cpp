@@ -28,40 +28,40 @@ namespace {
 // the pressure gradient, viscous exchange with the four neighbouring faces and
 // quadratic bed friction, all on the new flux. A closed face keeps only its
 // diagonal and a zero right-hand side, so it solves to no flux.
-void interior_row(ModelState& s, int j)
+void interior_row(ModelState &s, int j)
 {
-    MomentumSystem& sys = s.xsys;
+    MomentumSystem &sys = s.xsys;
     const float rdt = 1.0f / s.dt;
     const float g4dx = 0.5f * s.g2dx;
-    const float* __restrict mx = s.mx.row(j);
-    const float* __restrict u = s.u.row(j);
-    const float* __restrict vfx = s.vfx.row(j);
-    const float* __restrict vfxs = s.vfx.row(j - 1);
-    const float* __restrict vfxn = s.vfx.row(j + 1);
-    const float* __restrict cxw = s.cxw.row(j);
-    const float* __restrict cxe = s.cxe.row(j);
-    const float* __restrict cxs = s.cxs.row(j);
-    const float* __restrict cxn = s.cxn.row(j);
-    const float* __restrict cxp = s.cxp.row(j);
-    const float* __restrict cxq = s.cxq.row(j);
-    const float* __restrict kxw = s.kxw.row(j);
-    const float* __restrict kxe = s.kxe.row(j);
-    const float* __restrict kxs = s.kxs.row(j);
-    const float* __restrict kxn = s.kxn.row(j);
-    const float* __restrict kxp = s.kxp.row(j);
-    const float* __restrict kxq = s.kxq.row(j);
-    const float* __restrict fric = s.fric.row(j);
-    const float* __restrict hx = s.hx.row(j);
-    const float* __restrict rqx = s.rqx.row(j);
-    const float* __restrict D = s.D.row(j);
-    const float* __restrict eta = s.eta.row(j);
-    const float* __restrict zbx = s.zbx.row(j);
-    float* __restrict apw = sys.apw.row(j);
-    float* __restrict ape = sys.ape.row(j);
-    float* __restrict aps = sys.aps.row(j);
-    float* __restrict apn = sys.apn.row(j);
-    float* __restrict apc = sys.apc.row(j);
-    float* __restrict rhs = sys.rhs.row(j);
+    const float *__restrict mx = s.mx.row(j);
+    const float *__restrict u = s.u.row(j);
+    const float *__restrict vfx = s.vfx.row(j);
+    const float *__restrict vfxs = s.vfx.row(j - 1);
+    const float *__restrict vfxn = s.vfx.row(j + 1);
+    const float *__restrict cxw = s.cxw.row(j);
+    const float *__restrict cxe = s.cxe.row(j);
+    const float *__restrict cxs = s.cxs.row(j);
+    const float *__restrict cxn = s.cxn.row(j);
+    const float *__restrict cxp = s.cxp.row(j);
+    const float *__restrict cxq = s.cxq.row(j);
+    const float *__restrict kxw = s.kxw.row(j);
+    const float *__restrict kxe = s.kxe.row(j);
+    const float *__restrict kxs = s.kxs.row(j);
+    const float *__restrict kxn = s.kxn.row(j);
+    const float *__restrict kxp = s.kxp.row(j);
+    const float *__restrict kxq = s.kxq.row(j);
+    const float *__restrict fric = s.fric.row(j);
+    const float *__restrict hx = s.hx.row(j);
+    const float *__restrict rqx = s.rqx.row(j);
+    const float *__restrict D = s.D.row(j);
+    const float *__restrict eta = s.eta.row(j);
+    const float *__restrict zbx = s.zbx.row(j);
+    float *__restrict apw = sys.apw.row(j);
+    float *__restrict ape = sys.ape.row(j);
+    float *__restrict aps = sys.aps.row(j);
+    float *__restrict apn = sys.apn.row(j);
+    float *__restrict apc = sys.apc.row(j);
+    float *__restrict rhs = sys.rhs.row(j);
 #pragma omp simd
     for (int i = 2; i <= s.nx - 2; ++i) {
         const float m = mx[i];
@@ -81,7 +81,7 @@ void interior_row(ModelState& s, int j)
 // Rows j0..j1 (within 2..ny), each row's rules in their order, so that a
 // later rule overwrites an earlier one exactly as if every rule swept the
 // whole grid; the rows do not depend on one another.
-void assemble_x_momentum_rows(ModelState& s, int j0, int j1)
+void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
 {
     for (int j = std::max(j0, 2); j <= std::min(j1, s.ny); ++j) {
         x_momentum_boundary_rows(s, j);
@@ -90,13 +90,14 @@ void assemble_x_momentum_rows(ModelState& s, int j0, int j1)
     }
 }
 
-void assemble_x_momentum(ModelState& s)
+void assemble_x_momentum(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) assemble_x_momentum_rows(s, j, j);
+    for (int j = 2; j <= s.ny; ++j)
+        assemble_x_momentum_rows(s, j, j);
 }
 
-void x_momentum(ModelState& s)
+void x_momentum(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     assemble_x_momentum(s);

@@ -23,42 +23,42 @@ namespace {
 
 // Semi-implicit interior, the counterpart of the x-momentum interior; the
 // friction factor is that of the cell south of the face.
-void interior_row(ModelState& s, int j)
+void interior_row(ModelState &s, int j)
 {
-    MomentumSystem& sys = s.ysys;
+    MomentumSystem &sys = s.ysys;
     const float rdt = 1.0f / s.dt;
     const float g4dy = 0.5f * s.g2dy;
-    const float* __restrict my = s.my.row(j);
-    const float* __restrict ufy = s.ufy.row(j);
-    const float* __restrict v = s.v.row(j);
-    const float* __restrict vs = s.v.row(j - 1);
-    const float* __restrict vn = s.v.row(j + 1);
-    const float* __restrict cyw = s.cyw.row(j);
-    const float* __restrict cye = s.cye.row(j);
-    const float* __restrict cys = s.cys.row(j);
-    const float* __restrict cyn = s.cyn.row(j);
-    const float* __restrict cyq = s.cyq.row(j);
-    const float* __restrict cyp = s.cyp.row(j);
-    const float* __restrict kyw = s.kyw.row(j);
-    const float* __restrict kye = s.kye.row(j);
-    const float* __restrict kys = s.kys.row(j);
-    const float* __restrict kyn = s.kyn.row(j);
-    const float* __restrict kyq = s.kyq.row(j);
-    const float* __restrict kyp = s.kyp.row(j);
-    const float* __restrict fric = s.fric.row(j);
-    const float* __restrict hy = s.hy.row(j);
-    const float* __restrict rqy = s.rqy.row(j);
-    const float* __restrict D = s.D.row(j);
-    const float* __restrict Dn = s.D.row(j + 1);
-    const float* __restrict eta = s.eta.row(j);
-    const float* __restrict etan = s.eta.row(j + 1);
-    const float* __restrict zby = s.zby.row(j);
-    float* __restrict apw = sys.apw.row(j);
-    float* __restrict ape = sys.ape.row(j);
-    float* __restrict aps = sys.aps.row(j);
-    float* __restrict apn = sys.apn.row(j);
-    float* __restrict apc = sys.apc.row(j);
-    float* __restrict rhs = sys.rhs.row(j);
+    const float *__restrict my = s.my.row(j);
+    const float *__restrict ufy = s.ufy.row(j);
+    const float *__restrict v = s.v.row(j);
+    const float *__restrict vs = s.v.row(j - 1);
+    const float *__restrict vn = s.v.row(j + 1);
+    const float *__restrict cyw = s.cyw.row(j);
+    const float *__restrict cye = s.cye.row(j);
+    const float *__restrict cys = s.cys.row(j);
+    const float *__restrict cyn = s.cyn.row(j);
+    const float *__restrict cyq = s.cyq.row(j);
+    const float *__restrict cyp = s.cyp.row(j);
+    const float *__restrict kyw = s.kyw.row(j);
+    const float *__restrict kye = s.kye.row(j);
+    const float *__restrict kys = s.kys.row(j);
+    const float *__restrict kyn = s.kyn.row(j);
+    const float *__restrict kyq = s.kyq.row(j);
+    const float *__restrict kyp = s.kyp.row(j);
+    const float *__restrict fric = s.fric.row(j);
+    const float *__restrict hy = s.hy.row(j);
+    const float *__restrict rqy = s.rqy.row(j);
+    const float *__restrict D = s.D.row(j);
+    const float *__restrict Dn = s.D.row(j + 1);
+    const float *__restrict eta = s.eta.row(j);
+    const float *__restrict etan = s.eta.row(j + 1);
+    const float *__restrict zby = s.zby.row(j);
+    float *__restrict apw = sys.apw.row(j);
+    float *__restrict ape = sys.ape.row(j);
+    float *__restrict aps = sys.aps.row(j);
+    float *__restrict apn = sys.apn.row(j);
+    float *__restrict apc = sys.apc.row(j);
+    float *__restrict rhs = sys.rhs.row(j);
 #pragma omp simd
     for (int i = 2; i <= s.nx - 2; ++i) {
         const float m = my[i];
@@ -78,7 +78,7 @@ void interior_row(ModelState& s, int j)
 // Rows j0..j1 (within 1..ny), each row's rules in their order, so that a
 // later rule overwrites an earlier one exactly as if every rule swept the
 // whole grid; the rows do not depend on one another.
-void assemble_y_momentum_rows(ModelState& s, int j0, int j1)
+void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
 {
     for (int j = std::max(j0, 1); j <= std::min(j1, s.ny); ++j) {
         y_momentum_boundary_rows(s, j);
@@ -86,13 +86,14 @@ void assemble_y_momentum_rows(ModelState& s, int j0, int j1)
     }
 }
 
-void assemble_y_momentum(ModelState& s)
+void assemble_y_momentum(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny; ++j) assemble_y_momentum_rows(s, j, j);
+    for (int j = 1; j <= s.ny; ++j)
+        assemble_y_momentum_rows(s, j, j);
 }
 
-void y_momentum(ModelState& s)
+void y_momentum(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     assemble_y_momentum(s);

@@ -8,13 +8,13 @@
 
 namespace vq {
 
-std::string trimmed(const std::string& name)
+std::string trimmed(const std::string &name)
 {
     const std::size_t end = name.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : name.substr(0, end + 1);
 }
 
-void read_control_records(ModelState& s, const std::string& file, std::string_view text)
+void read_control_records(ModelState &s, const std::string &file, std::string_view text)
 {
     ListReader r(file, text);
     const std::string blank_name(file_name_length, ' ');
@@ -38,15 +38,16 @@ void read_control_records(ModelState& s, const std::string& file, std::string_vi
                          " is outside the accepted range 2.." + std::to_string(max_nts));
 
     r.begin_record(3, "inflow series");
-    for (int k = 1; k <= s.nts; ++k) r.real(s.ts[static_cast<std::size_t>(k)], "ts");
+    for (int k = 1; k <= s.nts; ++k)
+        r.real(s.ts[static_cast<std::size_t>(k)], "ts");
     r.end_record();
 
-    auto text_record = [&](int n, const char* what, std::string& v, std::size_t len, const char* name) {
+    auto text_record = [&](int n, const char *what, std::string &v, std::size_t len, const char *name) {
         r.begin_record(n, what);
         r.text(v, len, name);
         r.end_record();
     };
-    auto flag_record = [&](int n, const char* what, int& flag, const char* fname, float& x, const char* xname) {
+    auto flag_record = [&](int n, const char *what, int &flag, const char *fname, float &x, const char *xname) {
         r.begin_record(n, what);
         r.integer(flag, fname);
         r.real(x, xname);
@@ -79,18 +80,19 @@ void read_control_records(ModelState& s, const std::string& file, std::string_vi
     r.end_record();
 }
 
-void read_control_file(ModelState& s)
+void read_control_file(ModelState &s)
 {
     const std::string text = read_input_file(control_file_name, control_file_limit, "a control file");
     read_control_records(s, control_file_name, text);
 }
 
-std::string echo_text(const ModelState& s)
+std::string echo_text(const ModelState &s)
 {
     char buf[160];
-    char* p = buf;
-    auto put = [&](const char* t) {
-        while (*t) *p++ = *t++;
+    char *p = buf;
+    auto put = [&](const char *t) {
+        while (*t)
+            *p++ = *t++;
     };
     put(" Ksedc and m_s =");
     p = format_int(p, s.Ksedc, 3);
@@ -106,6 +108,9 @@ std::string echo_text(const ModelState& s)
     return std::string(buf, static_cast<std::size_t>(p - buf));
 }
 
-void write_echo_file(const ModelState& s) { write_text_file(echo_file_name, echo_text(s)); }
+void write_echo_file(const ModelState &s)
+{
+    write_text_file(echo_file_name, echo_text(s));
+}
 
 } // namespace vq

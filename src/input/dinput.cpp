@@ -24,26 +24,26 @@ std::string value_text(float x)
     return buf;
 }
 
-void check_range(const std::string& file, const char* what, const char* name, int v, int lo, int hi)
+void check_range(const std::string &file, const char *what, const char *name, int v, int lo, int hi)
 {
     if (v < lo || v > hi)
-        throw InputError(file + ": " + what + " " + name + " = " + std::to_string(v) + " is outside the accepted range " +
-                         std::to_string(lo) + ".." + std::to_string(hi));
+        throw InputError(file + ": " + what + " " + name + " = " + std::to_string(v) +
+                         " is outside the accepted range " + std::to_string(lo) + ".." + std::to_string(hi));
 }
 
 // A negative roughness or occupancy would put a negative number under the
 // square root of the composite Manning coefficient.
-void check_not_negative(const Field& f, int nx, int ny, const std::string& file, const char* what)
+void check_not_negative(const Field &f, int nx, int ny, const std::string &file, const char *what)
 {
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j)
             if (f(i, j) < 0.0f)
-                throw InputError(file + ": " + what + " at cell (i = " + std::to_string(i) + ", j = " + std::to_string(j) +
-                                 ") is " + value_text(f(i, j)) + "; it must not be negative");
+                throw InputError(file + ": " + what + " at cell (i = " + std::to_string(i) + ", j = " +
+                                 std::to_string(j) + ") is " + value_text(f(i, j)) + "; it must not be negative");
 }
 
 // The header reals are written again in 10 columns with 2 decimals.
-void warn_if_header_real_too_wide(const std::string& file, const char* name, float x, const char* where)
+void warn_if_header_real_too_wide(const std::string &file, const char *name, float x, const char *where)
 {
     char field[10];
     format_fixed(field, x, 10, 2);
@@ -57,7 +57,7 @@ void warn_if_header_real_too_wide(const std::string& file, const char* name, flo
 // would shrink the time step until the run never ends.
 constexpr float max_bed_elevation = 12000.0f; // m
 
-void check_bed_range(const ModelState& s, const std::string& file)
+void check_bed_range(const ModelState &s, const std::string &file)
 {
     for (int i = 1; i <= s.nx; ++i)
         for (int j = 1; j <= s.ny; ++j)
@@ -70,7 +70,7 @@ void check_bed_range(const ModelState& s, const std::string& file)
 
 // A large grid is refused before its fields are allocated when they would
 // not fit the memory the process may still take.
-void check_grid_memory(const std::string& file, int nx, int ny, bool sediment)
+void check_grid_memory(const std::string &file, int nx, int ny, bool sediment)
 {
     const std::size_t need = ModelState::grid_bytes(nx, ny, sediment);
     const AvailableMemory have = available_memory();
@@ -82,7 +82,7 @@ void check_grid_memory(const std::string& file, int nx, int ny, bool sediment)
 
 } // namespace
 
-void read_bathymetry(ModelState& s)
+void read_bathymetry(ModelState &s)
 {
     const std::string file = trimmed(s.depfile);
     // The header, which says how large the file may be, is in the file: it is
@@ -92,7 +92,7 @@ void read_bathymetry(ModelState& s)
     parse_bathymetry(s, file, read_input_file(file, grid_file_limit(most_x, most_y), "a grid of the largest size"));
 }
 
-void parse_bathymetry(ModelState& s, const std::string& file, std::string_view text)
+void parse_bathymetry(ModelState &s, const std::string &file, std::string_view text)
 {
     ListReader r(file, text);
     int nx = 0, ny = 0;
@@ -126,7 +126,8 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
     s.dy = s.dx;
     if (s.isign != 0)
         for (int j = 1; j <= ny; ++j)
-            for (int i = 1; i <= nx; ++i) s.dep(i, j) = -s.dep(i, j);
+            for (int i = 1; i <= nx; ++i)
+                s.dep(i, j) = -s.dep(i, j);
     check_bed_range(s, file);
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j) {
@@ -136,17 +137,18 @@ void parse_bathymetry(ModelState& s, const std::string& file, std::string_view t
         }
 }
 
-void write_processed_bathymetry(const ModelState& s)
+void write_processed_bathymetry(const ModelState &s)
 {
     const GridHeader h{s.nx, s.ny, s.bathy_header_r1, s.bathy_header_r2, s.dx};
     write_grid_file(processed_bathymetry_name, h, 2, [&](int i, int j) { return s.dep(i, j); });
 }
 
-void set_roughness_and_occupancy(ModelState& s)
+void set_roughness_and_occupancy(ModelState &s)
 {
     s.rgh.fill(0.0f);
     for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) s.rgh(i, j) = s.rgh0;
+        for (int i = 1; i <= s.nx; ++i)
+            s.rgh(i, j) = s.rgh0;
     if (s.irgh != 0) {
         read_grid_file(trimmed(s.rghfile), s.rgh, s.nx, s.ny, 5);
         check_not_negative(s.rgh, s.nx, s.ny, trimmed(s.rghfile), "roughness");
@@ -156,7 +158,8 @@ void set_roughness_and_occupancy(ModelState& s)
     }
 
     for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) s.occ(i, j) = s.occ0;
+        for (int i = 1; i <= s.nx; ++i)
+            s.occ(i, j) = s.occ0;
     if (s.iocc != 0) {
         read_grid_file(trimmed(s.occfile), s.occ, s.nx, s.ny, 2);
         check_not_negative(s.occ, s.nx, s.ny, trimmed(s.occfile), "occupancy");
@@ -166,7 +169,8 @@ void set_roughness_and_occupancy(ModelState& s)
     }
     // The building term divides by 100 - occ.
     for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) s.occ(i, j) = std::min(s.occ(i, j), 99.0f);
+        for (int i = 1; i <= s.nx; ++i)
+            s.occ(i, j) = std::min(s.occ(i, j), 99.0f);
 }
 
 namespace {
@@ -184,7 +188,7 @@ bool plausible_grain(float d)
     return d >= min_grain_diameter && d <= max_grain_diameter;
 }
 
-const char* const grain_bounds = "a grain diameter must lie between 1e-06 m (finer particles are colloids, which "
+const char *const grain_bounds = "a grain diameter must lie between 1e-06 m (finer particles are colloids, which "
                                  "do not settle) and 0.256 m (coarser stones are boulders, which the flow does not "
                                  "move as sediment)";
 
@@ -194,11 +198,12 @@ const char* const grain_bounds = "a grain diameter must lie between 1e-06 m (fin
 // a porosity below 1 (the bulk factor is 1/(1 - porosity)); otherwise every
 // derived value is infinite or not a number. The grain size must moreover be
 // that of a plausible grain.
-void check_sediment_values(const ModelState& s)
+void check_sediment_values(const ModelState &s)
 {
     const std::string ctl = control_file_name;
     if (!(s.porosity >= 0.0f && s.porosity < 1.0f))
-        throw InputError(ctl + ", record 16: porosity = " + value_text(s.porosity) + " is outside the accepted range 0 <= porosity < 1");
+        throw InputError(ctl + ", record 16: porosity = " + value_text(s.porosity) +
+                         " is outside the accepted range 0 <= porosity < 1");
     if (!(s.density > 1.0f))
         throw InputError(ctl + ", record 17: relative density = " + value_text(s.density) +
                          " must be greater than 1 (grains heavier than water)");
@@ -222,7 +227,7 @@ void check_sediment_values(const ModelState& s)
         }
 }
 
-void set_sediment_grids(ModelState& s)
+void set_sediment_grids(ModelState &s)
 {
     s.allocate_sediment();
     read_grid_file(trimmed(s.maskfile), s.mask, s.nx, s.ny, 2);
@@ -236,11 +241,12 @@ void set_sediment_grids(ModelState& s)
         read_grid_file(trimmed(s.d50file), s.d50, s.nx, s.ny, 5);
         // the grain-size file is in units of 0.1 mm
         for (int j = 1; j <= s.ny; ++j)
-            for (int i = 1; i <= s.nx; ++i) s.d50(i, j) = s.d50(i, j) / 10000.0f;
+            for (int i = 1; i <= s.nx; ++i)
+                s.d50(i, j) = s.d50(i, j) / 10000.0f;
     }
 }
 
-void dinput(ModelState& s, const std::function<void(const ModelState&)>& before_writing)
+void dinput(ModelState &s, const std::function<void(const ModelState &)> &before_writing)
 {
     read_control_file(s);
     if (before_writing) before_writing(s);

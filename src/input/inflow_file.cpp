@@ -171,8 +171,8 @@ InflowRecord read_inflow_file(const std::string &file)
     if (!std::filesystem::is_regular_file(status)) throw InputError(file + ": not a regular file");
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (!ec && size > max_record_bytes)
-        throw InputError(file + ": the file holds " + std::to_string(size) + " bytes, more than a boundary record may (" +
-                         std::to_string(max_record_bytes) + ")");
+        throw InputError(file + ": the file holds " + std::to_string(size) +
+                         " bytes, more than a boundary record may (" + std::to_string(max_record_bytes) + ")");
     if (is_netcdf(file)) {
         InflowRecord r = read_inflow_netcdf(file);
         check_samples(r);

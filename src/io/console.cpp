@@ -9,10 +9,13 @@
 namespace vq {
 
 namespace {
-StatusLine* status_line = nullptr;
+StatusLine *status_line = nullptr;
 }
 
-void set_status_line(StatusLine* line) { status_line = line; }
+void set_status_line(StatusLine *line)
+{
+    status_line = line;
+}
 
 std::string list_real(float x)
 {
@@ -34,7 +37,7 @@ std::string list_real(float x)
     // notation, so 0.0999999999 and 999999999.5 fall on the right side.
     char e[32];
     std::snprintf(e, sizeof e, "%.8E", xd);
-    const char* ep = std::strchr(e, 'E');
+    const char *ep = std::strchr(e, 'E');
     const int e10 = ep ? std::atoi(ep + 1) : 0;
     if (e10 >= -1 && e10 <= 8) {
         char f[40];
@@ -52,14 +55,14 @@ void ConsoleLine::separate()
     first_ = false;
 }
 
-ConsoleLine& ConsoleLine::text(std::string_view t)
+ConsoleLine &ConsoleLine::text(std::string_view t)
 {
     separate();
     line_ += t;
     return *this;
 }
 
-ConsoleLine& ConsoleLine::real(float x)
+ConsoleLine &ConsoleLine::real(float x)
 {
     separate();
     line_ += list_real(x);
@@ -77,7 +80,7 @@ int console_write_error()
     return first_write_error;
 }
 
-void ConsoleLine::print(std::FILE* f, bool flush) const
+void ConsoleLine::print(std::FILE *f, bool flush) const
 {
     // Only a line bound for a terminal can share the bar's line.
     if (status_line && isatty(fileno(f))) status_line->hide();

@@ -13,12 +13,12 @@ namespace vq {
 // before every console line, so that the two never share a line, and drawn
 // again by its owner.
 class StatusLine {
-public:
+  public:
     virtual ~StatusLine() = default;
     virtual void hide() = 0;
 };
 // The status line now shown; null for none.
-void set_status_line(StatusLine* line);
+void set_status_line(StatusLine *line);
 
 // The 16-column field of one real.
 std::string list_real(float x);
@@ -28,15 +28,15 @@ std::string list_real(float x);
 int console_write_error();
 
 class ConsoleLine {
-public:
-    ConsoleLine& text(std::string_view t);
-    ConsoleLine& real(float x);
+  public:
+    ConsoleLine &text(std::string_view t);
+    ConsoleLine &real(float x);
     // Writes the line to f; flushes when asked (progress lines are flushed so
     // that a log or a pipe shows them as they come).
-    void print(std::FILE* f = stdout, bool flush = true) const;
-    const std::string& str() const { return line_; }
+    void print(std::FILE *f = stdout, bool flush = true) const;
+    const std::string &str() const { return line_; }
 
-private:
+  private:
     void separate();
     std::string line_ = " ";
     bool first_ = true;

@@ -10,13 +10,13 @@
 
 namespace vq {
 
-bool parse_decimal(std::string_view tok, int implied, float& x); // list_reader.cpp
+bool parse_decimal(std::string_view tok, int implied, float &x); // list_reader.cpp
 
 namespace {
 
 constexpr std::uint64_t pow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull};
 
-char* stars(char* out, int width)
+char *stars(char *out, int width)
 {
     std::memset(out, '*', static_cast<std::size_t>(width));
     return out + width;
@@ -28,29 +28,43 @@ namespace {
 
 // scaled / 10^d and scaled % 10^d, with the divisor a constant in each case
 // so that the division becomes a multiplication.
-inline void split_decimals(std::uint64_t scaled, int decimals, std::uint64_t& ip, std::uint64_t& fp)
+inline void split_decimals(std::uint64_t scaled, int decimals, std::uint64_t &ip, std::uint64_t &fp)
 {
     switch (decimals) {
-    case 0: ip = scaled, fp = 0; return;
-    case 1: ip = scaled / 10u, fp = scaled % 10u; return;
-    case 2: ip = scaled / 100u, fp = scaled % 100u; return;
-    case 3: ip = scaled / 1000u, fp = scaled % 1000u; return;
-    case 4: ip = scaled / 10000u, fp = scaled % 10000u; return;
-    case 5: ip = scaled / 100000u, fp = scaled % 100000u; return;
-    default: ip = scaled / 1000000u, fp = scaled % 1000000u; return;
+    case 0:
+        ip = scaled, fp = 0;
+        return;
+    case 1:
+        ip = scaled / 10u, fp = scaled % 10u;
+        return;
+    case 2:
+        ip = scaled / 100u, fp = scaled % 100u;
+        return;
+    case 3:
+        ip = scaled / 1000u, fp = scaled % 1000u;
+        return;
+    case 4:
+        ip = scaled / 10000u, fp = scaled % 10000u;
+        return;
+    case 5:
+        ip = scaled / 100000u, fp = scaled % 100000u;
+        return;
+    default:
+        ip = scaled / 1000000u, fp = scaled % 1000000u;
+        return;
     }
 }
 
 } // namespace
 
-char* format_fixed(char* out, float x, int width, int decimals)
+char *format_fixed(char *out, float x, int width, int decimals)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const bool negative = (bits >> 31) != 0;
     const int biased = static_cast<int>((bits >> 23) & 0xffu);
     if (biased == 255) {
-        const char* t = (bits & 0x7fffffu) ? "NaN" : (negative ? "-Inf" : "Inf");
+        const char *t = (bits & 0x7fffffu) ? "NaN" : (negative ? "-Inf" : "Inf");
         const int n = static_cast<int>(std::strlen(t));
         if (n > width) return stars(out, width);
         std::memset(out, ' ', static_cast<std::size_t>(width - n));
@@ -84,11 +98,12 @@ char* format_fixed(char* out, float x, int width, int decimals)
     if (ip >= 1000000000u) return stars(out, width);
     std::uint32_t ip32 = static_cast<std::uint32_t>(ip), fp32 = static_cast<std::uint32_t>(fp);
     int digits = 1;
-    for (std::uint32_t v = ip32; v >= 10u; v /= 10u) ++digits;
+    for (std::uint32_t v = ip32; v >= 10u; v /= 10u)
+        ++digits;
     const int n = (negative ? 1 : 0) + digits + (decimals > 0 ? decimals + 1 : 0);
     if (n > width) return stars(out, width);
     // Right to left: decimals, point, integer digits, sign, then blanks.
-    char* p = out + width;
+    char *p = out + width;
     for (int k = 0; k < decimals; ++k) {
         *--p = static_cast<char>('0' + fp32 % 10u);
         fp32 /= 10u;
@@ -99,11 +114,12 @@ char* format_fixed(char* out, float x, int width, int decimals)
         ip32 /= 10u;
     } while (ip32);
     if (negative) *--p = '-';
-    while (p > out) *--p = ' ';
+    while (p > out)
+        *--p = ' ';
     return out + width;
 }
 
-char* format_int(char* out, int v, int width)
+char *format_int(char *out, int v, int width)
 {
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, "%d", v);
@@ -113,7 +129,7 @@ char* format_int(char* out, int v, int width)
     return out + width;
 }
 
-bool read_field(std::string_view field, int decimals, float& x, bool& blank_inside)
+bool read_field(std::string_view field, int decimals, float &x, bool &blank_inside)
 {
     char buf[16];
     std::size_t n = 0;
@@ -134,7 +150,7 @@ bool read_field(std::string_view field, int decimals, float& x, bool& blank_insi
     return parse_decimal(std::string_view(buf, n), decimals, x);
 }
 
-bool read_field(std::string_view field, int decimals, float& x)
+bool read_field(std::string_view field, int decimals, float &x)
 {
     bool blank_inside;
     return read_field(field, decimals, x, blank_inside);
@@ -156,7 +172,7 @@ std::string number_text(float x)
 
 } // namespace
 
-void read_blocks(const std::string& file, LineCursor lines, std::size_t first, Field& f, int nx, int ny, int decimals)
+void read_blocks(const std::string &file, LineCursor lines, std::size_t first, Field &f, int nx, int ny, int decimals)
 {
     const std::size_t per_block = (static_cast<std::size_t>(ny) + 9) / 10;
     std::size_t line = first;
@@ -207,7 +223,7 @@ LineCursor block_lines(std::string_view text)
     return lines;
 }
 
-void read_grid_file(const std::string& file, Field& f, int nx, int ny, int decimals)
+void read_grid_file(const std::string &file, Field &f, int nx, int ny, int decimals)
 {
     const std::string text = read_input_file(file, grid_file_limit(nx, ny),
                                              "a grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells");
@@ -216,10 +232,10 @@ void read_grid_file(const std::string& file, Field& f, int nx, int ny, int decim
     read_blocks(file, block_lines(text), 1, f, nx, ny, decimals);
 }
 
-void append_header(std::string& out, const GridHeader& h)
+void append_header(std::string &out, const GridHeader &h)
 {
     char buf[64];
-    char* p = buf;
+    char *p = buf;
     p = format_int(p, h.nx, 5);
     p = format_int(p, h.ny, 5);
     p = format_fixed(p, h.r1, 10, 2);

@@ -32,7 +32,7 @@ std::string read_input_file(const std::string &name, std::uint64_t max_bytes, co
 // Throws InputError naming the file unless it can be opened for reading and
 // is a regular file (before a reader opens it in a way that would block on a
 // named pipe).
-void require_regular_file(const std::string& name);
+void require_regular_file(const std::string &name);
 
 // Throws the message of a file too large for its layout.
 [[noreturn]] void refuse_size(const std::string &name, std::uint64_t size, std::uint64_t max_bytes,

@@ -17,7 +17,7 @@ struct JsonValue {
     bool boolean = false;
     double number = 0.0;
     std::string text;
-    std::vector<JsonValue> items;                           // array
+    std::vector<JsonValue> items;    // array
     std::vector<JsonMember> members; // object, in file order
 
     // The member `key` of an object, or null when absent (or not an object).

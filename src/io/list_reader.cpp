@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,13 +25,22 @@ std::vector<std::string_view> split_lines(std::string_view text)
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool ends_plain_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool ends_plain_value(char c)
+{
+    return is_blank(c) || c == ',' || c == '/';
+}
 
 } // namespace
 
-bool parse_integer(std::string_view tok, int& n)
+bool parse_integer(std::string_view tok, int &n)
 {
     if (tok.empty()) return false;
     std::size_t k = 0;
@@ -56,7 +65,7 @@ bool parse_integer(std::string_view tok, int& n)
 // Decimal text to the nearest float. Accepts an optional sign, digits with an
 // optional decimal point, and an optional exponent introduced by E or D (either
 // case) or by its sign alone. `implied` decimals apply when there is no point.
-bool parse_decimal(std::string_view tok, int implied, float& x)
+bool parse_decimal(std::string_view tok, int implied, float &x)
 {
     if (tok.size() > 80) return false;
     std::size_t k = 0;
@@ -141,7 +150,10 @@ bool parse_decimal(std::string_view tok, int implied, float& x)
     return true;
 }
 
-bool parse_real(std::string_view tok, float& x) { return parse_decimal(tok, 0, x); }
+bool parse_real(std::string_view tok, float &x)
+{
+    return parse_decimal(tok, 0, x);
+}
 
 ListReader::ListReader(std::string file, std::string_view text) : file_(std::move(file)), lines_(text)
 {
@@ -174,26 +186,27 @@ void ListReader::end_record()
     repeat_left_ = 0;
 }
 
-void ListReader::fail(const std::string& why, const char* name) const
+void ListReader::fail(const std::string &why, const char *name) const
 {
     std::string where = file_;
     if (has_line()) where += ", line " + std::to_string(line_ + 1);
-    throw InputError(where + ", record " + std::to_string(record_) + " (" + what_ + "), item " +
-                     std::to_string(item_) + " (" + name + "): " + why);
+    throw InputError(where + ", record " + std::to_string(record_) + " (" + what_ + "), item " + std::to_string(item_) +
+                     " (" + name + "): " + why);
 }
 
 bool ListReader::skip_blanks()
 {
     while (has_line()) {
         const std::string_view l = cur_;
-        while (col_ < l.size() && is_blank(l[col_])) ++col_;
+        while (col_ < l.size() && is_blank(l[col_]))
+            ++col_;
         if (col_ < l.size()) return true;
         next_line_of_text();
     }
     return false;
 }
 
-bool ListReader::value_token(Token& t, const char* name)
+bool ListReader::value_token(Token &t, const char *name)
 {
     const std::string_view l = cur_;
     t.kind = Token::value;
@@ -220,14 +233,15 @@ bool ListReader::value_token(Token& t, const char* name)
     } else {
         t.quoted = false;
         std::size_t k = col_;
-        while (k < l.size() && !ends_plain_value(l[k])) ++k;
+        while (k < l.size() && !ends_plain_value(l[k]))
+            ++k;
         t.text = l.substr(col_, k - col_);
         col_ = k;
     }
     return true;
 }
 
-bool ListReader::next_token(Token& t, const char* name)
+bool ListReader::next_token(Token &t, const char *name)
 {
     if (repeat_left_ > 0) {
         --repeat_left_;
@@ -254,7 +268,8 @@ bool ListReader::next_token(Token& t, const char* name)
         }
         // r*c or r*: a repeat count in front of a value
         std::size_t k = col_;
-        while (k < l.size() && is_digit(l[k])) ++k;
+        while (k < l.size() && is_digit(l[k]))
+            ++k;
         if (k > col_ && k < l.size() && l[k] == '*') {
             int r = 0;
             if (!parse_integer(l.substr(col_, k - col_), r) || r <= 0)
@@ -276,7 +291,7 @@ bool ListReader::next_token(Token& t, const char* name)
     }
 }
 
-bool ListReader::next_value(Token& t, const char* name)
+bool ListReader::next_value(Token &t, const char *name)
 {
     ++item_;
     if (terminated_) return false; // after a slash the item keeps its value
@@ -285,14 +300,14 @@ bool ListReader::next_value(Token& t, const char* name)
     return t.kind == Token::value; // a null value leaves the item unchanged
 }
 
-void ListReader::real(float& x, const char* name)
+void ListReader::real(float &x, const char *name)
 {
     Token t;
     if (!next_value(t, name)) return;
     if (t.quoted || !parse_real(t.text, x)) fail(quoted_value(t.text) + " is not a real number", name);
 }
 
-void ListReader::integer(int& n, const char* name)
+void ListReader::integer(int &n, const char *name)
 {
     Token t;
     if (!next_value(t, name)) return;
@@ -304,7 +319,7 @@ void ListReader::integer(int& n, const char* name)
     }
 }
 
-void ListReader::text(std::string& s, std::size_t length, const char* name)
+void ListReader::text(std::string &s, std::size_t length, const char *name)
 {
     Token t;
     if (!next_value(t, name)) return;

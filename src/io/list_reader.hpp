@@ -23,7 +23,7 @@ class LineCursor {
     // Where the next line starts in the text.
     std::size_t start() const { return pos_; }
     // The next line; false at the end of the text.
-    bool next(std::string_view& line)
+    bool next(std::string_view &line)
     {
         if (at_end()) return false;
         std::size_t end = text_.find('\n', pos_);
@@ -45,7 +45,7 @@ class LineCursor {
 };
 
 class ListReader {
-public:
+  public:
     // `file` names the input in messages; `text` is its whole content.
     ListReader(std::string file, std::string_view text);
 
@@ -53,9 +53,9 @@ public:
     void begin_record(int number, std::string what);
     // The next value of the record, into an item of the given kind. Leave the
     // item unchanged on a null value or after a slash.
-    void real(float& x, const char* name);
-    void integer(int& n, const char* name);
-    void text(std::string& t, std::size_t length, const char* name);
+    void real(float &x, const char *name);
+    void integer(int &n, const char *name);
+    void text(std::string &t, std::size_t length, const char *name);
     // Ends the record: the rest of the current line is ignored.
     void end_record();
 
@@ -63,9 +63,9 @@ public:
     // that line starts in the text.
     std::size_t next_line() const { return line_; }
     std::size_t next_line_start() const { return cur_start_; }
-    const std::string& file() const { return file_; }
+    const std::string &file() const { return file_; }
 
-private:
+  private:
     struct Token {
         enum Kind { value, null, slash } kind;
         std::string_view text;
@@ -73,12 +73,12 @@ private:
         std::string unquoted; // content of a quoted string
     };
     // Next value token; false at the end of the file.
-    bool next_token(Token& t, const char* name);
+    bool next_token(Token &t, const char *name);
     // The next item's token; false when the item is to keep its value.
-    bool next_value(Token& t, const char* name);
+    bool next_value(Token &t, const char *name);
     bool skip_blanks();
-    [[noreturn]] void fail(const std::string& why, const char* name) const;
-    bool value_token(Token& t, const char* name);
+    [[noreturn]] void fail(const std::string &why, const char *name) const;
+    bool value_token(Token &t, const char *name);
 
     // The current line; the text is read line by line, never split whole.
     bool has_line() const { return has_cur_; }
@@ -92,10 +92,10 @@ private:
     std::size_t line_ = 0, col_ = 0;
     int record_ = 0;
     std::string what_;
-    bool terminated_ = false;    // slash seen
-    bool after_value_ = false;   // a value was just read: a comma is its separator
-    bool in_record_ = false;     // some value of the record has been read
-    int repeat_left_ = 0;        // copies still due from r*c
+    bool terminated_ = false;  // slash seen
+    bool after_value_ = false; // a value was just read: a comma is its separator
+    bool in_record_ = false;   // some value of the record has been read
+    int repeat_left_ = 0;      // copies still due from r*c
     Token repeated_{};
     std::size_t item_ = 0;
 };
@@ -105,7 +105,7 @@ private:
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // Parses a whole token as a free-format real or integer; false if it is not one.
-bool parse_real(std::string_view tok, float& x);
-bool parse_integer(std::string_view tok, int& n);
+bool parse_real(std::string_view tok, float &x);
+bool parse_integer(std::string_view tok, int &n);
 
 } // namespace vq

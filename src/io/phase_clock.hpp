@@ -31,7 +31,7 @@ struct PhaseTimes {
 };
 
 // The accumulator in use, or null when nothing is timed.
-inline PhaseTimes* phase_times = nullptr;
+inline PhaseTimes *phase_times = nullptr;
 
 // Adds the wall time from construction to destruction to one phase.
 class PhaseScope {
@@ -46,8 +46,8 @@ class PhaseScope {
             phase_times->seconds[static_cast<int>(phase_)] +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
-    PhaseScope(const PhaseScope&) = delete;
-    PhaseScope& operator=(const PhaseScope&) = delete;
+    PhaseScope(const PhaseScope &) = delete;
+    PhaseScope &operator=(const PhaseScope &) = delete;
 
   private:
     Phase phase_;

@@ -9,7 +9,7 @@ namespace vq {
 inline constexpr float wet_depth = 0.1f;
 
 // The depth eta - zb, the same as the snapshots show it: 0 below 0.1 m.
-inline float shown_depth(const ModelState& s, int i, int j)
+inline float shown_depth(const ModelState &s, int i, int j)
 {
     const float h = s.eta(i, j) - s.zb(i, j);
     return h >= wet_depth ? h : 0.0f;
@@ -20,7 +20,7 @@ inline float shown_depth(const ModelState& s, int i, int j)
 // the outflow face east of column nx; there the cell's one inner face stands
 // for both (the mean of a value with itself is that value, exactly), so that
 // the edge columns are not read at half their speed.
-inline float centre_u(const ModelState& s, int i, int j)
+inline float centre_u(const ModelState &s, int i, int j)
 {
     const int west = i == 1 ? 2 : i;
     const int east = i == s.nx ? s.nx : i + 1;
@@ -30,9 +30,12 @@ inline float centre_u(const ModelState& s, int i, int j)
 // y velocity at the centre of cell (i, j): the mean of its south and north face
 // velocities. The face between row 2 and the ghost row 1 keeps no velocity, so
 // row 2 takes its northern face for both.
-inline int south_face_row(int j) { return j == 2 ? 2 : j - 1; }
+inline int south_face_row(int j)
+{
+    return j == 2 ? 2 : j - 1;
+}
 
-inline float centre_v(const ModelState& s, int i, int j)
+inline float centre_v(const ModelState &s, int i, int j)
 {
     return 0.5f * (s.v(i, south_face_row(j)) + s.v(i, j));
 }

@@ -21,14 +21,18 @@ struct Item {
     bool quoted = false;
 };
 
-bool separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+bool separator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == '\r';
+}
 
 // Splits a line into items; false with `why` set when a quote is left open.
-bool split_items(std::string_view line, std::vector<Item>& items, std::string& why)
+bool split_items(std::string_view line, std::vector<Item> &items, std::string &why)
 {
     std::size_t k = 0;
     while (k < line.size()) {
-        while (k < line.size() && separator(line[k])) ++k;
+        while (k < line.size() && separator(line[k]))
+            ++k;
         if (k >= line.size() || line[k] == '#') break;
         Item it;
         if (line[k] == '"' || line[k] == '\'') {
@@ -43,7 +47,8 @@ bool split_items(std::string_view line, std::vector<Item>& items, std::string& w
             k = end + 1;
         } else {
             const std::size_t start = k;
-            while (k < line.size() && !separator(line[k]) && line[k] != '#') ++k;
+            while (k < line.size() && !separator(line[k]) && line[k] != '#')
+                ++k;
             it.text = std::string(line.substr(start, k - start));
         }
         items.push_back(std::move(it));
@@ -51,31 +56,31 @@ bool split_items(std::string_view line, std::vector<Item>& items, std::string& w
     return true;
 }
 
-bool whole_int(const std::string& t, int& n)
+bool whole_int(const std::string &t, int &n)
 {
-    const char* begin = t.data() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
-    const char* end = t.data() + t.size();
+    const char *begin = t.data() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
+    const char *end = t.data() + t.size();
     const auto r = std::from_chars(begin, end, n);
     return r.ec == std::errc() && r.ptr == end;
 }
 
-bool whole_real(const std::string& t, double& x)
+bool whole_real(const std::string &t, double &x)
 {
-    const char* begin = t.data() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
-    const char* end = t.data() + t.size();
+    const char *begin = t.data() + (t.size() > 1 && t[0] == '+' ? 1 : 0);
+    const char *end = t.data() + t.size();
     const auto r = std::from_chars(begin, end, x);
     return r.ec == std::errc() && r.ptr == end && std::isfinite(x);
 }
 
 // A cell index: digits alone, with a sign at most.
-bool integer_text(const std::string& t)
+bool integer_text(const std::string &t)
 {
     const std::size_t start = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
     return t.size() > start && t.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
 // An item of the file as a message shows it.
-std::string shown(const std::string& item)
+std::string shown(const std::string &item)
 {
     std::string out(1, '\'');
     out.append(printable(item));
@@ -83,11 +88,15 @@ std::string shown(const std::string& item)
     return out;
 }
 
-std::string where(const std::string& file, int line) { return file + ", line " + std::to_string(line) + ": "; }
-
-std::string csv_field(const std::string& name)
+std::string where(const std::string &file, int line)
 {
-    if (name.find_first_of(",\"\n\r") == std::string::npos && (name.empty() || (name.front() != ' ' && name.back() != ' ')))
+    return file + ", line " + std::to_string(line) + ": ";
+}
+
+std::string csv_field(const std::string &name)
+{
+    if (name.find_first_of(",\"\n\r") == std::string::npos &&
+        (name.empty() || (name.front() != ' ' && name.back() != ' ')))
         return name;
     std::string q = "\"";
     for (char c : name) {
@@ -105,14 +114,14 @@ std::string metres_text(double x)
 }
 
 // Appends the shortest text that reads back as x.
-char* put_number(char* p, char* end, float x)
+char *put_number(char *p, char *end, float x)
 {
     return std::to_chars(p, end, x).ptr;
 }
 
 } // namespace
 
-std::vector<Gauge> parse_gauges(const std::string& file, std::string_view text)
+std::vector<Gauge> parse_gauges(const std::string &file, std::string_view text)
 {
     std::vector<Gauge> gauges;
     std::unordered_map<std::string, int> lines_of_names; // name -> its line
@@ -130,8 +139,8 @@ std::vector<Gauge> parse_gauges(const std::string& file, std::string_view text)
         g.name = items[0].text;
         g.line = line;
         if (g.name.empty()) throw InputError(where(file, line) + "the gauge name is empty");
-        const std::string& a = items[1].text;
-        const std::string& b = items[2].text;
+        const std::string &a = items[1].text;
+        const std::string &b = items[2].text;
         if (items[1].quoted || items[2].quoted)
             throw InputError(where(file, line) + "the position of gauge " + shown(g.name) +
                              " is quoted; give two numbers");
@@ -162,11 +171,11 @@ std::vector<Gauge> parse_gauges(const std::string& file, std::string_view text)
     return gauges;
 }
 
-void place_gauges(std::vector<Gauge>& gauges, const std::string& file, int nx, int ny, float dx)
+void place_gauges(std::vector<Gauge> &gauges, const std::string &file, int nx, int ny, float dx)
 {
     const double d = static_cast<double>(dx);
     const double width = nx * d, height = ny * d;
-    for (Gauge& g : gauges) {
+    for (Gauge &g : gauges) {
         if (g.in_metres) {
             if (!(g.x >= 0.0 && g.x < width && g.y >= 0.0 && g.y < height))
                 throw InputError(where(file, g.line) + "gauge " + shown(g.name) + " at x = " + metres_text(g.x) +
@@ -186,12 +195,13 @@ void place_gauges(std::vector<Gauge>& gauges, const std::string& file, int nx, i
 GaugeRecorder::GaugeRecorder(std::string gauge_file, std::vector<Gauge> gauges, std::string csv)
     : gauge_file_(std::move(gauge_file)), csv_(std::move(csv)), gauges_(std::move(gauges)), table_(csv_)
 {
-    for (const Gauge& g : gauges_) csv_names_.push_back(csv_field(g.name));
+    for (const Gauge &g : gauges_)
+        csv_names_.push_back(csv_field(g.name));
 }
 
 GaugeRecorder::~GaugeRecorder() = default;
 
-void GaugeRecorder::started(const ModelState& s)
+void GaugeRecorder::started(const ModelState &s)
 {
     place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
     if (!table_.open()) return;
@@ -200,37 +210,43 @@ void GaugeRecorder::started(const ModelState& s)
     table_.put_in_place();
 }
 
-void GaugeRecorder::stepped(const ModelState& s)
+void GaugeRecorder::stepped(const ModelState &s)
 {
     if (!table_.is_open()) return;
     write_rows(s);
     table_.rows_added();
 }
 
-void GaugeRecorder::snapshot_written(const ModelState&, int) { table_.report(); }
+void GaugeRecorder::snapshot_written(const ModelState &, int)
+{
+    table_.report();
+}
 
-void GaugeRecorder::write_rows(const ModelState& s)
+void GaugeRecorder::write_rows(const ModelState &s)
 {
     for (std::size_t k = 0; k < gauges_.size(); ++k) {
         const int i = gauges_[k].i, j = gauges_[k].j;
         const float depth = shown_depth(s, i, j);
         const bool wet = depth > 0.0f;
-        const float values[] = {s.time, s.eta(i, j), depth, wet ? centre_u(s, i, j) : 0.0f,
-                                wet ? centre_v(s, i, j) : 0.0f, s.dep(i, j)};
+        const float values[] = {
+            s.time, s.eta(i, j), depth, wet ? centre_u(s, i, j) : 0.0f, wet ? centre_v(s, i, j) : 0.0f, s.dep(i, j)};
         char row[256];
-        char* const end = row + sizeof row;
-        char* p = row;
+        char *const end = row + sizeof row;
+        char *p = row;
         for (const float v : values) {
             *p++ = ',';
             p = put_number(p, end, v);
         }
         *p++ = '\n';
-        std::string& rows = table_.rows();
+        std::string &rows = table_.rows();
         rows.append(csv_names_[k]);
         rows.append(row, static_cast<std::size_t>(p - row));
     }
 }
 
-void GaugeRecorder::finished(const ModelState&) { table_.close(); }
+void GaugeRecorder::finished(const ModelState &)
+{
+    table_.close();
+}
 
 } // namespace vq

@@ -9,10 +9,11 @@
 
 namespace vq {
 
-void Maxima::started(const ModelState& s)
+void Maxima::started(const ModelState &s)
 {
-    Field* const fields[] = {&hmax_, &smax_, &fmax_, &arrival_, &twet_, &arrival_level_, &wet_since_};
-    for (Field* f : fields) f->allocate(s.nx, s.ny);
+    Field *const fields[] = {&hmax_, &smax_, &fmax_, &arrival_, &twet_, &arrival_level_, &wet_since_};
+    for (Field *f : fields)
+        f->allocate(s.nx, s.ny);
     arrival_.fill(never_reached);
     wet_since_.fill(-1.0f);
     const float dry = std::numeric_limits<float>::infinity();
@@ -29,21 +30,21 @@ namespace {
 
 // The rows j of the fields one step of the maxima reads and writes.
 struct MaximaRow {
-    const float* eta;
-    const float* zb;
-    const float* vs;    // y velocity on the south faces
-    const float* vn;    // y velocity on the north faces
-    const float* level; // arrival level
-    float* hmax;
-    float* smax2;       // the square of the speed until the end of the run
-    float* fmax;
-    float* since;
-    float* twet;
-    float* arrival;
+    const float *eta;
+    const float *zb;
+    const float *vs;    // y velocity on the south faces
+    const float *vn;    // y velocity on the north faces
+    const float *level; // arrival level
+    float *hmax;
+    float *smax2; // the square of the speed until the end of the run
+    float *fmax;
+    float *since;
+    float *twet;
+    float *arrival;
 };
 
 // One cell's share of a step.
-[[gnu::always_inline]] inline void update_cell(const MaximaRow& r, int i, float uc, float t, float t_before)
+[[gnu::always_inline]] inline void update_cell(const MaximaRow &r, int i, float uc, float t, float t_before)
 {
     const float vc = 0.5f * (r.vs[i] + r.vn[i]);
     const float h = r.eta[i] - r.zb[i];
@@ -72,7 +73,7 @@ struct MaximaRow {
 
 } // namespace
 
-void Maxima::stepped(const ModelState& s)
+void Maxima::stepped(const ModelState &s)
 {
     const float t = s.time, t_before = last_time_;
     const int nx = s.nx;
@@ -95,16 +96,17 @@ void Maxima::stepped(const ModelState& s)
                           .since = wet_since_.row(j),
                           .twet = twet_.row(j),
                           .arrival = arrival_.row(j)};
-        const float* u = s.u.row(j);
+        const float *u = s.u.row(j);
         // the edge columns as centre_u takes them, the inner ones in between
         update_cell(r, 1, centre_u(s, 1, j), t, t_before);
-        for (int i = 2; i <= nx - 1; ++i) update_cell(r, i, 0.5f * (u[i] + u[i + 1]), t, t_before);
+        for (int i = 2; i <= nx - 1; ++i)
+            update_cell(r, i, 0.5f * (u[i] + u[i + 1]), t, t_before);
         update_cell(r, nx, centre_u(s, nx, j), t, t_before);
     }
     last_time_ = t;
 }
 
-void Maxima::finished(const ModelState& s)
+void Maxima::finished(const ModelState &s)
 {
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) {
@@ -118,13 +120,13 @@ void Maxima::finished(const ModelState& s)
     if (write_grid_files_) write_maxima_files(s, *this);
 }
 
-void write_maxima_files(const ModelState& s, const Maxima& m)
+void write_maxima_files(const ModelState &s, const Maxima &m)
 {
     // The header of the snapshots, so that the same reader takes both.
     const GridHeader h{s.nx, s.ny, 0.0f, 0.0f, s.dx};
     const struct {
-        const char* name;
-        const Field& f;
+        const char *name;
+        const Field &f;
         int decimals;
     } files[] = {
         {"output/max_depth.mdt", m.max_depth(), Maxima::value_decimals},
@@ -133,7 +135,7 @@ void write_maxima_files(const ModelState& s, const Maxima& m)
         {"output/arrival_time.mdt", m.arrival_time(), Maxima::time_decimals},
         {"output/time_wet.mdt", m.time_wet(), Maxima::time_decimals},
     };
-    for (const auto& f : files)
+    for (const auto &f : files)
         write_grid_file(f.name, h, f.decimals, [&](int i, int j) { return f.f(i, j); });
 }
 

@@ -7,7 +7,7 @@
 namespace vq {
 
 class Maxima : public RunObserver {
-public:
+  public:
     // Arrival time of a cell the flood never reached.
     static constexpr float never_reached = -1.0f;
     // Surface rise that marks the arrival in a cell that was wet at the start.
@@ -19,19 +19,19 @@ public:
     // With write_grid_files the maxima go to output/*.mdt at the end of the run.
     explicit Maxima(bool write_grid_files) : write_grid_files_(write_grid_files) {}
 
-    void started(const ModelState& s) override;
-    void stepped(const ModelState& s) override;
-    void finished(const ModelState& s) override;
+    void started(const ModelState &s) override;
+    void stepped(const ModelState &s) override;
+    void finished(const ModelState &s) override;
 
     // Valid after finished(). Cells never wet hold 0, and never_reached for
     // their arrival time.
-    const Field& max_depth() const { return hmax_; }
-    const Field& max_speed() const { return smax_; }
-    const Field& max_momentum_flux() const { return fmax_; }
-    const Field& arrival_time() const { return arrival_; }
-    const Field& time_wet() const { return twet_; }
+    const Field &max_depth() const { return hmax_; }
+    const Field &max_speed() const { return smax_; }
+    const Field &max_momentum_flux() const { return fmax_; }
+    const Field &arrival_time() const { return arrival_; }
+    const Field &time_wet() const { return twet_; }
 
-private:
+  private:
     bool write_grid_files_;
     Field hmax_, smax_, fmax_, arrival_, twet_;
     // Surface that marks the arrival in a cell wet at the start; infinity in a
@@ -46,6 +46,6 @@ private:
 };
 
 // Writes the five grid files of the maxima into output/.
-void write_maxima_files(const ModelState& s, const Maxima& m);
+void write_maxima_files(const ModelState &s, const Maxima &m);
 
 } // namespace vq

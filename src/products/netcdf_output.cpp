@@ -34,11 +34,11 @@ namespace {
 // quarter metre; so the header line, as the bathymetry reader kept it, is
 // read once more in double precision, and its values are taken when they
 // agree with the model's.
-void grid_origin(const ModelState& s, double& x0, double& y0)
+void grid_origin(const ModelState &s, double &x0, double &y0)
 {
     x0 = static_cast<double>(s.bathy_header_r1);
     y0 = static_cast<double>(s.bathy_header_r2);
-    const std::string& line = s.bathy_header_line;
+    const std::string &line = s.bathy_header_line;
     std::vector<std::string> items;
     std::string item;
     for (const char c : line + ' ') {
@@ -52,7 +52,7 @@ void grid_origin(const ModelState& s, double& x0, double& y0)
     if (items.size() < 5) return;
     double v[2];
     for (int k = 0; k < 2; ++k) {
-        const std::string& t = items[static_cast<std::size_t>(k) + 2];
+        const std::string &t = items[static_cast<std::size_t>(k) + 2];
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v[k]);
         if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return;
     }
@@ -75,8 +75,8 @@ std::string utc_now()
 constexpr float fill = NC_FILL_FLOAT;
 
 class NetcdfOutput : public RunObserver {
-public:
-    NetcdfOutput(std::string file, const Maxima* maxima, int boundary_column, std::optional<Georef> georef,
+  public:
+    NetcdfOutput(std::string file, const Maxima *maxima, int boundary_column, std::optional<Georef> georef,
                  std::string inflow_file)
         : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column),
           georef_(std::move(georef)), inflow_file_(std::move(inflow_file))
@@ -91,29 +91,29 @@ public:
         if (!whole || ::rename(temp_.c_str(), file_.c_str()) != 0) ::unlink(temp_.c_str());
         forget_temporary(temp_);
     }
-    NetcdfOutput(const NetcdfOutput&) = delete;
-    NetcdfOutput& operator=(const NetcdfOutput&) = delete;
+    NetcdfOutput(const NetcdfOutput &) = delete;
+    NetcdfOutput &operator=(const NetcdfOutput &) = delete;
 
     // A file that cannot be created is reported at the first snapshot or at
     // the end, after the snapshot writer has had its say: a missing output
     // folder then stops the run just as it does without NetCDF.
-    void started(const ModelState& s) override;
-    void stepped(const ModelState& s) override;
-    void snapshot_written(const ModelState& s, int n) override;
-    void finished(const ModelState& s) override;
+    void started(const ModelState &s) override;
+    void stepped(const ModelState &s) override;
+    void snapshot_written(const ModelState &s, int n) override;
+    void finished(const ModelState &s) override;
 
-private:
+  private:
     struct VarText {
-        const char* name;
-        const char* units;
-        const char* long_name;
-        const char* standard_name; // null where CF has none
+        const char *name;
+        const char *units;
+        const char *long_name;
+        const char *standard_name; // null where CF has none
         bool has_fill;
-        const char* cell_methods;  // null for an instantaneous value
-        const char* comment;       // null for none
+        const char *cell_methods; // null for an instantaneous value
+        const char *comment;      // null for none
     };
 
-    void check(int status, const std::string& what) const
+    void check(int status, const std::string &what) const
     {
         if (status == NC_NOERR) return;
         failed_ = true;
@@ -128,34 +128,34 @@ private:
             throw OutputError(file_ + ": the file was removed or replaced during the run (was the output folder "
                                       "deleted or made again?); its snapshots are lost");
     }
-    void text(int var, const char* name, const std::string& value) const
+    void text(int var, const char *name, const std::string &value) const
     {
         check(nc_put_att_text(ncid_, var, name, value.size(), value.c_str()), std::string("attribute ") + name);
     }
-    void real(int var, const char* name, float value) const
+    void real(int var, const char *name, float value) const
     {
         check(nc_put_att_float(ncid_, var, name, NC_FLOAT, 1, &value), std::string("attribute ") + name);
     }
-    void integer(int var, const char* name, int value) const
+    void integer(int var, const char *name, int value) const
     {
         check(nc_put_att_int(ncid_, var, name, NC_INT, 1, &value), std::string("attribute ") + name);
     }
-    void create(const ModelState& s);
+    void create(const ModelState &s);
     void report_failure() const
     {
         if (!failure_.empty()) throw OutputError(failure_);
     }
-    int define(const VarText& t, bool per_snapshot);
+    int define(const VarText &t, bool per_snapshot);
     void coordinates();
     void grid_mapping();
-    void control_values(const ModelState& s);
-    void place_cells(const ModelState& s);
-    void put_grid(int var, const std::vector<float>& values, bool per_snapshot);
+    void control_values(const ModelState &s);
+    void place_cells(const ModelState &s);
+    void put_grid(int var, const std::vector<float> &values, bool per_snapshot);
     void define_boundary();
-    void put_boundary(const ModelState& s);
+    void put_boundary(const ModelState &s);
 
     std::string file_, temp_;
-    const Maxima* maxima_;
+    const Maxima *maxima_;
     int column_ = 0; // the column whose surface is recorded every step; 0 for none
     std::optional<Georef> georef_;
     std::string inflow_file_; // the boundary record in place of the series ts; empty for none
@@ -177,8 +177,8 @@ private:
     int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_arrival_ = -1, var_twet_ = -1;
     std::size_t nsnap_ = 0;
     int dim_bt_ = -1, var_bt_ = -1, var_bs_ = -1; // boundary_time, boundary_surface
-    std::size_t nstep_ = 0;                        // boundary rows written
-    long steps_ = 0;                               // time steps taken so far
+    std::size_t nstep_ = 0;                       // boundary rows written
+    long steps_ = 0;                              // time steps taken so far
     std::chrono::steady_clock::time_point start_;
     std::string failure_; // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
@@ -186,7 +186,7 @@ private:
     std::vector<float> u_, v_, work_;
 };
 
-int NetcdfOutput::define(const VarText& t, bool per_snapshot)
+int NetcdfOutput::define(const VarText &t, bool per_snapshot)
 {
     const int dims3[] = {dim_t_, dim_y_, dim_x_};
     const int dims2[] = {dim_y_, dim_x_};
@@ -220,7 +220,7 @@ void NetcdfOutput::coordinates()
     text(var_y_, "long_name", "y (north) of the cell centre");
     text(var_y_, "standard_name", "projection_y_coordinate");
     text(var_y_, "axis", "Y");
-    const char* origin = georef_ ? "cell centres in the site's coordinate reference system (variable crs), placed "
+    const char *origin = georef_ ? "cell centres in the site's coordinate reference system (variable crs), placed "
                                    "by georef.json; the arrays are in the site's orientation"
                                  : "cell i, j is centred at x0 + (i - 0.5) dx, y0 + (j - 0.5) dx; the origin x0, y0 "
                                    "(the south-west corner of cell 1, 1) is given by the two reals of the bathymetry "
@@ -235,8 +235,9 @@ void NetcdfOutput::coordinates()
     text(var_t_, "long_name", "simulated time of the snapshot since the start of the run");
     text(var_t_, "standard_name", "time");
     text(var_t_, "axis", "T");
-    text(var_t_, "comment", "the reference date is a placeholder: the value is the simulated time in seconds "
-                            "since the start of the run, exactly as the model's clock holds it");
+    text(var_t_, "comment",
+         "the reference date is a placeholder: the value is the simulated time in seconds "
+         "since the start of the run, exactly as the model's clock holds it");
 }
 
 void NetcdfOutput::grid_mapping()
@@ -257,7 +258,7 @@ void NetcdfOutput::grid_mapping()
 }
 
 // Which model cell each value of a grid of the file comes from.
-void NetcdfOutput::place_cells(const ModelState& s)
+void NetcdfOutput::place_cells(const ModelState &s)
 {
     cell_.clear();
     model_ny_ = s.ny;
@@ -265,7 +266,8 @@ void NetcdfOutput::place_cells(const ModelState& s)
         nx_ = s.nx;
         ny_ = s.ny;
         for (int j = 1; j <= ny_; ++j)
-            for (int i = 1; i <= nx_; ++i) cell_.emplace_back(i, j);
+            for (int i = 1; i <= nx_; ++i)
+                cell_.emplace_back(i, j);
         return;
     }
     const SiteGrid g = site_grid(*georef_);
@@ -278,7 +280,7 @@ void NetcdfOutput::place_cells(const ModelState& s)
             cell_.emplace_back(i, j);
         }
     // the model's unit vectors in the site's axes, exactly +-1 or 0
-    const auto& t = georef_->cell_centre_transform;
+    const auto &t = georef_->cell_centre_transform;
     const auto unit = [](double a) { return a > 0.0 ? 1.0f : a < 0.0 ? -1.0f : 0.0f; };
     ue_u_ = unit(t[1]);
     ue_v_ = unit(t[2]);
@@ -286,7 +288,7 @@ void NetcdfOutput::place_cells(const ModelState& s)
     vn_v_ = unit(t[5]);
 }
 
-void NetcdfOutput::control_values(const ModelState& s)
+void NetcdfOutput::control_values(const ModelState &s)
 {
     text(NC_GLOBAL, "Conventions", "CF-1.8");
     text(NC_GLOBAL, "title", "vornaquell run: long-wave run-up and inundation");
@@ -330,7 +332,7 @@ void NetcdfOutput::control_values(const ModelState& s)
     real(NC_GLOBAL, "dx", s.dx);
 }
 
-void NetcdfOutput::started(const ModelState& s)
+void NetcdfOutput::started(const ModelState &s)
 {
     start_ = std::chrono::steady_clock::now();
     if (georef_ && (georef_->nx != s.nx || georef_->ny != s.ny))
@@ -339,7 +341,7 @@ void NetcdfOutput::started(const ModelState& s)
                          " x " + std::to_string(s.ny));
     try {
         create(s);
-    } catch (const OutputError& e) {
+    } catch (const OutputError &e) {
         failure_ = e.what();
         if (ncid_ >= 0) nc_close(ncid_);
         ncid_ = -1;
@@ -348,7 +350,7 @@ void NetcdfOutput::started(const ModelState& s)
     }
 }
 
-void NetcdfOutput::create(const ModelState& s)
+void NetcdfOutput::create(const ModelState &s)
 {
     place_cells(s);
     // The file is renamed into place at the end; what stands under its name
@@ -379,9 +381,9 @@ void NetcdfOutput::create(const ModelState& s)
     var_v_ = define({"v", "m s-1", "y (north) velocity at the cell centre", "sea_water_y_velocity", true, nullptr,
                      "mean of the velocities on the south and north faces; undefined where the depth is below 0.1 m"},
                     true);
-    var_bed_ = define({"bed", "m", "bed elevation, positive up", nullptr, false, nullptr,
-                       "the same values as output/bedNNN.mdt"},
-                      true);
+    var_bed_ = define(
+        {"bed", "m", "bed elevation, positive up", nullptr, false, nullptr, "the same values as output/bedNNN.mdt"},
+        true);
     text(var_bed_, "positive", "up");
     var_dbed_ = define({"bed_change", "m", "bed change since the start, negative for scour", nullptr, false, nullptr,
                         "the same values as output/dbedNNN.mdt"},
@@ -396,15 +398,14 @@ void NetcdfOutput::create(const ModelState& s)
         var_fmax_ = define({"max_momentum_flux", "m3 s-2", "largest momentum flux h |u|^2 of the run", nullptr, true,
                             "time: maximum", "undefined where the cell never held 0.1 m of water"},
                            false);
-        var_arrival_ = define({"arrival_time", "s", "arrival time of the flood since the start of the run", nullptr,
-                               true, nullptr,
-                               "first time at which the surface stands 0.05 m above its initial level in a cell "
-                               "wet at the start, or the cell holds 0.1 m of water in a cell dry at the start; "
-                               "undefined where never reached"},
-                              false);
-        var_twet_ = define({"time_wet", "s", "total time with at least 0.1 m of water", nullptr, false, nullptr,
-                            nullptr},
-                           false);
+        var_arrival_ =
+            define({"arrival_time", "s", "arrival time of the flood since the start of the run", nullptr, true, nullptr,
+                    "first time at which the surface stands 0.05 m above its initial level in a cell "
+                    "wet at the start, or the cell holds 0.1 m of water in a cell dry at the start; "
+                    "undefined where never reached"},
+                   false);
+        var_twet_ = define(
+            {"time_wet", "s", "total time with at least 0.1 m of water", nullptr, false, nullptr, nullptr}, false);
     }
     if (column_ > 0) define_boundary();
     control_values(s);
@@ -413,14 +414,18 @@ void NetcdfOutput::create(const ModelState& s)
     std::vector<double> xs(static_cast<std::size_t>(nx_)), ys(static_cast<std::size_t>(ny_));
     if (georef_) {
         const SiteGrid g = site_grid(*georef_);
-        for (int c = 1; c <= nx_; ++c) xs[static_cast<std::size_t>(c - 1)] = g.x(c);
-        for (int r = 1; r <= ny_; ++r) ys[static_cast<std::size_t>(r - 1)] = g.y(r);
+        for (int c = 1; c <= nx_; ++c)
+            xs[static_cast<std::size_t>(c - 1)] = g.x(c);
+        for (int r = 1; r <= ny_; ++r)
+            ys[static_cast<std::size_t>(r - 1)] = g.y(r);
     } else {
         double x0 = 0.0, y0 = 0.0;
         grid_origin(s, x0, y0);
         const double d = static_cast<double>(s.dx);
-        for (int i = 1; i <= nx_; ++i) xs[static_cast<std::size_t>(i - 1)] = x0 + (i - 0.5) * d;
-        for (int j = 1; j <= ny_; ++j) ys[static_cast<std::size_t>(j - 1)] = y0 + (j - 0.5) * d;
+        for (int i = 1; i <= nx_; ++i)
+            xs[static_cast<std::size_t>(i - 1)] = x0 + (i - 0.5) * d;
+        for (int j = 1; j <= ny_; ++j)
+            ys[static_cast<std::size_t>(j - 1)] = y0 + (j - 0.5) * d;
     }
     check(nc_put_var_double(ncid_, var_x_, xs.data()), "values of x");
     check(nc_put_var_double(ncid_, var_y_, ys.data()), "values of y");
@@ -450,21 +455,23 @@ void NetcdfOutput::define_boundary()
     text(var_bs_, "units", "m");
     text(var_bs_, "long_name", "water surface along column i = " + std::to_string(column_) + ", every row j");
     integer(var_bs_, "column", column_);
-    text(var_bs_, "comment", "the boundary record of a grid nested in this one (see vornaquell-nest); on dry "
-                             "cells the surface lies on the bed");
+    text(var_bs_, "comment",
+         "the boundary record of a grid nested in this one (see vornaquell-nest); on dry "
+         "cells the surface lies on the bed");
 }
 
-void NetcdfOutput::put_boundary(const ModelState& s)
+void NetcdfOutput::put_boundary(const ModelState &s)
 {
     const double t = static_cast<double>(s.time);
     check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
-    for (int j = 1; j <= model_ny_; ++j) work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
+    for (int j = 1; j <= model_ny_; ++j)
+        work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
     const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(model_ny_)};
     check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
     ++nstep_;
 }
 
-void NetcdfOutput::stepped(const ModelState& s)
+void NetcdfOutput::stepped(const ModelState &s)
 {
     ++steps_;
     if (ncid_ < 0) return;
@@ -492,7 +499,7 @@ void NetcdfOutput::stepped(const ModelState& s)
     }
 }
 
-void NetcdfOutput::put_grid(int var, const std::vector<float>& values, bool per_snapshot)
+void NetcdfOutput::put_grid(int var, const std::vector<float> &values, bool per_snapshot)
 {
     const std::size_t start[] = {nsnap_, 0, 0};
     const std::size_t count[] = {1, static_cast<std::size_t>(ny_), static_cast<std::size_t>(nx_)};
@@ -503,14 +510,15 @@ void NetcdfOutput::put_grid(int var, const std::vector<float>& values, bool per_
     check(status, std::string("values of ") + name);
 }
 
-void NetcdfOutput::snapshot_written(const ModelState& s, int)
+void NetcdfOutput::snapshot_written(const ModelState &s, int)
 {
     report_failure();
     check_in_place();
     const double t = static_cast<double>(s.time);
     check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &t), "values of time");
     const auto grid = [&](int var, auto value) {
-        for (std::size_t k = 0; k < cell_.size(); ++k) work_[k] = value(cell_[k].first, cell_[k].second);
+        for (std::size_t k = 0; k < cell_.size(); ++k)
+            work_[k] = value(cell_[k].first, cell_[k].second);
         put_grid(var, work_, true);
     };
     grid(var_depth_, [&](int i, int j) { return shown_depth(s, i, j); });
@@ -523,7 +531,7 @@ void NetcdfOutput::snapshot_written(const ModelState& s, int)
     check(nc_sync(ncid_), "writing the snapshot");
 }
 
-void NetcdfOutput::finished(const ModelState& s)
+void NetcdfOutput::finished(const ModelState &s)
 {
     report_failure();
     // What the run took, for the report: the count of time steps, the time
@@ -537,9 +545,10 @@ void NetcdfOutput::finished(const ModelState& s)
           "attribute wall_clock_seconds");
     check(nc_enddef(ncid_), "end of the run figures");
     if (maxima_) {
-        const Maxima& m = *maxima_;
+        const Maxima &m = *maxima_;
         const auto grid = [&](int var, auto value) {
-            for (std::size_t k = 0; k < cell_.size(); ++k) work_[k] = value(cell_[k].first, cell_[k].second);
+            for (std::size_t k = 0; k < cell_.size(); ++k)
+                work_[k] = value(cell_[k].first, cell_[k].second);
             put_grid(var, work_, false);
         };
         const auto ever_wet = [&](int i, int j) { return m.max_depth()(i, j) > 0.0f; };
@@ -575,8 +584,8 @@ std::string netcdf_library_version()
     return v.substr(0, v.find(' '));
 }
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima, int boundary_column,
-                                                std::optional<Georef> georef, const std::string& inflow_file)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const Maxima *maxima, int boundary_column,
+                                                std::optional<Georef> georef, const std::string &inflow_file)
 {
     return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef), inflow_file);
 }
@@ -587,10 +596,13 @@ std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const M
 
 namespace vq {
 
-std::string netcdf_library_version() { return ""; }
+std::string netcdf_library_version()
+{
+    return "";
+}
 
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string&, const Maxima*, int, std::optional<Georef>,
-                                                const std::string&)
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string &, const Maxima *, int, std::optional<Georef>,
+                                                const std::string &)
 {
     return nullptr;
 }

@@ -15,10 +15,13 @@
 
 namespace vq {
 
-inline constexpr const char* netcdf_file_name = "output/vornaquell.nc";
+inline constexpr const char *netcdf_file_name = "output/vornaquell.nc";
 
 // Whether this build writes NetCDF (the netCDF-C library was found).
-constexpr bool netcdf_supported() { return VQ_HAVE_NETCDF != 0; }
+constexpr bool netcdf_supported()
+{
+    return VQ_HAVE_NETCDF != 0;
+}
 // The version of the netCDF-C library in use; empty without NetCDF support.
 std::string netcdf_library_version();
 
@@ -36,9 +39,8 @@ std::string netcdf_library_version();
 // CF grid mapping variable `crs` carries the CRS. The boundary column stays
 // in the model's terms, along a dimension `model_j` where the turn makes the
 // site's rows differ from the model's.
-std::unique_ptr<RunObserver> make_netcdf_output(const std::string& file, const Maxima* maxima,
-                                                int boundary_column = 0,
+std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const Maxima *maxima, int boundary_column = 0,
                                                 std::optional<Georef> georef = std::nullopt,
-                                                const std::string& inflow_file = "");
+                                                const std::string &inflow_file = "");
 
 } // namespace vq

@@ -7,17 +7,17 @@
 namespace vq {
 
 class RunObserver {
-public:
+  public:
     virtual ~RunObserver() = default;
     // After the initial state, before the first step.
-    virtual void started(const ModelState&) {}
+    virtual void started(const ModelState &) {}
     // At the end of every time step (after the save of the old level,
     // before any snapshot of that step).
-    virtual void stepped(const ModelState&) {}
+    virtual void stepped(const ModelState &) {}
     // Right after snapshot n was written: D and u hold the masked values.
-    virtual void snapshot_written(const ModelState&, int /*n*/) {}
+    virtual void snapshot_written(const ModelState &, int /*n*/) {}
     // After the last step of a run that ended normally.
-    virtual void finished(const ModelState&) {}
+    virtual void finished(const ModelState &) {}
 };
 
 } // namespace vq

@@ -16,14 +16,14 @@ namespace {
 
 constexpr std::string_view see_help = " ('vornaquell --help' lists the options)";
 
-[[noreturn]] void usage_error(const std::string& what)
+[[noreturn]] void usage_error(const std::string &what)
 {
     throw UsageError(what + std::string(see_help));
 }
 
 } // namespace
 
-Options parse_command_line(int argc, const char* const* argv)
+Options parse_command_line(int argc, const char *const *argv)
 {
     Options o;
     for (int k = 1; k < argc; ++k) {
@@ -38,7 +38,7 @@ Options parse_command_line(int argc, const char* const* argv)
                 has_value = true;
             }
         }
-        const auto flag = [&](bool& b) {
+        const auto flag = [&](bool &b) {
             if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + printable(arg) + "'");
             if (b) usage_error("option " + std::string(name) + " is given twice");
             b = true;
@@ -69,7 +69,7 @@ Options parse_command_line(int argc, const char* const* argv)
         } else if (name == "--large-grid") {
             flag(o.large_grid);
         } else if (name == "--gauges" || name == "--inflow") {
-            std::string& file = name == "--gauges" ? o.gauges : o.inflow;
+            std::string &file = name == "--gauges" ? o.gauges : o.inflow;
             const std::string opt(name);
             if (!file.empty()) usage_error("option " + opt + " is given twice");
             if (!has_value) {
@@ -106,30 +106,29 @@ Options parse_command_line(int argc, const char* const* argv)
 
 std::string usage_text()
 {
-    std::string t =
-        "Usage: vornaquell [OPTION]...\n"
-        "Runs the scenario of the current folder: reads vornaquell.ctl and the grid\n"
-        "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
-        "The options add products computed alongside the run; they change nothing\n"
-        "of the run, its console lines or those files; except --inflow, which\n"
-        "replaces the boundary series of the control file, --large-grid, which\n"
-        "lets grids beyond the limits through, and the choices of the scheme.\n"
-        "\n"
-        "Options:\n"
-        "  --maxima        keep, per cell over every time step, the largest water\n"
-        "                  depth, speed and momentum flux h*|u|^2, the arrival time and\n"
-        "                  the time wet; written when the run ends normally as\n"
-        "                    output/max_depth.mdt          m\n"
-        "                    output/max_speed.mdt          m/s\n"
-        "                    output/max_momentum_flux.mdt  m3/s2\n"
-        "                    output/arrival_time.mdt       s  (-1: never reached)\n"
-        "                    output/time_wet.mdt           s\n"
-        "  --gauges FILE   record surface, depth, u, v and bed at the gauges of FILE\n"
-        "                  (one a line: a name, then the cell i j as integers or x y\n"
-        "                  in metres from the grid origin) at the start and after\n"
-        "                  every time step, into output/gauges.csv\n"
-        "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
-        "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
+    std::string t = "Usage: vornaquell [OPTION]...\n"
+                    "Runs the scenario of the current folder: reads vornaquell.ctl and the grid\n"
+                    "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
+                    "The options add products computed alongside the run; they change nothing\n"
+                    "of the run, its console lines or those files; except --inflow, which\n"
+                    "replaces the boundary series of the control file, --large-grid, which\n"
+                    "lets grids beyond the limits through, and the choices of the scheme.\n"
+                    "\n"
+                    "Options:\n"
+                    "  --maxima        keep, per cell over every time step, the largest water\n"
+                    "                  depth, speed and momentum flux h*|u|^2, the arrival time and\n"
+                    "                  the time wet; written when the run ends normally as\n"
+                    "                    output/max_depth.mdt          m\n"
+                    "                    output/max_speed.mdt          m/s\n"
+                    "                    output/max_momentum_flux.mdt  m3/s2\n"
+                    "                    output/arrival_time.mdt       s  (-1: never reached)\n"
+                    "                    output/time_wet.mdt           s\n"
+                    "  --gauges FILE   record surface, depth, u, v and bed at the gauges of FILE\n"
+                    "                  (one a line: a name, then the cell i j as integers or x y\n"
+                    "                  in metres from the grid origin) at the start and after\n"
+                    "                  every time step, into output/gauges.csv\n"
+                    "  --netcdf        write output/vornaquell.nc (NetCDF-4, CF conventions): every\n"
+                    "                  snapshot (depth, u, v, bed, bed change) and the maxima\n";
     if (!netcdf_supported()) t += "                  (not available: this build has no NetCDF support)\n";
     t += "  --boundary-out I  record the surface along column I (every row j) at the\n"
          "                  start and after every time step into output/boundary.csv\n"

@@ -12,18 +12,18 @@ namespace vq {
 
 // A command line the program cannot follow: one line of text, exit status 2.
 struct UsageError : std::runtime_error {
-    explicit UsageError(const std::string& msg) : std::runtime_error(msg) {}
+    explicit UsageError(const std::string &msg) : std::runtime_error(msg) {}
 };
 
 struct Options {
     bool help = false;
     bool version = false;
-    bool maxima = false;  // --maxima: the maxima grid files
-    bool netcdf = false;  // --netcdf: output/vornaquell.nc
+    bool maxima = false;     // --maxima: the maxima grid files
+    bool netcdf = false;     // --netcdf: output/vornaquell.nc
     bool large_grid = false; // --large-grid: grids beyond 1099 x 1599 cells
-    std::string gauges;   // --gauges FILE; empty without gauges
-    int boundary_out = 0; // --boundary-out I: the column recorded; 0 for none
-    std::string inflow;   // --inflow FILE: the boundary record; empty for the control file's series
+    std::string gauges;      // --gauges FILE; empty without gauges
+    int boundary_out = 0;    // --boundary-out I: the column recorded; 0 for none
+    std::string inflow;      // --inflow FILE: the boundary record; empty for the control file's series
     // --inflow-boundary absorbing, --side-walls, --sea-friction: choices of
     // the scheme; these, unlike the products, change the run.
     SchemeOptions scheme;
@@ -33,7 +33,7 @@ struct Options {
 // Throws UsageError for an unknown option, an argument that is not an option,
 // a missing or unexpected value, an option given twice, or --netcdf in a build
 // without NetCDF support.
-Options parse_command_line(int argc, const char* const* argv);
+Options parse_command_line(int argc, const char *const *argv);
 
 // The text of --help and the line of --version.
 std::string usage_text();

@@ -8,17 +8,17 @@
 namespace vq {
 
 // Series step dts and per-row factor increment dbfac, once after input.
-void inflow_setup(ModelState& s);
+void inflow_setup(ModelState &s);
 // Surface eta(1, j), j = 1..ny, at the current time.
-void inflow_boundary(ModelState& s);
+void inflow_boundary(ModelState &s);
 // The same from a record checked against the run (check_inflow_record): linear
 // in time between the two samples around the model's time, the last sample's
 // value from then on. One surface for the edge is scaled by the boundary
 // factors; a per-row record gives every row its own surface as it stands.
-void inflow_boundary(ModelState& s, const InflowRecord& r);
+void inflow_boundary(ModelState &s, const InflowRecord &r);
 // The incident wave along the edge (absorbing inflow) from the series, or
 // from the record when r is given, at the times it reaches cell 1, face 2
 // and cell 2, and cell 2 one step earlier.
-void incident_wave(ModelState& s, const InflowRecord* r);
+void incident_wave(ModelState &s, const InflowRecord *r);
 
 } // namespace vq

@@ -8,7 +8,7 @@
 
 namespace vq {
 
-Products::Products(const Options& o)
+Products::Products(const Options &o)
 {
     // The NetCDF file always carries the maxima; their grid files only come with --maxima.
     if (o.maxima || o.netcdf) {
@@ -34,24 +34,28 @@ Products::Products(const Options& o)
     }
 }
 
-void Products::started(const ModelState& s)
+void Products::started(const ModelState &s)
 {
-    for (RunObserver* p : order_) p->started(s);
+    for (RunObserver *p : order_)
+        p->started(s);
 }
 
-void Products::stepped(const ModelState& s)
+void Products::stepped(const ModelState &s)
 {
-    for (RunObserver* p : order_) p->stepped(s);
+    for (RunObserver *p : order_)
+        p->stepped(s);
 }
 
-void Products::snapshot_written(const ModelState& s, int n)
+void Products::snapshot_written(const ModelState &s, int n)
 {
-    for (RunObserver* p : order_) p->snapshot_written(s, n);
+    for (RunObserver *p : order_)
+        p->snapshot_written(s, n);
 }
 
-void Products::finished(const ModelState& s)
+void Products::finished(const ModelState &s)
 {
-    for (RunObserver* p : order_) p->finished(s);
+    for (RunObserver *p : order_)
+        p->finished(s);
 }
 
 } // namespace vq

@@ -12,27 +12,27 @@
 namespace vq {
 
 class Products : public RunObserver {
-public:
+  public:
     // Reads the gauge file at once, so that a bad one stops the program
     // before the run; throws InputError naming the file and line.
-    explicit Products(const Options& o);
+    explicit Products(const Options &o);
 
     // Nothing asked for: the run goes without an observer.
     bool empty() const { return order_.empty(); }
 
     // Each product in turn; the maxima come first, so that they are complete
     // when the NetCDF file takes them at the end.
-    void started(const ModelState& s) override;
-    void stepped(const ModelState& s) override;
-    void snapshot_written(const ModelState& s, int n) override;
-    void finished(const ModelState& s) override;
+    void started(const ModelState &s) override;
+    void stepped(const ModelState &s) override;
+    void snapshot_written(const ModelState &s, int n) override;
+    void finished(const ModelState &s) override;
 
-private:
+  private:
     std::unique_ptr<Maxima> maxima_;
     std::unique_ptr<GaugeRecorder> gauges_;
     std::unique_ptr<BoundaryRecorder> boundary_;
     std::unique_ptr<RunObserver> netcdf_;
-    std::vector<RunObserver*> order_;
+    std::vector<RunObserver *> order_;
 };
 
 } // namespace vq

@@ -9,12 +9,12 @@
 
 namespace vq {
 
-std::string snapshot_name(const char* stem, int n)
+std::string snapshot_name(const char *stem, int n)
 {
     // The stems are written with a backslash between folder and name; the
     // platform's own separator puts the files into the output folder.
     std::string name = stem;
-    for (char& c : name)
+    for (char &c : name)
         if (c == '\\') c = static_cast<char>(std::filesystem::path::preferred_separator);
     char num[8];
     if (n >= 0 && n <= 999)
@@ -24,7 +24,7 @@ std::string snapshot_name(const char* stem, int n)
     return name + num + ".mdt";
 }
 
-void write_snapshot(ModelState& s, int n)
+void write_snapshot(ModelState &s, int n)
 {
     // The four files of a snapshot are put in place together once all are
     // written: a run stopped half-way leaves a snapshot whole or not at all.
@@ -45,7 +45,7 @@ void write_snapshot(ModelState& s, int n)
     write_grid(u, h, 3, [&](int i, int j) { return s.u(i, j); });
     write_grid(bed, h, 3, [&](int i, int j) { return s.dep(i, j); });
     write_grid(dbed, h, 3, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
-    for (OutputFile* f : {&eta, &u, &bed, &dbed})
+    for (OutputFile *f : {&eta, &u, &bed, &dbed})
         f->close();
 }
 

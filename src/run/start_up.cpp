@@ -13,9 +13,9 @@
 
 namespace vq {
 
-void start_up(ModelState& s, const InflowRecord* inflow, const RunFiles* files)
+void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files)
 {
-    dinput(s, [files](const ModelState& m) {
+    dinput(s, [files](const ModelState &m) {
         check_run_files(m, files ? *files : RunFiles{});
         warn_of_earlier_snapshots();
     });

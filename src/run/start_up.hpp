@@ -13,6 +13,6 @@ namespace vq {
 // that is also an output, and an output folder holding snapshots of an
 // earlier run is warned of; the settings that make a run doubtful are
 // warned of at the end.
-void start_up(ModelState& s, const InflowRecord* inflow = nullptr, const RunFiles* files = nullptr);
+void start_up(ModelState &s, const InflowRecord *inflow = nullptr, const RunFiles *files = nullptr);
 
 } // namespace vq

@@ -12,7 +12,7 @@ namespace vq {
 
 // The run cannot go on: the solution stopped being finite, or the clock stalled.
 struct RunFailure : std::runtime_error {
-    explicit RunFailure(const std::string& msg) : std::runtime_error(msg) {}
+    explicit RunFailure(const std::string &msg) : std::runtime_error(msg) {}
 };
 
 // The progress line shows the x velocity on the west face of this column, in
@@ -24,29 +24,29 @@ void set_floating_point_mode();
 
 // The schedules of the progress lines and snapshots, kept by the main program.
 struct Schedule {
-    float tprint = 0.0f; // next progress line after this time
-    float tsnap = 1.0f;  // next snapshot after this time
-    int nsnap = 0;       // snapshots written so far
+    float tprint = 0.0f;    // next progress line after this time
+    float tsnap = 1.0f;     // next snapshot after this time
+    int nsnap = 0;          // snapshots written so far
     float completed = 0.0f; // end of the last whole time step, products included
     bool sediment = false;
-    RunObserver* observer = nullptr; // optional products computed alongside
-    const InflowRecord* inflow = nullptr; // the boundary record in place of the series
+    RunObserver *observer = nullptr;      // optional products computed alongside
+    const InflowRecord *inflow = nullptr; // the boundary record in place of the series
 };
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it.
-void run_simulation(ModelState& s, RunObserver* observer = nullptr, const InflowRecord* inflow = nullptr,
-                    const RunFiles* files = nullptr);
+void run_simulation(ModelState &s, RunObserver *observer = nullptr, const InflowRecord *inflow = nullptr,
+                    const RunFiles *files = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
-void time_step(ModelState& s, Schedule& sch);
+void time_step(ModelState &s, Schedule &sch);
 
 // The parts of one time step, in the order the loop runs them.
 // (the inner iteration: hydro/inner_iteration.hpp)
-bool advance_clock(ModelState& s);                 // false when time + dt == time
-void save_previous_level(ModelState& s);
+bool advance_clock(ModelState &s); // false when time + dt == time
+void save_previous_level(ModelState &s);
 // First cell (j outer, i inner) of the window whose surface, flux or bed is not
 // finite; false if there is none.
-bool first_non_finite(const ModelState& s, int& i, int& j, const char*& field);
+bool first_non_finite(const ModelState &s, int &i, int &j, const char *&field);
 
 } // namespace vq

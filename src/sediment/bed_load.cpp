@@ -11,12 +11,12 @@
 
 namespace vq {
 
-float release_cap(const ModelState& s)
+float release_cap(const ModelState &s)
 {
     return sediment_constants::release_per_step / s.dt;
 }
 
-float bed_load_limit(const ModelState& s, int i, int j)
+float bed_load_limit(const ModelState &s, int i, int j)
 {
     using namespace sediment_constants;
     const float l0 = release_cap(s);
@@ -29,7 +29,7 @@ namespace {
 
 // m·(theta - theta_c)^1.65·sqrt((s-1)·g·d³), capped at the cell's limit;
 // nothing at or below the threshold.
-inline float bed_load_rate(const ModelState& s, int i, int j, float theta, float theta_c, float limit)
+inline float bed_load_rate(const ModelState &s, int i, int j, float theta, float theta_c, float limit)
 {
     if (!(theta > theta_c)) return 0.0f;
     return std::min((s.msf(i, j) * std::pow(theta - theta_c, s.bexp)) * s.sed.qref(i, j), limit);
@@ -37,7 +37,7 @@ inline float bed_load_rate(const ModelState& s, int i, int j, float theta, float
 
 } // namespace
 
-void bed_load(ModelState& s, const TransportDirection& d)
+void bed_load(ModelState &s, const TransportDirection &d)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -49,14 +49,14 @@ void bed_load(ModelState& s, const TransportDirection& d)
     }
 }
 
-void dry_neighbour_barrier(ModelState& s)
+void dry_neighbour_barrier(ModelState &s)
 {
     // Written from the giving cell's side: a cell drops its own rate towards
     // a neighbour whose bed its surface does not reach above. Receivers are
     // the cells i = 2..nx, j = 2..ny; givers in column 1 and row 1 carry no
     // rates, so leaving them out changes nothing. All tests read the bed at
     // the start of the step and only clear rates, so the sweep has no order.
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -69,9 +69,9 @@ void dry_neighbour_barrier(ModelState& s)
     }
 }
 
-void bed_load_edge_rates(ModelState& s)
+void bed_load_edge_rates(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp single
     {
         for (int j = 2; j <= s.ny; ++j) {

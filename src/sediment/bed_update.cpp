@@ -15,9 +15,9 @@ constexpr float content_per_volume = 2580.0f;
 
 } // namespace
 
-void bed_change(ModelState& s)
+void bed_change(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
     const float bulk = s.dt * s.rpor;
     // Rows 2 and ny and columns 1 and 2 are not updated: bed load sent into
     // them leaves the model. qbxm(nx+1) is a halo value (zero).
@@ -42,7 +42,7 @@ void bed_change(ModelState& s)
     }
 }
 
-void non_erodible_limit(ModelState& s)
+void non_erodible_limit(ModelState &s)
 {
 #pragma omp for schedule(static)
     for (int j = 1; j <= s.ny; ++j)
@@ -50,17 +50,20 @@ void non_erodible_limit(ModelState& s)
             if (non_erodible(s, i, j)) s.dep(i, j) = std::max(s.dep0(i, j), s.dep(i, j));
 }
 
-void bed_edges_and_handover(ModelState& s)
+void bed_edges_and_handover(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp single
     {
-        for (int i = 2; i <= s.nx; ++i) s.dep(i, 1) = s.dep(i, 2);
-        for (int j = 1; j <= s.ny; ++j) s.dep(1, j) = s.dep(2, j);
+        for (int i = 2; i <= s.nx; ++i)
+            s.dep(i, 1) = s.dep(i, 2);
+        for (int j = 1; j <= s.ny; ++j)
+            s.dep(1, j) = s.dep(2, j);
     }
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j)
-        for (int i = 2; i <= s.nx; ++i) f.csed(i, j) = f.csnew(i, j);
+        for (int i = 2; i <= s.nx; ++i)
+            f.csed(i, j) = f.csnew(i, j);
 }
 
 } // namespace vq

@@ -11,20 +11,21 @@
 
 namespace vq {
 
-void clear_work_fields(ModelState& s)
+void clear_work_fields(ModelState &s)
 {
-    SedimentFields& f = s.sed;
-    Field* work[] = {&f.pick, &f.depo, &f.adx,  &f.ady,  &f.qbxp, &f.qbxm, &f.qbyp, &f.qbym,
-                     &f.fxe,  &f.fxw,  &f.fyn,  &f.fys,  &f.thxp, &f.thxm, &f.thyp, &f.thym};
+    SedimentFields &f = s.sed;
+    Field *work[] = {&f.pick, &f.depo, &f.adx, &f.ady, &f.qbxp, &f.qbxm, &f.qbyp, &f.qbym,
+                     &f.fxe,  &f.fxw,  &f.fyn, &f.fys, &f.thxp, &f.thxm, &f.thyp, &f.thym};
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j)
-        for (Field* w : work)
-            for (int i = 1; i <= s.nx; ++i) (*w)(i, j) = 0.0f;
+        for (Field *w : work)
+            for (int i = 1; i <= s.nx; ++i)
+                (*w)(i, j) = 0.0f;
 }
 
-void depth_and_wet_flags(ModelState& s)
+void depth_and_wet_flags(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
@@ -36,11 +37,11 @@ void depth_and_wet_flags(ModelState& s)
     }
 }
 
-void face_masks(ModelState& s)
+void face_masks(ModelState &s)
 {
     // Faces of row 2 (x) and between rows 2 and 3 (y) keep the masks derived
     // from the non-erodible mask at input; the outer faces stay closed.
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 3; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 1; ++i) {
@@ -50,9 +51,9 @@ void face_masks(ModelState& s)
     }
 }
 
-void cell_velocities_and_friction(ModelState& s)
+void cell_velocities_and_friction(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
@@ -72,9 +73,9 @@ void cell_velocities_and_friction(ModelState& s)
     }
 }
 
-void bed_slopes(ModelState& s)
+void bed_slopes(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -91,16 +92,16 @@ namespace {
 // Threshold on a bed rising by angle beta in the direction of travel. The
 // cap at a right angle bounds the gain on steep rises; a descent steeper
 // than the angle of repose gives a negative threshold.
-inline float sloped_threshold(const ModelState& s, float thetasc, float beta)
+inline float sloped_threshold(const ModelState &s, float thetasc, float beta)
 {
     return (thetasc * std::sin(std::min(s.phi + beta, s.pi / 2.0f))) / s.sinphi;
 }
 
 } // namespace
 
-void slope_critical_shields(ModelState& s)
+void slope_critical_shields(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -120,7 +121,7 @@ namespace {
 
 // Signed pair of Shields parameters from the bed stress fc·spd·|w|:
 // positive for the sense the flow component w points to.
-inline void signed_shields(float t, float w, float& plus, float& minus)
+inline void signed_shields(float t, float w, float &plus, float &minus)
 {
     if (w > 0.0f) {
         plus = t;
@@ -136,9 +137,9 @@ inline void signed_shields(float t, float w, float& plus, float& minus)
 
 } // namespace
 
-void shields(ModelState& s, const TransportDirection& d)
+void shields(ModelState &s, const TransportDirection &d)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {

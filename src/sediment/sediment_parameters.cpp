@@ -20,7 +20,7 @@ namespace {
 
 // Factor turning a grain diameter into the dimensionless diameter
 // D* = d·((s-1)·g/nu²)^(1/3).
-float grain_scale(const ModelState& s)
+float grain_scale(const ModelState &s)
 {
     return std::cbrt(((s.density - 1.0f) * s.g) / sediment_constants::viscosity_squared);
 }
@@ -29,7 +29,7 @@ float grain_scale(const ModelState& s)
 // parameter. Large grids print millions of these lines, so they are gathered
 // in a buffer and written in large pieces; the bytes are those of the
 // console line.
-void print_grain_lines(const ModelState& s, float a)
+void print_grain_lines(const ModelState &s, float a)
 {
     constexpr std::size_t chunk = 1u << 20;
     std::string buf;
@@ -71,11 +71,11 @@ float settling_velocity(float dstar, float dstar3, float d)
     return ((std::sqrt(dstar) * 1.496e-6f) * dstar) / d;
 }
 
-void grain_parameters(ModelState& s)
+void grain_parameters(ModelState &s)
 {
     const float a = grain_scale(s);
     const float sm1g = (s.density - 1.0f) * s.g;
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
     for (int j = 1; j <= s.ny; ++j) {
         for (int i = 1; i <= s.nx; ++i) {
             const float d = s.d50(i, j);
@@ -92,9 +92,9 @@ void grain_parameters(ModelState& s)
     }
 }
 
-void initial_face_masks(ModelState& s)
+void initial_face_masks(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
     for (int j = 2; j <= s.ny - 1; ++j) {
         for (int i = 2; i <= s.nx - 1; ++i) {
             f.wfx(i, j) = (1.0f - s.mask(i, j)) * (1.0f - s.mask(i + 1, j));
@@ -103,7 +103,7 @@ void initial_face_masks(ModelState& s)
     }
 }
 
-void sediment_parameters(ModelState& s)
+void sediment_parameters(ModelState &s)
 {
     s.phi = sediment_constants::angle_of_repose;
     s.sinphi = sediment_constants::sin_angle_of_repose;

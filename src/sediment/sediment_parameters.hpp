@@ -5,6 +5,6 @@
 namespace vq {
 
 // Prints one line per cell with D* and the critical Shields parameter, then rpor.
-void sediment_parameters(ModelState& s);
+void sediment_parameters(ModelState &s);
 
 } // namespace vq

@@ -7,7 +7,7 @@
 
 namespace vq {
 
-void sediment_flow_fields(ModelState& s)
+void sediment_flow_fields(ModelState &s)
 {
     clear_work_fields(s);
     depth_and_wet_flags(s);
@@ -19,7 +19,7 @@ void sediment_flow_fields(ModelState& s)
 
 // Each rate depends only on its own cell's Shields parameters, so all
 // Shields parameters of a direction may come first.
-void bed_load_rates(ModelState& s)
+void bed_load_rates(ModelState &s)
 {
     const TransportDirection x = x_transport(s.sed);
     const TransportDirection y = y_transport(s.sed);
@@ -29,13 +29,13 @@ void bed_load_rates(ModelState& s)
     bed_load(s, y);
 }
 
-void bed_load_barriers(ModelState& s)
+void bed_load_barriers(ModelState &s)
 {
     dry_neighbour_barrier(s);
     bed_load_edge_rates(s);
 }
 
-void suspension(ModelState& s)
+void suspension(ModelState &s)
 {
     shear_velocity_and_pickup(s);
     deposition_and_pickup_limit(s);
@@ -45,14 +45,14 @@ void suspension(ModelState& s)
     new_suspended_content(s);
 }
 
-void bed_update(ModelState& s)
+void bed_update(ModelState &s)
 {
     bed_change(s);
     non_erodible_limit(s);
     bed_edges_and_handover(s);
 }
 
-void sediment_step(ModelState& s)
+void sediment_step(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {

@@ -11,10 +11,10 @@
 
 namespace vq {
 
-void shear_velocity_and_pickup(ModelState& s)
+void shear_velocity_and_pickup(ModelState &s)
 {
     using namespace sediment_constants;
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
     const float cap = release_cap(s);
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -22,10 +22,9 @@ void shear_velocity_and_pickup(ModelState& s)
             // Still or dry cells get the floor directly: on dry land D <= 0
             // and the profile factor (d50/D)^(1/7) would not be finite.
             const float spd = f.spd(i, j);
-            f.ustar(i, j) =
-                spd == 0.0f
-                    ? least_shear_velocity
-                    : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f, least_shear_velocity);
+            f.ustar(i, j) = spd == 0.0f ? least_shear_velocity
+                                        : std::max((std::pow(s.d50(i, j) / s.D(i, j), 1.0f / 7.0f) * spd) / 7.0f,
+                                                   least_shear_velocity);
             f.rouse(i, j) = std::max(std::min(f.ws(i, j) / (von_karman * f.ustar(i, j)), greatest_rouse), least_rouse);
 
             // van Rijn's pick-up function on the flat-bed threshold; a zero
@@ -38,10 +37,10 @@ void shear_velocity_and_pickup(ModelState& s)
     }
 }
 
-void deposition_and_pickup_limit(ModelState& s)
+void deposition_and_pickup_limit(ModelState &s)
 {
     using namespace sediment_constants;
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
     const float cap = release_cap(s);
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
@@ -56,9 +55,10 @@ void deposition_and_pickup_limit(ModelState& s)
                 f.depo(i, j) = std::min(r * f.csed(i, j), cap);
                 // A non-erodible cell gives up no more than a quarter of the
                 // sediment above its initial bed, net of what settles.
-                const float c = non_erodible(s, i, j)
-                                    ? std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
-                                    : cap;
+                const float c =
+                    non_erodible(s, i, j)
+                        ? std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt + f.depo(i, j), 0.0f)
+                        : cap;
                 f.pick(i, j) = std::min(f.pick(i, j), c);
             } else {
                 // No exchange in shallow water.
@@ -69,14 +69,16 @@ void deposition_and_pickup_limit(ModelState& s)
     }
 }
 
-void suspended_edge_values(ModelState& s)
+void suspended_edge_values(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp single
     {
-        for (int j = 2; j <= s.ny; ++j) f.csed(1, j) = f.csed(2, j);
+        for (int j = 2; j <= s.ny; ++j)
+            f.csed(1, j) = f.csed(2, j);
         // Row 1 after column 1, so the corner takes the copied value.
-    for (int i = 1; i <= s.nx; ++i) f.csed(i, 1) = f.csed(i, 2);
+        for (int i = 1; i <= s.nx; ++i)
+            f.csed(i, 1) = f.csed(i, 2);
     }
 }
 
@@ -85,8 +87,8 @@ namespace {
 // The content c carried out of a cell by the velocity w along one direction,
 // per unit time, through the face downstream (ahead: the face in the positive
 // sense, open by mask_ahead; behind: the other): first-order upwind.
-inline void upwind_outflow(float w, float c, float spacing, float mask_ahead, float mask_behind, float& ahead,
-                           float& behind)
+inline void upwind_outflow(float w, float c, float spacing, float mask_ahead, float mask_behind, float &ahead,
+                           float &behind)
 {
     if (w > 0.0f) {
         ahead = ((w * c) / spacing) * mask_ahead;
@@ -99,9 +101,9 @@ inline void upwind_outflow(float w, float c, float spacing, float mask_ahead, fl
 
 } // namespace
 
-void advective_outflows(ModelState& s)
+void advective_outflows(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -129,11 +131,11 @@ void advective_outflows(ModelState& s)
     }
 }
 
-void advective_gains(ModelState& s)
+void advective_gains(ModelState &s)
 {
     // fxe of column 1 and fyn of row 1 are never computed (zero); fxw of
     // column nx+1 and fys of row ny+1 are halo values (zero).
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {
@@ -143,9 +145,9 @@ void advective_gains(ModelState& s)
     }
 }
 
-void new_suspended_content(ModelState& s)
+void new_suspended_content(ModelState &s)
 {
-    SedimentFields& f = s.sed;
+    SedimentFields &f = s.sed;
 #pragma omp for schedule(static)
     for (int j = 2; j <= s.ny; ++j) {
         for (int i = 2; i <= s.nx; ++i) {

@@ -22,16 +22,16 @@
 namespace vq {
 
 class Field {
-public:
+  public:
     Field() = default;
-    Field(const Field& o) { copy_from(o); }
-    Field(Field&& o) noexcept { take(o); }
-    Field& operator=(const Field& o)
+    Field(const Field &o) { copy_from(o); }
+    Field(Field &&o) noexcept { take(o); }
+    Field &operator=(const Field &o)
     {
         if (this != &o) copy_from(o);
         return *this;
     }
-    Field& operator=(Field&& o) noexcept
+    Field &operator=(Field &&o) noexcept
     {
         if (this != &o) take(o);
         return *this;
@@ -46,7 +46,7 @@ public:
         reserve_zeroed(stride_ * (static_cast<std::size_t>(ny) + 2));
     }
 
-    float& operator()(int i, int j) { return data_[index(i, j)]; }
+    float &operator()(int i, int j) { return data_[index(i, j)]; }
     float operator()(int i, int j) const { return data_[index(i, j)]; }
 
     // Value at (i, j), or 0 where (i, j) lies outside the storage: reads of
@@ -63,16 +63,16 @@ public:
     int ny() const { return ny_; }
     bool allocated() const { return size_ != 0; }
     std::size_t bytes() const { return size_ * sizeof(float); }
-    float* data() { return data_.get(); }
-    const float* data() const { return data_.get(); }
+    float *data() { return data_.get(); }
+    const float *data() const { return data_.get(); }
     // Pointer to (0, j): row j is contiguous in i.
-    float* row(int j) { return data_.get() + static_cast<std::size_t>(j) * stride_; }
-    const float* row(int j) const { return data_.get() + static_cast<std::size_t>(j) * stride_; }
+    float *row(int j) { return data_.get() + static_cast<std::size_t>(j) * stride_; }
+    const float *row(int j) const { return data_.get() + static_cast<std::size_t>(j) * stride_; }
     std::size_t stride() const { return stride_; }
 
-private:
+  private:
     struct Release {
-        void operator()(float* p) const { std::free(p); }
+        void operator()(float *p) const { std::free(p); }
     };
 
     // n zeros. calloc hands large blocks over as fresh pages, untouched.
@@ -81,13 +81,13 @@ private:
         data_.reset();
         size_ = 0;
         if (n == 0) return;
-        float* p = static_cast<float*>(std::calloc(n, sizeof(float)));
+        float *p = static_cast<float *>(std::calloc(n, sizeof(float)));
         if (!p) throw std::bad_alloc();
         data_.reset(p);
         size_ = n;
     }
 
-    void take(Field& o) noexcept
+    void take(Field &o) noexcept
     {
         nx_ = o.nx_;
         ny_ = o.ny_;
@@ -98,7 +98,7 @@ private:
         o.stride_ = o.size_ = 0;
     }
 
-    void copy_from(const Field& o)
+    void copy_from(const Field &o)
     {
         nx_ = o.nx_;
         ny_ = o.ny_;

@@ -115,16 +115,16 @@ struct IncidentWave {
 
 // Fields of the sediment model; allocated only when sediment input is read.
 struct SedimentFields {
-    Field rgd, qref, eref, thetasc, ws;   // grain parameters
-    Field wfx, wfy;                       // face masks: (i,j)-(i+1,j), (i,j)-(i,j+1)
-    Field wet, uc, vc, spd, fc;           // flow at cell centres
-    Field sx, sy, ax, ay;                 // bed slopes and slope angles
-    Field thxp, thxm, thyp, thym;         // Shields parameters of the flow
-    Field thcxp, thcxm, thcyp, thcym;     // slope-corrected critical values
-    Field qbxp, qbxm, qbyp, qbym;         // bed-load rates leaving a cell
-    Field ustar, rouse, pick, depo;       // exchange with the suspension
-    Field csed, csnew;                    // suspended content
-    Field fxe, fxw, fyn, fys, adx, ady;   // advective outflows and net gains
+    Field rgd, qref, eref, thetasc, ws; // grain parameters
+    Field wfx, wfy;                     // face masks: (i,j)-(i+1,j), (i,j)-(i,j+1)
+    Field wet, uc, vc, spd, fc;         // flow at cell centres
+    Field sx, sy, ax, ay;               // bed slopes and slope angles
+    Field thxp, thxm, thyp, thym;       // Shields parameters of the flow
+    Field thcxp, thcxm, thcyp, thcym;   // slope-corrected critical values
+    Field qbxp, qbxm, qbyp, qbym;       // bed-load rates leaving a cell
+    Field ustar, rouse, pick, depo;     // exchange with the suspension
+    Field csed, csnew;                  // suspended content
+    Field fxe, fxw, fyn, fys, adx, ady; // advective outflows and net gains
 
     void allocate(int nx, int ny);
 };
@@ -159,9 +159,9 @@ struct ModelState {
     float dtmax = 0.0f, comp_time = 0.0f, dtout = 0.0f;
     float bfac1 = 0.0f, bfacn = 0.0f;
     int nts = 0;
-    std::array<float, max_nts + 1> ts{}; // ts[1..nts]
+    std::array<float, max_nts + 1> ts{};                              // ts[1..nts]
     std::string depfile, rghfile, occfile, maskfile, msfile, d50file; // 21 characters, blank-padded
-    std::string sedsw;                                                  // 50 characters, blank-padded
+    std::string sedsw;                                                // 50 characters, blank-padded
     int isign = 0, irgh = 0, iocc = 0, Ksedc = 0;
     float rgh0 = 0.0f, occ0 = 0.0f, m_s = 0.0f, dmean = 0.0f;
     float porosity = 0.0f, density = 0.0f;
@@ -222,6 +222,6 @@ struct ModelState {
 };
 
 // The switch compared as a whole blank-padded value, case-sensitively.
-bool switch_equals(const std::string& value, const char* word);
+bool switch_equals(const std::string &value, const char *word);
 
 } // namespace vq

@@ -25,7 +25,7 @@ inline constexpr long cells_per_thread = 8192;
 
 // The cells per thread in force: cells_per_thread, unless a test lowers it
 // to run a small grid on several threads.
-inline long& team_cells_per_thread()
+inline long &team_cells_per_thread()
 {
     static long cells = cells_per_thread;
     return cells;
@@ -49,7 +49,7 @@ inline int team_size(long cells)
     return most < 1 ? 1 : most < available ? static_cast<int>(most) : available;
 }
 
-inline int team_size(const ModelState& s)
+inline int team_size(const ModelState &s)
 {
     return team_size(static_cast<long>(s.nx) * static_cast<long>(s.ny));
 }

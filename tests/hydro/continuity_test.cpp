@@ -74,8 +74,10 @@ TEST(Continuity, DepthNeverBelowFloorAndEdgeCopies)
         }
     continuity(s);
     for (int j = 2; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) EXPECT_GE(s.D(i, j), 0.00001f) << i << "," << j;
-    for (int j = 2; j <= ny; ++j) EXPECT_EQ(s.D(nx + 1, j), s.D(nx, j)) << j;
+        for (int i = 1; i <= nx; ++i)
+            EXPECT_GE(s.D(i, j), 0.00001f) << i << "," << j;
+    for (int j = 2; j <= ny; ++j)
+        EXPECT_EQ(s.D(nx + 1, j), s.D(nx, j)) << j;
     for (int i = 2; i <= nx; ++i) {
         EXPECT_EQ(s.D(i, 1), s.D(i, 2)) << i;
         EXPECT_EQ(s.D(i, ny + 1), s.D(i, ny)) << i;
@@ -117,7 +119,7 @@ TEST(Continuity, EastBoundaryFallsToItsBedBehindADryNeighbour)
         {-1.0f, 0.2f, 0.2f, true},   // ... or at it
         {-1.0f, -1.0f, 0.2f, false}, // wet
     };
-    for (const DryNeighbourCase& c : cases) {
+    for (const DryNeighbourCase &c : cases) {
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
         s.dep(nx - 1, 5) = c.dep_inner;
@@ -170,12 +172,12 @@ TEST(Continuity, CornerTakesTheMeanOfWetNeighboursElseKeepsItsSurface)
         {0.4f, -0.1f, -0.1f},  // ... clipped to the corner's bed
         {-1.0f, -2.0f, -2.0f}, // both at their beds: the corner keeps what the south boundary gave it
     };
-    for (const CornerCase& c : cases) {
+    for (const CornerCase &c : cases) {
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
-        s.dep(2, 3) = 0.5f;        // (2,2) falls to its bed -1
-        s.etao(1, 3) = -1.0f;      // so does (1,2), to its bed
-        s.eta(1, 3) = c.eta13;     // the inflow column is not updated here
+        s.dep(2, 3) = 0.5f;    // (2,2) falls to its bed -1
+        s.etao(1, 3) = -1.0f;  // so does (1,2), to its bed
+        s.eta(1, 3) = c.eta13; // the inflow column is not updated here
         s.zb(1, 2) = c.zb12;
         continuity(s);
         EXPECT_EQ(s.eta(2, 2), -1.0f);
@@ -188,7 +190,8 @@ TEST(Continuity, EasternCornersBetweenDryNeighboursKeepTheirSurface)
     const int nx = 8, ny = 9;
     ModelState s = still_water(nx, ny);
     for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) s.dep(i, j) = 1.0f; // every open boundary sees a dry neighbour
+        for (int i = 1; i <= nx; ++i)
+            s.dep(i, j) = 1.0f; // every open boundary sees a dry neighbour
     s.zb(nx, ny) = -3.0f;
     s.zb(nx, 2) = -2.5f;
     continuity(s);
@@ -208,10 +211,11 @@ TEST(Continuity, FaceDepthFromItsCellsOnlyWhenWaterStandsAboveItsBed)
         {0.0f, 0.4f, 0.5f}, // both surfaces exactly at the face's bed
         {0.3f, 0.4f, 0.5f}, // both below
     };
-    for (const FaceDepthCase& c : cases) {
+    for (const FaceDepthCase &c : cases) {
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
-        for (int i = 1; i <= nx + 1; ++i) s.qx(i, 5) = 0.2f;
+        for (int i = 1; i <= nx + 1; ++i)
+            s.qx(i, 5) = 0.2f;
         s.zbx(4, 5) = c.face_bed;
         s.hx(4, 5) = 7.0f;
         continuity(s);

@@ -17,7 +17,10 @@ ModelState viscous_basin(int nx, int ny, float depth = 4.0f)
     return s;
 }
 
-bool viscous_row(const ModelState& s, int j) { return j >= 3 && j <= s.ny - 2; }
+bool viscous_row(const ModelState &s, int j)
+{
+    return j >= 3 && j <= s.ny - 2;
+}
 
 TEST(EddyViscosity, UniformFlowHasNone)
 {
@@ -26,15 +29,15 @@ TEST(EddyViscosity, UniformFlowHasNone)
     s.v.fill(-0.7f);
     eddy_viscosity(s);
     for_each_cell(s, [&](int i, int j) {
-        for (const Field* f : {&s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy, &s.vyx})
+        for (const Field *f : {&s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy, &s.vyx})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
 
 struct ShearCase {
-    const char* name;
-    float a;         // shear rate [1/s]
-    bool du_dy;      // u = a y, else v = a x
+    const char *name;
+    float a;    // shear rate [1/s]
+    bool du_dy; // u = a y, else v = a x
 };
 
 class Shear : public ::testing::TestWithParam<ShearCase> {};
@@ -64,7 +67,7 @@ TEST_P(Shear, ViscosityIsPointFourShearTimesDepthSquared)
 INSTANTIATE_TEST_SUITE_P(Cases, Shear,
                          ::testing::Values(ShearCase{"DuDy", 0.05f, true}, ShearCase{"DuDyNegative", -0.2f, true},
                                            ShearCase{"DvDx", 0.03f, false}),
-                         [](const ::testing::TestParamInfo<ShearCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ShearCase> &p) { return std::string(p.param.name); });
 
 class NarrowGrid : public ::testing::TestWithParam<int> {};
 
@@ -77,7 +80,7 @@ TEST_P(NarrowGrid, NoViscosityWithoutRowsAwayFromTheWalls)
     });
     eddy_viscosity(s);
     for_each_cell(s, [&](int i, int j) {
-        for (const Field* f : {&s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy, &s.vyx})
+        for (const Field *f : {&s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy, &s.vyx})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
@@ -106,7 +109,8 @@ TEST(EddyViscosity, CornersAverageTheirFourCells)
         }
     }
     // the row of corners along the northern edge repeats the one below it
-    for (int i = 1; i <= s.nx - 1; ++i) EXPECT_EQ(s.viscc(i, s.ny), s.viscc(i, s.ny - 1)) << i;
+    for (int i = 1; i <= s.nx - 1; ++i)
+        EXPECT_EQ(s.viscc(i, s.ny), s.viscc(i, s.ny - 1)) << i;
     EXPECT_GT(s.viscc(3, 3), 0.0f);
 }
 

@@ -16,7 +16,7 @@ ModelState identity_system(int nx, int ny, int npass)
     ModelState s;
     s.allocate_grid(nx, ny);
     s.npass = npass;
-    MomentumSystem& sys = s.xsys;
+    MomentumSystem &sys = s.xsys;
     for (int j = 0; j <= ny + 1; ++j)
         for (int i = 0; i <= nx + 1; ++i) {
             sys.apc(i, j) = 1.0f;
@@ -26,7 +26,7 @@ ModelState identity_system(int nx, int ny, int npass)
     return s;
 }
 
-void set_row(MomentumSystem& sys, int i, int j, float apw, float aps, float apc, float ape, float apn, float rhs)
+void set_row(MomentumSystem &sys, int i, int j, float apw, float aps, float apc, float ape, float apn, float rhs)
 {
     sys.apw(i, j) = apw;
     sys.aps(i, j) = aps;
@@ -42,7 +42,8 @@ TEST(LineSolver, IdentityRowsReturnTheirRightHandSide)
         ModelState s = identity_system(6, 7, npass);
         relax_lines(s, s.xsys, s.qx);
         for (int j = 2; j <= 7; ++j)
-            for (int i = 1; i <= 6; ++i) EXPECT_EQ(s.qx(i, j), s.xsys.rhs(i, j)) << npass << " passes at " << i << "," << j;
+            for (int i = 1; i <= 6; ++i)
+                EXPECT_EQ(s.qx(i, j), s.xsys.rhs(i, j)) << npass << " passes at " << i << "," << j;
     }
 }
 
@@ -50,10 +51,12 @@ TEST(LineSolver, UncoupledRowsGiveRhsOverDiagonal)
 {
     ModelState s = identity_system(5, 6, 1);
     for (int j = 2; j <= 6; ++j)
-        for (int i = 1; i <= 5; ++i) s.xsys.apc(i, j) = 0.5f + 0.25f * static_cast<float>(i + j);
+        for (int i = 1; i <= 5; ++i)
+            s.xsys.apc(i, j) = 0.5f + 0.25f * static_cast<float>(i + j);
     relax_lines(s, s.xsys, s.qx);
     for (int j = 2; j <= 6; ++j)
-        for (int i = 1; i <= 5; ++i) EXPECT_EQ(s.qx(i, j), s.xsys.rhs(i, j) / s.xsys.apc(i, j)) << i << "," << j;
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(s.qx(i, j), s.xsys.rhs(i, j) / s.xsys.apc(i, j)) << i << "," << j;
 }
 
 // Row (3,3) couples to the rows below and above; row (2,3) reads, during the
@@ -62,7 +65,7 @@ TEST(LineSolver, UncoupledRowsGiveRhsOverDiagonal)
 TEST(LineSolver, XSweepSeesRowBelowUpdatedAndRowAboveNot)
 {
     ModelState s = identity_system(4, 4, 1);
-    MomentumSystem& sys = s.xsys;
+    MomentumSystem &sys = s.xsys;
     sys.rhs(3, 2) = 2.0f;  // row below, solved first: 2
     s.qx(3, 2) = 100.0f;   // its stale guess
     sys.rhs(3, 4) = 40.0f; // row above, solved later: 40
@@ -84,9 +87,10 @@ TEST(LineSolver, HaloRowsAndColumnsAreReadButNeverWritten)
 {
     const int nx = 5, ny = 6;
     ModelState s = identity_system(nx, ny, 2);
-    MomentumSystem& sys = s.xsys;
+    MomentumSystem &sys = s.xsys;
     for (int j = 2; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) set_row(sys, i, j, -0.1f, -0.2f, 2.0f, -0.15f, -0.05f, 1.0f);
+        for (int i = 1; i <= nx; ++i)
+            set_row(sys, i, j, -0.1f, -0.2f, 2.0f, -0.15f, -0.05f, 1.0f);
     ModelState untouched = s;
     relax_lines(s, sys, s.qx);
     for (int i = 0; i <= nx + 1; ++i) {
@@ -100,7 +104,8 @@ TEST(LineSolver, HaloRowsAndColumnsAreReadButNeverWritten)
     }
     // The halo guesses (above 100) feed the edge rows through their couplings.
     ModelState zero_halo = untouched;
-    for (int i = 0; i <= nx + 1; ++i) zero_halo.qx(i, 1) = 0.0f;
+    for (int i = 0; i <= nx + 1; ++i)
+        zero_halo.qx(i, 1) = 0.0f;
     relax_lines(zero_halo, zero_halo.xsys, zero_halo.qx);
     EXPECT_NE(zero_halo.qx(3, 2), s.qx(3, 2));
 }
@@ -112,11 +117,13 @@ TEST(LineSolver, TwoPassesApproachTheExactSolution)
     // relaxation must already be close to a fixed point of the system.
     const int nx = 6, ny = 7;
     ModelState s = identity_system(nx, ny, 2);
-    MomentumSystem& sys = s.xsys;
+    MomentumSystem &sys = s.xsys;
     for (int j = 0; j <= ny + 1; ++j)
-        for (int i = 0; i <= nx + 1; ++i) s.qx(i, j) = 0.0f;
+        for (int i = 0; i <= nx + 1; ++i)
+            s.qx(i, j) = 0.0f;
     for (int j = 2; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) set_row(sys, i, j, -0.5f, -0.5f, 4.0f, -0.5f, -0.5f, 2.0f);
+        for (int i = 1; i <= nx; ++i)
+            set_row(sys, i, j, -0.5f, -0.5f, 4.0f, -0.5f, -0.5f, 2.0f);
     relax_lines(s, sys, s.qx);
     float worst = 0.0f;
     for (int j = 2; j <= ny; ++j)

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "support/still_water.hpp"
 #include "hydro/momentum_coefficients.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 namespace {
@@ -12,46 +12,56 @@ namespace {
 using FieldOf = Field ModelState::*;
 
 // A 7 x 8 basin, 5 m deep, dx = 10 m, at rest after the initial state.
-ModelState still_basin() { return make_still_flat_basin(7, 8, 10.0f, 5.0f); }
+ModelState still_basin()
+{
+    return make_still_flat_basin(7, 8, 10.0f, 5.0f);
+}
 
 // Index ranges of the coefficient fields.
 struct Range {
     int i0, i1, j0, j1;
 };
-Range x_faces(const ModelState& s) { return {2, s.nx, 2, s.ny}; }     // x-face terms, cxw/cxp/cxe, cyw/cyq/cye
-Range y_faces(const ModelState& s) { return {2, s.nx, 2, s.ny - 1}; } // y-face terms
-Range y_lines(const ModelState& s) { return {1, s.nx, 2, s.ny - 1}; } // cxs/cxq/cxn, cys/cyp/cyn, rqy
+Range x_faces(const ModelState &s)
+{
+    return {2, s.nx, 2, s.ny};
+} // x-face terms, cxw/cxp/cxe, cyw/cyq/cye
+Range y_faces(const ModelState &s)
+{
+    return {2, s.nx, 2, s.ny - 1};
+} // y-face terms
+Range y_lines(const ModelState &s)
+{
+    return {1, s.nx, 2, s.ny - 1};
+} // cxs/cxq/cxn, cys/cyp/cyn, rqy
 
-template <class F>
-void for_range(const Range& r, F&& f)
+template <class F> void for_range(const Range &r, F &&f)
 {
     for (int j = r.j0; j <= r.j1; ++j)
-        for (int i = r.i0; i <= r.i1; ++i) f(i, j);
+        for (int i = r.i0; i <= r.i1; ++i)
+            f(i, j);
 }
 
 TEST(MomentumCoefficients, StillWaterHasNoOldLevelForcing)
 {
     ModelState s = still_basin();
     for_range(x_faces(s), [&](int i, int j) {
-        for (FieldOf f : {&ModelState::dqxo, &ModelState::pgxo, &ModelState::kxw, &ModelState::kxe,
-                          &ModelState::kxs, &ModelState::kxn, &ModelState::kxp, &ModelState::kxq,
-                          &ModelState::kxr, &ModelState::rqx})
+        for (FieldOf f : {&ModelState::dqxo, &ModelState::pgxo, &ModelState::kxw, &ModelState::kxe, &ModelState::kxs,
+                          &ModelState::kxn, &ModelState::kxp, &ModelState::kxq, &ModelState::kxr, &ModelState::rqx})
             EXPECT_EQ((s.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_faces(s), [&](int i, int j) {
-        for (FieldOf f : {&ModelState::dqyo, &ModelState::pgyo, &ModelState::kys, &ModelState::kyn,
-                          &ModelState::kyw, &ModelState::kye, &ModelState::kyq, &ModelState::kyp,
-                          &ModelState::kyr})
+        for (FieldOf f : {&ModelState::dqyo, &ModelState::pgyo, &ModelState::kys, &ModelState::kyn, &ModelState::kyw,
+                          &ModelState::kye, &ModelState::kyq, &ModelState::kyp, &ModelState::kyr})
             EXPECT_EQ((s.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_lines(s), [&](int i, int j) { EXPECT_EQ(s.rqy(i, j), 0.0f) << i << "," << j; });
 }
 
 struct UpwindCase {
-    const char* name;
+    const char *name;
     FieldOf deciding;
     FieldOf first, own, second;
-    bool along_x;   // a = 0.5 wup / dx, else / dy
+    bool along_x;     // a = 0.5 wup / dx, else / dy
     bool all_columns; // range i = 1..nx, j = 2..ny-1; else i = 2..nx, j = 2..ny
 };
 
@@ -90,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         UpwindCase{"XFluxAlongY", &ModelState::vfx, &ModelState::cxs, &ModelState::cxq, &ModelState::cxn, false, true},
         UpwindCase{"YFluxAlongX", &ModelState::ufy, &ModelState::cyw, &ModelState::cyq, &ModelState::cye, true, false},
         UpwindCase{"YFluxAlongY", &ModelState::qyo, &ModelState::cys, &ModelState::cyp, &ModelState::cyn, false, true}),
-    [](const ::testing::TestParamInfo<UpwindCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<UpwindCase> &p) { return std::string(p.param.name); });
 
 struct AdvectionCase {
-    const char* name;
+    const char *name;
     bool xflux;   // x-momentum (rqx), else y-momentum (rqy)
     bool along_x; // advected along x, else along y
     float sign;   // direction of flow
@@ -110,9 +120,9 @@ TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
     // sides, and the face each velocity belongs to, apart.
     const AdvectionCase c = GetParam();
     ModelState s = still_basin();
-    Field& q = c.xflux ? s.qxo : s.qyo;
+    Field &q = c.xflux ? s.qxo : s.qyo;
     const bool own_direction = c.xflux == c.along_x;
-    Field& vel = own_direction ? (c.xflux ? s.uo : s.vo) : (c.xflux ? s.vfx : s.ufy);
+    Field &vel = own_direction ? (c.xflux ? s.uo : s.vo) : (c.xflux ? s.vfx : s.ufy);
     for_each_place(s, [&](int i, int j) {
         const float k = static_cast<float>(c.along_x ? i : j);
         q(i, j) = c.sign * 0.01f * k * k;
@@ -124,7 +134,7 @@ TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
     const double dt = s.dt;
     const double sign = c.sign;
     auto flux = [&](double k) { return sign * (2.0 + 0.1 * k) * sign * 0.01 * k * k; };
-    const Field& rq = c.xflux ? s.rqx : s.rqy;
+    const Field &rq = c.xflux ? s.rqx : s.rqy;
     for_range(y_faces(s), [&](int i, int j) {
         const double k = c.along_x ? i : j;
         const double adv = sign > 0.0 ? a * (flux(k) - flux(k - 1.0)) : a * (flux(k + 1.0) - flux(k));
@@ -142,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OldAdvection,
                                            AdvectionCase{"YAlongXNegative", false, true, -1.0f},
                                            AdvectionCase{"YAlongYPositive", false, false, 1.0f},
                                            AdvectionCase{"YAlongYNegative", false, false, -1.0f}),
-                         [](const ::testing::TestParamInfo<AdvectionCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<AdvectionCase> &p) { return std::string(p.param.name); });
 
 TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
 {
@@ -180,11 +190,12 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
 TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
 {
     ModelState s = still_basin();
-    for (Field* f : {&s.vxx, &s.vxy, &s.vyy, &s.vyx}) f->fill(1.0f);
+    for (Field *f : {&s.vxx, &s.vxy, &s.vyy, &s.vyx})
+        f->fill(1.0f);
     momentum_coefficients(s);
     const int nx = s.nx, ny = s.ny;
-    for (FieldOf f : {&ModelState::kxw, &ModelState::kxe, &ModelState::kxs, &ModelState::kxn, &ModelState::kxp,
-                      &ModelState::kxq}) {
+    for (FieldOf f :
+         {&ModelState::kxw, &ModelState::kxe, &ModelState::kxs, &ModelState::kxn, &ModelState::kxp, &ModelState::kxq}) {
         EXPECT_EQ((s.*f)(nx, ny), 0.0f);
         EXPECT_NE((s.*f)(nx - 1, ny), 0.0f);
         EXPECT_NE((s.*f)(nx, ny - 1), 0.0f);
@@ -194,7 +205,7 @@ TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
 }
 
 struct PressureCase {
-    const char* name;
+    const char *name;
     float eta_lo, eta_hi, bed; // old surfaces west/south and east/north of face (4,4)
     double expected;           // in units of g/(4 dx) (D_lo + D_hi) = 2.4525
 };
@@ -225,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OldPressure,
                                            PressureCase{"BothBelowBed", 0.0f, 0.1f, 0.5f, 0.0},
                                            PressureCase{"BothAtBed", 0.5f, 0.5f, 0.5f, 0.0},
                                            PressureCase{"OneAboveBed", 0.0f, 0.8f, 0.5f, 0.3}),
-                         [](const ::testing::TestParamInfo<PressureCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<PressureCase> &p) { return std::string(p.param.name); });
 
 TEST(MomentumCoefficients, OldHalfDivergences)
 {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "hydro/continuity.hpp"
-#include "support/still_water.hpp"
 #include "hydro/x_momentum.hpp"
 #include "hydro/y_momentum.hpp"
 #include "state/model_state.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 namespace {
@@ -54,7 +54,7 @@ TEST(XMomentum, WestBoundaryCarriesTheIncomingWave)
         {0.5f, 2.0f, 0.0f, 0.0f},        // first interior face closed
         {-0.5f, 2.0f, 1.0f, -2.21472346f},
     };
-    for (const InflowCase& c : cases) {
+    for (const InflowCase &c : cases) {
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
         for (int j = 1; j <= ny; ++j) {
@@ -69,7 +69,8 @@ TEST(XMomentum, WestBoundaryCarriesTheIncomingWave)
             EXPECT_EQ(s.qx(1, j), std::sqrt(s.g * c.hx2) * c.eta1 * c.mx2);
         }
         // Rows 2, 3, ny-1 and ny are explicit with the never-opened mask of face 1.
-        for (int j : {2, 3, ny - 1, ny}) EXPECT_EQ(s.qx(1, j), 0.0f) << "j=" << j;
+        for (int j : {2, 3, ny - 1, ny})
+            EXPECT_EQ(s.qx(1, j), 0.0f) << "j=" << j;
     }
 }
 
@@ -108,7 +109,8 @@ TEST(XMomentum, ImplicitRowsOnlyInTheInterior)
         ModelState s = still_water(nx, ny);
         s.dt = 2.0f;
         for (int j = 0; j <= ny + 1; ++j)
-            for (int i = 0; i <= nx + 1; ++i) s.rqx(i, j) = 5.0f;
+            for (int i = 0; i <= nx + 1; ++i)
+                s.rqx(i, j) = 5.0f;
         x_momentum(s);
         for (int j = 2; j <= ny; ++j)
             for (int i = 1; i <= nx; ++i) {
@@ -188,7 +190,8 @@ TEST(YMomentum, WallsAndInflowColumnCarryNoFlux)
             EXPECT_EQ(s.qy(i, ny), 0.0f) << "north wall i=" << i;
         }
     }
-    for (int j = 2; j <= ny; ++j) EXPECT_EQ(s.qy(1, j), 0.0f) << "column 1 j=" << j;
+    for (int j = 2; j <= ny; ++j)
+        EXPECT_EQ(s.qy(1, j), 0.0f) << "column 1 j=" << j;
     // The explicit rows of the last two columns reach up to the northern face.
     EXPECT_EQ(s.qy(nx - 1, ny), 0.7f);
     EXPECT_EQ(s.qy(nx, ny), 0.7f);
@@ -204,7 +207,8 @@ TEST(YMomentum, OnlyRowThreeIsImplicitWhenNyIsFive)
     ModelState s = still_water(nx, ny);
     s.dt = 2.0f;
     for (int j = 0; j <= ny + 1; ++j)
-        for (int i = 0; i <= nx + 1; ++i) s.rqy(i, j) = 5.0f;
+        for (int i = 0; i <= nx + 1; ++i)
+            s.rqy(i, j) = 5.0f;
     y_momentum(s);
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {

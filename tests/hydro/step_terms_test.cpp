@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "support/still_water.hpp"
 #include "hydro/step_terms.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // ---- time step ----------------------------------------------------------
 
 struct NoFlowCase {
-    const char* name;
+    const char *name;
     float dx, depth, dtmax;
 };
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoFlowTimeStep,
                                            NoFlowCase{"LowerBound", 20.0f, 5.0f, 0.001f},
                                            NoFlowCase{"ShallowUsesFirstEstimate", 20.0f, 0.1f, 100.0f},
                                            NoFlowCase{"TenSecondCeiling", 1000.0f, 5.0f, 100.0f}),
-                         [](const ::testing::TestParamInfo<NoFlowCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<NoFlowCase> &p) { return std::string(p.param.name); });
 
 struct DeepSpot {
     int i, j;
@@ -81,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CourantRange,
                                            DeepSpot{6, 7, true}));
 
 struct FlowCase {
-    const char* name;
-    float qx_all, qy_all;    // uniform old fluxes
+    const char *name;
+    float qx_all, qy_all;     // uniform old fluxes
     int qx_face_i, qx_face_j; // one more x face carrying 10 m2/s (0: none)
     int qy_face_i, qy_face_j; // one more y face carrying 10 m2/s (0: none)
-    double speed;            // expected largest cell-centre flux magnitude
+    double speed;             // expected largest cell-centre flux magnitude
 };
 
 class FlowTimeStep : public ::testing::TestWithParam<FlowCase> {};
@@ -104,17 +104,16 @@ TEST_P(FlowTimeStep, OldFlowAddsToTheWaveSpeed)
     EXPECT_NEAR(s.dt, dt, 2e-6 * dt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FlowTimeStep,
-    ::testing::Values(FlowCase{"UniformX", 3.0f, 0.0f, 0, 0, 0, 0, 3.0},
-                      FlowCase{"UniformXY", 3.0f, 4.0f, 0, 0, 0, 0, 5.0},
-                      // the west face of cell nx is the east face of the last interior column
-                      FlowCase{"EastFaceOfLastInteriorColumn", 0.0f, 0.0f, 7, 4, 0, 0, 5.0},
-                      // y face 2 is the south face of row 3, the first row of the limit
-                      FlowCase{"SouthFaceOfRowThree", 0.0f, 0.0f, 0, 0, 3, 2, 5.0},
-                      // the north face of row ny lies outside every limiting cell
-                      FlowCase{"NorthFaceOfLastRow", 0.0f, 0.0f, 0, 0, 3, 8, 0.0}),
-    [](const ::testing::TestParamInfo<FlowCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FlowTimeStep,
+                         ::testing::Values(FlowCase{"UniformX", 3.0f, 0.0f, 0, 0, 0, 0, 3.0},
+                                           FlowCase{"UniformXY", 3.0f, 4.0f, 0, 0, 0, 0, 5.0},
+                                           // the west face of cell nx is the east face of the last interior column
+                                           FlowCase{"EastFaceOfLastInteriorColumn", 0.0f, 0.0f, 7, 4, 0, 0, 5.0},
+                                           // y face 2 is the south face of row 3, the first row of the limit
+                                           FlowCase{"SouthFaceOfRowThree", 0.0f, 0.0f, 0, 0, 3, 2, 5.0},
+                                           // the north face of row ny lies outside every limiting cell
+                                           FlowCase{"NorthFaceOfLastRow", 0.0f, 0.0f, 0, 0, 3, 8, 0.0}),
+                         [](const ::testing::TestParamInfo<FlowCase> &p) { return std::string(p.param.name); });
 
 // ---- old surface and friction ---------------------------------------------
 
@@ -135,7 +134,7 @@ TEST_P(DryCell, OldSurfaceOnTheBedAndDepthFloored)
 INSTANTIATE_TEST_SUITE_P(Depths, DryCell, ::testing::Values(0.0f, 0.5e-5f, 1e-5f, 2e-5f, 0.3f));
 
 struct FrictionCase {
-    const char* name;
+    const char *name;
     float dep, D, occ, rgh;
 };
 
@@ -159,17 +158,16 @@ TEST_P(Friction, CompositeManningOnLandFixedAtSea)
     EXPECT_NEAR(s.fric(2, 3), fric, 1e-5 * fric);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Friction,
-    ::testing::Values(FrictionCase{"SeaPlainManning", -1.0f, 5.0f, 0.0f, 0.0004f},
-                      FrictionCase{"SeaIgnoresRoughness", -1.0f, 5.0f, 0.0f, 1.0f},
-                      FrictionCase{"BedAtZeroIsLand", 0.0f, 0.001f, 0.0f, 0.0004f},
-                      FrictionCase{"ManningFloor", 2.0f, 1.0f, 0.0f, 0.0f},
-                      FrictionCase{"FrictionCap", 2.0f, 0.5f, 0.0f, 0.01f},
-                      FrictionCase{"Buildings", 2.0f, 8.0f, 50.0f, 0.0f},
-                      FrictionCase{"DenseBuildings", 2.0f, 0.2f, 99.0f, 0.0004f},
-                      FrictionCase{"DryLandUsesTheDepthFloor", 2.0f, 0.0f, 0.0f, 0.0f}),
-    [](const ::testing::TestParamInfo<FrictionCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Friction,
+                         ::testing::Values(FrictionCase{"SeaPlainManning", -1.0f, 5.0f, 0.0f, 0.0004f},
+                                           FrictionCase{"SeaIgnoresRoughness", -1.0f, 5.0f, 0.0f, 1.0f},
+                                           FrictionCase{"BedAtZeroIsLand", 0.0f, 0.001f, 0.0f, 0.0004f},
+                                           FrictionCase{"ManningFloor", 2.0f, 1.0f, 0.0f, 0.0f},
+                                           FrictionCase{"FrictionCap", 2.0f, 0.5f, 0.0f, 0.01f},
+                                           FrictionCase{"Buildings", 2.0f, 8.0f, 50.0f, 0.0f},
+                                           FrictionCase{"DenseBuildings", 2.0f, 0.2f, 99.0f, 0.0004f},
+                                           FrictionCase{"DryLandUsesTheDepthFloor", 2.0f, 0.0f, 0.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<FrictionCase> &p) { return std::string(p.param.name); });
 
 // ---- wet masks and face depths --------------------------------------------
 
@@ -183,7 +181,7 @@ constexpr FacePair x_face{true, 3, 4, 4, 4};
 constexpr FacePair y_face{false, 4, 4, 4, 5};
 
 struct MaskCase {
-    const char* name;
+    const char *name;
     float d_lo, d_hi, eta_lo, eta_hi, bed;
     float front_lo, front_hi; // front from the far side of each cell
     float mask;
@@ -194,7 +192,7 @@ class WetMask : public ::testing::TestWithParam<MaskCase> {};
 TEST_P(WetMask, FaceOpenOnlyWhenWaterCanCrossIt)
 {
     const MaskCase c = GetParam();
-    for (const FacePair& f : {x_face, y_face}) {
+    for (const FacePair &f : {x_face, y_face}) {
         SCOPED_TRACE(f.x ? "x face" : "y face");
         ModelState s = make_still_flat_basin(7, 8, 10.0f, 5.0f);
         s.D(f.ilo, f.jlo) = c.d_lo;
@@ -228,10 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"DepthAtFloorIsDry", 1e-5f, 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f},
                       // the dry test applies only when a side is dry
                       MaskCase{"WetBothBelowBed", 1.0f, 1.0f, -1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 1.0f}),
-    [](const ::testing::TestParamInfo<MaskCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<MaskCase> &p) { return std::string(p.param.name); });
 
 struct DepthCase {
-    const char* name;
+    const char *name;
     float d_lo, d_hi, bed; // bed of the cells at -5, so the old surface is D - 5
     float depth;
 };
@@ -241,7 +239,7 @@ class FaceDepth : public ::testing::TestWithParam<DepthCase> {};
 TEST_P(FaceDepth, MeanDepthWhereTheOldSurfaceOvertopsTheFace)
 {
     const DepthCase c = GetParam();
-    for (const FacePair& f : {x_face, y_face}) {
+    for (const FacePair &f : {x_face, y_face}) {
         SCOPED_TRACE(f.x ? "x face" : "y face");
         ModelState s = make_still_flat_basin(7, 8, 10.0f, 5.0f);
         s.D(f.ilo, f.jlo) = c.d_lo;
@@ -254,18 +252,18 @@ TEST_P(FaceDepth, MeanDepthWhereTheOldSurfaceOvertopsTheFace)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaceDepth,
-    ::testing::Values(DepthCase{"Wet", 5.0f, 5.0f, -5.0f, 5.0f},
-                      DepthCase{"OneSideOvertops", 5.0f, 0.2f, -4.9f, 2.6f},
+    ::testing::Values(DepthCase{"Wet", 5.0f, 5.0f, -5.0f, 5.0f}, DepthCase{"OneSideOvertops", 5.0f, 0.2f, -4.9f, 2.6f},
                       DepthCase{"ShallowFloored", 0.3f, 0.2f, -4.9f, 0.4f},
                       DepthCase{"SurfacesLevelWithBed", 5.0f, 5.0f, 0.0f, 0.4f},
                       DepthCase{"SurfacesBelowBed", 5.0f, 5.0f, 1.0f, 0.4f},
                       DepthCase{"DrySideCountsWithItsFloor", 0.0f, 6.0f, 0.5f, 0.5f * (1e-5f + 6.0f)}),
-    [](const ::testing::TestParamInfo<DepthCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<DepthCase> &p) { return std::string(p.param.name); });
 
 TEST(StepTerms, InflowColumnFacesKeepTheirValues)
 {
     ModelState s = make_still_flat_basin(6, 7, 10.0f, 5.0f);
-    for (int j = 2; j <= s.ny; ++j) s.hx(1, j) = 123.0f;
+    for (int j = 2; j <= s.ny; ++j)
+        s.hx(1, j) = 123.0f;
     step_terms(s);
     for (int j = 2; j <= s.ny; ++j) {
         EXPECT_EQ(s.hx(1, j), 123.0f) << j;
@@ -275,7 +273,8 @@ TEST(StepTerms, InflowColumnFacesKeepTheirValues)
     // y faces of column 1 do get their depth; the northern wall face averages
     // with the edge copy of D beyond the last row, which the continuity
     // routine has not yet written before the first step
-    for (int j = 2; j <= s.ny - 1; ++j) EXPECT_EQ(s.hy(1, j), 5.0f) << j;
+    for (int j = 2; j <= s.ny - 1; ++j)
+        EXPECT_EQ(s.hy(1, j), 5.0f) << j;
     EXPECT_EQ(s.hy(1, s.ny), 2.5f);
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "support/still_water.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 namespace {
@@ -18,9 +18,12 @@ ModelState front_state()
     s.g = 9.81f;
     s.dtdx = 0.01f;
     s.dtdy = 0.01f;
-    for (Field* f : {&s.zb, &s.zbc, &s.zbx, &s.zby}) f->fill(-1.0f);
-    for (Field* f : {&s.eta, &s.etao, &s.uo, &s.vo}) f->fill(0.0f);
-    for (Field* f : {&s.fre, &s.frw, &s.frs, &s.frn}) f->fill(0.5f);
+    for (Field *f : {&s.zb, &s.zbc, &s.zbx, &s.zby})
+        f->fill(-1.0f);
+    for (Field *f : {&s.eta, &s.etao, &s.uo, &s.vo})
+        f->fill(0.0f);
+    for (Field *f : {&s.fre, &s.frw, &s.frs, &s.frn})
+        f->fill(0.5f);
     return s;
 }
 
@@ -55,7 +58,7 @@ TEST(TotalDepth, SurfaceAboveBedOrZero)
 }
 
 struct SpeedCase {
-    float uo, vo;      // uniform old velocities
+    float uo, vo; // uniform old velocities
     float dtdx, dtdy;
 };
 
@@ -86,8 +89,7 @@ TEST_P(FrontSpeed, LongWavePlusFlowTowardsTheCell)
 INSTANTIATE_TEST_SUITE_P(Cases, FrontSpeed,
                          ::testing::Values(SpeedCase{0.0f, 0.0f, 0.01f, 0.01f},
                                            // x and y use their own ratios
-                                           SpeedCase{0.0f, 0.0f, 0.01f, 0.03f},
-                                           SpeedCase{2.0f, -1.0f, 0.01f, 0.02f},
+                                           SpeedCase{0.0f, 0.0f, 0.01f, 0.03f}, SpeedCase{2.0f, -1.0f, 0.01f, 0.02f},
                                            // strong flows against the east and the south fronts
                                            SpeedCase{20.0f, -20.0f, 0.01f, 0.01f},
                                            // a long step: every front reaches 1 and stops there
@@ -109,7 +111,7 @@ TEST(Fronts, EachFrontFeelsTheVelocityOnItsOwnFace)
 }
 
 struct CornerWetness {
-    const char* name;
+    const char *name;
     float sw, se, nw, ne;          // corner beds zbc(2,2), zbc(3,2), zbc(2,3), zbc(3,3)
     bool east, west, south, north; // whether that front advances (else it is reset to 0)
 };
@@ -127,7 +129,7 @@ TEST_P(FrontCorners, FrontResetWhenItsFaceStandsDry)
 
     total_depth_and_fronts(s);
 
-    auto check = [](float fr, bool advances, const char* which) {
+    auto check = [](float fr, bool advances, const char *which) {
         if (advances) {
             EXPECT_GT(fr, 0.5f) << which;
             EXPECT_LE(fr, 1.0f) << which;
@@ -158,10 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CornerWetness{"NorthPair", dry, dry, wet, wet, true, true, false, true},
                       CornerWetness{"EastPairNorthEndLevel", wet, wet, level, wet, true, true, true, false},
                       CornerWetness{"AllLevel", level, level, level, level, false, false, false, false}),
-    [](const ::testing::TestParamInfo<CornerWetness>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<CornerWetness> &p) { return std::string(p.param.name); });
 
 struct SlopeCase {
-    const char* name;
+    const char *name;
     float bw, be, bs, bn; // face beds zbx(3,3), zbx(4,3), zby(3,2), zby(3,3)
     float fre, frw, frs, frn;
 };
@@ -172,7 +174,8 @@ TEST_P(FrontSlope, FrontsLimitedToTheSubmergedPartOfASlopingCell)
 {
     const SlopeCase c = GetParam();
     ModelState s = front_state();
-    for (Field* f : {&s.fre, &s.frw, &s.frs, &s.frn}) f->fill(0.9f);
+    for (Field *f : {&s.fre, &s.frw, &s.frs, &s.frn})
+        f->fill(0.9f);
     s.dtdx = 0.0f; // no advance: the fractions stay 0.9 before the limit
     s.dtdy = 0.0f;
     s.zbx(3, 3) = c.bw;
@@ -197,13 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SlopeCase{"NorthFaceHigh", -1.0f, -1.0f, -0.75f, 0.25f, 0.9f, 0.9f, 0.75f, 0.9f},
                       SlopeCase{"SouthFaceHigh", -1.0f, -1.0f, 3.0f, -1.0f, 0.9f, 0.9f, 0.9f, 0.25f},
                       // a shallow slope only limits a fraction that exceeds the covered share
-                      SlopeCase{"GentleSlopeKeepsSmallerFraction", 1.0f, -19.0f, -1.0f, -1.0f, 0.9f, 0.9f, 0.9f,
-                                0.9f},
+                      SlopeCase{"GentleSlopeKeepsSmallerFraction", 1.0f, -19.0f, -1.0f, -1.0f, 0.9f, 0.9f, 0.9f, 0.9f},
                       // a flat bed above the surface: negative share, none left
                       SlopeCase{"FlatAboveSurface", 0.2f, 0.2f, 0.2f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f},
                       // a nearly level step: the difference of beds is floored at 1 mm
                       SlopeCase{"TinyStep", 0.0005f, -0.0001f, -1.0f, -1.0f, 0.1f, 0.9f, 0.9f, 0.9f}),
-    [](const ::testing::TestParamInfo<SlopeCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<SlopeCase> &p) { return std::string(p.param.name); });
 
 TEST(Fronts, StayWithinZeroAndOneAndOnlyInteriorCellsMove)
 {
@@ -211,10 +213,13 @@ TEST(Fronts, StayWithinZeroAndOneAndOnlyInteriorCellsMove)
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         ModelState s = front_state();
         Lcg r{seed};
-        for (Field* f : {&s.zbc, &s.zbx, &s.zby, &s.zb}) for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-2.0f, 1.0f); });
-        for (Field* f : {&s.etao, &s.eta}) for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-1.0f, 1.0f); });
-        for (Field* f : {&s.uo, &s.vo}) for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-8.0f, 8.0f); });
-        for (Field* f : {&s.fre, &s.frw, &s.frs, &s.frn})
+        for (Field *f : {&s.zbc, &s.zbx, &s.zby, &s.zb})
+            for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-2.0f, 1.0f); });
+        for (Field *f : {&s.etao, &s.eta})
+            for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-1.0f, 1.0f); });
+        for (Field *f : {&s.uo, &s.vo})
+            for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-8.0f, 8.0f); });
+        for (Field *f : {&s.fre, &s.frw, &s.frs, &s.frn})
             for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(0.0f, 1.0f); });
         s.dtdx = 0.3f;
         s.dtdy = 0.3f;

@@ -8,26 +8,25 @@
 namespace vq {
 namespace {
 
-ModelState read(const std::string& text)
+ModelState read(const std::string &text)
 {
     ModelState s;
     read_control_records(s, "vornaquell.ctl", text);
     return s;
 }
 
-const char* plain =
-    "2.0 10.0 1.0\n"
-    "1.0 0.5 12\n"
-    "0.0 0.5 1.0 1.3 1.3 1.2 1.0 0.8 0.6 0.4 0.3 0.0\n"
-    "bathy.dat\n"
-    "1\n"
-    "1 0.0009\n"
-    "rough.dat\n"
-    "0 25.0\n"
-    "occ.dat\n"
-    "no\n";
+const char *plain = "2.0 10.0 1.0\n"
+                    "1.0 0.5 12\n"
+                    "0.0 0.5 1.0 1.3 1.3 1.2 1.0 0.8 0.6 0.4 0.3 0.0\n"
+                    "bathy.dat\n"
+                    "1\n"
+                    "1 0.0009\n"
+                    "rough.dat\n"
+                    "0 25.0\n"
+                    "occ.dat\n"
+                    "no\n";
 
-void expect_plain_values(const ModelState& s)
+void expect_plain_values(const ModelState &s)
 {
     EXPECT_EQ(s.dtmax, 2.0f);
     EXPECT_EQ(s.comp_time, 10.0f);
@@ -65,7 +64,7 @@ TEST(ControlFile, LayoutsReadAlike)
         "2e0 1.0E1\n1.d0\n1.0 5.0e-1 12\n0. .5 1. 1.3 1.3 1.2 1.0 0.8 0.6 0.4 0.3 0\n"
         "bathy.dat\n+1\n1 9.0e-4\nrough.dat\n0 2.5e+01\nocc.dat\nno          \n",
     };
-    for (const auto& text : layouts) {
+    for (const auto &text : layouts) {
         SCOPED_TRACE(text);
         expect_plain_values(read(text));
     }
@@ -75,7 +74,8 @@ TEST(ControlFile, TextValuesCutPaddedAndQuoted)
 {
     std::string t = plain;
     t.replace(t.find("bathy.dat"), 9, "bathymetry_for_the_beach_test.dat");
-    EXPECT_EQ(read(t).depfile, "bathymetry_for_the_b" "e");
+    EXPECT_EQ(read(t).depfile, "bathymetry_for_the_b"
+                               "e");
     t = plain;
     t.replace(t.find("bathy.dat"), 9, "'my bathy, v2/a.dat'");
     EXPECT_EQ(trimmed(read(t).depfile), "my bathy, v2/a.dat");
@@ -92,7 +92,7 @@ TEST(ControlFile, SedimentRecordsReadUnlessSwitchIsNo)
     EXPECT_EQ(s.porosity, 0.0f);
     EXPECT_EQ(s.Ksedc, 0);
 
-    for (const char* sw : {"yes", "NO", "'yes   '", "maybe"}) {
+    for (const char *sw : {"yes", "NO", "'yes   '", "maybe"}) {
         SCOPED_TRACE(sw);
         s = read(base + sw + "\n" + sediment);
         EXPECT_EQ(trimmed(s.maskfile), "mask.dat");
@@ -119,15 +119,15 @@ TEST(ControlFile, SlashEndsRecordLeavingTheRestUnchanged)
 }
 
 struct BadControl {
-    const char* what;
+    const char *what;
     std::string text;
-    const char* must_mention;
+    const char *must_mention;
 };
 
 TEST(ControlFile, BadInputNamesFileRecordAndValue)
 {
     std::string p = plain;
-    auto with = [&](const std::string& from, const std::string& to) {
+    auto with = [&](const std::string &from, const std::string &to) {
         std::string t = p;
         t.replace(t.find(from), from.size(), to);
         return t;
@@ -144,12 +144,12 @@ TEST(ControlFile, BadInputNamesFileRecordAndValue)
         {"overflowing real", with("2.0 10.0", "2.0 1e60"), "1e60"},
         {"zero repeat", with("2.0 10.0 1.0", "0*2.0 10.0 1.0"), "repeat"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         try {
             read(c.text);
             ADD_FAILURE() << "accepted";
-        } catch (const InputError& e) {
+        } catch (const InputError &e) {
             const std::string msg = e.what();
             EXPECT_NE(msg.find("vornaquell.ctl"), std::string::npos) << msg;
             EXPECT_NE(msg.find(c.must_mention), std::string::npos) << msg;
@@ -160,16 +160,19 @@ TEST(ControlFile, BadInputNamesFileRecordAndValue)
 TEST(ControlFile, EchoLayout)
 {
     ModelState s;
-    EXPECT_EQ(echo_text(s), " Ksedc and m_s =  0    0.00\n dmean         =  0.0000\n porosity and density =  0.00  0.00\n");
+    EXPECT_EQ(echo_text(s),
+              " Ksedc and m_s =  0    0.00\n dmean         =  0.0000\n porosity and density =  0.00  0.00\n");
     s.Ksedc = 1;
     s.m_s = 8.0f;
     s.dmean = 0.0002f;
     s.porosity = 0.4f;
     s.density = 2.65f;
-    EXPECT_EQ(echo_text(s), " Ksedc and m_s =  1    8.00\n dmean         =  0.0002\n porosity and density =  0.40  2.65\n");
+    EXPECT_EQ(echo_text(s),
+              " Ksedc and m_s =  1    8.00\n dmean         =  0.0002\n porosity and density =  0.40  2.65\n");
     s.Ksedc = 1000;
     s.density = 1000.0f;
-    EXPECT_EQ(echo_text(s), " Ksedc and m_s =***    8.00\n dmean         =  0.0002\n porosity and density =  0.40******\n");
+    EXPECT_EQ(echo_text(s),
+              " Ksedc and m_s =***    8.00\n dmean         =  0.0002\n porosity and density =  0.40******\n");
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace vq {
 namespace {
 
 struct FieldCase {
-    const char* field;
+    const char *field;
     int decimals;
     float value;
 };
@@ -22,17 +22,18 @@ struct FieldCase {
 TEST(GridFile, ReadsFieldsWithImpliedDecimalsAndBlanks)
 {
     const FieldCase cases[] = {
-        {"  -12.50", 2, -12.5f}, {"   -1250", 2, -12.5f}, {"     150", 2, 1.5f},   {"     150", 5, 0.0015f},
-        {" 1.5E+02", 2, 150.0f}, {"1.5e-1  ", 5, 0.15f},  {" 1 2. 5 ", 2, 12.5f},  {"        ", 2, 0.0f},
-        {"", 3, 0.0f},           {" 2.00000", 5, 2.0f},   {"  15E1  ", 2, 1.5f},   {"   +3.00", 2, 3.0f},
+        {"  -12.50", 2, -12.5f}, {"   -1250", 2, -12.5f},  {"     150", 2, 1.5f},  {"     150", 5, 0.0015f},
+        {" 1.5E+02", 2, 150.0f}, {"1.5e-1  ", 5, 0.15f},   {" 1 2. 5 ", 2, 12.5f}, {"        ", 2, 0.0f},
+        {"", 3, 0.0f},           {" 2.00000", 5, 2.0f},    {"  15E1  ", 2, 1.5f},  {"   +3.00", 2, 3.0f},
         {"  1.5D+2", 2, 150.0f}, {"  -0.001", 3, -0.001f}, {"     100", 2, 1.0f},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         float x = -99.0f;
         EXPECT_TRUE(read_field(c.field, c.decimals, x)) << c.field;
         EXPECT_EQ(x, c.value) << '"' << c.field << "\" d=" << c.decimals;
     }
-    for (const char* bad : {"     abc", "  1.2.3 ", "   --1.0", "  1.0E  ", "    1e99", "     nan", "       -", "   1,5  "}) {
+    for (const char *bad :
+         {"     abc", "  1.2.3 ", "   --1.0", "  1.0E  ", "    1e99", "     nan", "       -", "   1,5  "}) {
         float x;
         EXPECT_FALSE(read_field(bad, 2, x)) << bad;
     }
@@ -101,12 +102,11 @@ TEST(GridFile, WritesValuesAsPrintfRoundsThem)
 TEST(GridFile, ReadsBlocksOfTenFieldsPerLine)
 {
     // ny = 11: two lines per block, the second with one value in columns 1-8
-    const std::string text =
-        "header\n"
-        "    1.00    2.00    3.00    4.00    5.00    6.00    7.00    8.00    9.00   10.00\n"
-        "   11.00\n"
-        "    1.00    2.00\n" // a short line reads its missing fields as 0
-        "\n";
+    const std::string text = "header\n"
+                             "    1.00    2.00    3.00    4.00    5.00    6.00    7.00    8.00    9.00   10.00\n"
+                             "   11.00\n"
+                             "    1.00    2.00\n" // a short line reads its missing fields as 0
+                             "\n";
     Field f;
     f.allocate(2, 11);
     read_blocks("g.dat", block_lines(text), 1, f, 2, 11, 2);
@@ -128,7 +128,7 @@ TEST(GridFile, MissingLinesAndBadFieldsNameFileLineAndCell)
     try {
         read_blocks("bathy.dat", block_lines(two_blocks), 1, f, 3, 11, 2);
         FAIL();
-    } catch (const InputError& e) {
+    } catch (const InputError &e) {
         EXPECT_NE(std::string(e.what()).find("bathy.dat"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("block 3"), std::string::npos) << e.what();
     }
@@ -137,7 +137,7 @@ TEST(GridFile, MissingLinesAndBadFieldsNameFileLineAndCell)
     try {
         read_blocks("bathy.dat", block_lines(letters), 1, f, 1, 2, 2);
         FAIL();
-    } catch (const InputError& e) {
+    } catch (const InputError &e) {
         const std::string m = e.what();
         EXPECT_NE(m.find("bathy.dat, line 2"), std::string::npos) << m;
         EXPECT_NE(m.find("j = 2"), std::string::npos) << m;
@@ -150,7 +150,8 @@ TEST(GridFile, WriterLayoutReadsBack)
     Field f;
     f.allocate(2, 25);
     for (int i = 1; i <= 2; ++i)
-        for (int j = 1; j <= 25; ++j) f(i, j) = static_cast<float>(i * 100 + j) * 0.01f - 1.0f;
+        for (int j = 1; j <= 25; ++j)
+            f(i, j) = static_cast<float>(i * 100 + j) * 0.01f - 1.0f;
     const std::string path = ::testing::TempDir() + "vq_grid_writer.mdt";
     write_grid_file(path, GridHeader{2, 25, 1.5f, -2.0f, 5.0f}, 3, [&](int i, int j) { return f(i, j); });
     const std::string text = read_whole_file(path);
@@ -162,7 +163,8 @@ TEST(GridFile, WriterLayoutReadsBack)
     g.allocate(2, 25);
     read_blocks(path, block_lines(text), 1, g, 2, 25, 3);
     for (int i = 1; i <= 2; ++i)
-        for (int j = 1; j <= 25; ++j) EXPECT_NEAR(g(i, j), f(i, j), 0.0005f);
+        for (int j = 1; j <= 25; ++j)
+            EXPECT_NEAR(g(i, j), f(i, j), 0.0005f);
     std::remove(path.c_str());
 }
 

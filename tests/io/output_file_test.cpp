@@ -4,8 +4,8 @@
 #include <csignal>
 
 #include "../support/scenario.hpp"
-#include "io/grid_file.hpp"
 #include "io/errors.hpp"
+#include "io/grid_file.hpp"
 #include "io/interruption.hpp"
 #include "io/output_file.hpp"
 

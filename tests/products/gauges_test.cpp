@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "support/product_scenario.hpp"
 #include "io/errors.hpp"
 #include "products/gauges.hpp"
+#include "support/product_scenario.hpp"
 
 namespace vq::testing {
 namespace {
@@ -36,12 +36,12 @@ TEST(Gauges, FileGivesCellsOrMetres)
     EXPECT_EQ(g[3].y, 0.0);
 }
 
-void expect_input_error(const std::function<void()>& f, const std::string& message)
+void expect_input_error(const std::function<void()> &f, const std::string &message)
 {
     try {
         f();
         ADD_FAILURE() << "accepted; expected: " << message;
-    } catch (const InputError& e) {
+    } catch (const InputError &e) {
         EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
 }
@@ -49,8 +49,8 @@ void expect_input_error(const std::function<void()>& f, const std::string& messa
 TEST(Gauges, MalformedLineNamesFileAndLine)
 {
     const struct {
-        const char* text;
-        const char* message;
+        const char *text;
+        const char *message;
     } cases[] = {
         {"a 1 2\nb 3\n", "g.txt, line 2: a gauge is a name and two numbers"},
         {"a 1 2 3\n", "g.txt, line 1: a gauge is a name and two numbers"},
@@ -64,7 +64,7 @@ TEST(Gauges, MalformedLineNamesFileAndLine)
         {"a 1 2\n# b\nc 1 1\na 2 2\n", "line 4: the gauge name 'a' is used on line 1 already"},
         {"# only comments\n\n", "g.txt: the gauge file lists no gauge"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         expect_input_error([&] { parse_gauges("g.txt", c.text); }, c.message);
     }
@@ -81,15 +81,15 @@ TEST(Gauges, PlacedInTheCellThatHoldsThePoint)
         EXPECT_EQ(g[k].j, expect[k][1]) << g[k].name;
     }
     const struct {
-        const char* text;
-        const char* message;
+        const char *text;
+        const char *message;
     } outside[] = {
         {"a 1 1\nfar 200.0 10.0\n", "g.txt, line 2: gauge 'far' at x = 200 m, y = 10 m lies outside the grid"},
         {"below 10.0 -0.5\n", "line 1: gauge 'below'"},
         {"zero 0 5\n", "line 1: gauge 'zero' at cell (i = 0, j = 5) lies outside the grid (i = 1..40, j = 1..10)"},
         {"north 3 11\n", "gauge 'north' at cell (i = 3, j = 11)"},
     };
-    for (const auto& c : outside) {
+    for (const auto &c : outside) {
         SCOPED_TRACE(c.text);
         auto gs = parse_gauges("g.txt", c.text);
         expect_input_error([&] { place_gauges(gs, "g.txt", 40, 10, 5.0f); }, c.message);
@@ -118,7 +118,8 @@ TEST(Gauges, CsvReproducesTheSnapshotsAtSnapshotTimes)
         EXPECT_EQ(rows[k + 2][0], "\"top");
         EXPECT_EQ(rows[k + 2][1], " dry\""); // the quoted name holds a comma
         EXPECT_EQ(rows[k + 3][0], "boundary");
-        for (int g = 1; g < 4; ++g) EXPECT_EQ(rows[k + static_cast<std::size_t>(g)][1 + (g == 2)], rows[k][1]);
+        for (int g = 1; g < 4; ++g)
+            EXPECT_EQ(rows[k + static_cast<std::size_t>(g)][1 + (g == 2)], rows[k][1]);
         times.push_back(to_float(rows[k][1]));
     }
     EXPECT_EQ(times.front(), 0.0f);
@@ -132,7 +133,7 @@ TEST(Gauges, CsvReproducesTheSnapshotsAtSnapshotTimes)
         const GridText u = read_grid_text(d / snapshot_file("u", static_cast<int>(n)));
         const GridText bed = read_grid_text(d / snapshot_file("bed", static_cast<int>(n)));
         for (std::size_t k = 1; k < rows.size(); ++k) {
-            const auto& row = rows[k];
+            const auto &row = rows[k];
             const std::size_t o = row[0] == "\"top" ? 1 : 0; // the comma inside the quoted name
             if (to_float(row[1 + o]) != snaps[n - 1]) continue;
             const auto [i, j] = cells.at(row[0]);
@@ -162,15 +163,15 @@ TEST(Gauges, CsvReproducesTheSnapshotsAtSnapshotTimes)
 TEST(Gauges, BadGaugeFileStopsTheRunNamingFileAndLine)
 {
     const struct {
-        const char* text;
-        const char* message;
+        const char *text;
+        const char *message;
         bool input_read; // the grid is needed to find the fault
     } cases[] = {
         {"a 3 4\nb 3\n", "g.txt, line 2:", false},
         {"a 3 4\nb 41 4\n", "g.txt, line 2: gauge 'b' at cell (i = 41, j = 4) lies outside the grid", true},
         {"a 3 4\n\nc 100.0 50.0\n", "g.txt, line 3: gauge 'c' at x = 100 m, y = 50 m lies outside", true},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const fs::path d = product_folder("badgauges");
         write_file(d / "g.txt", c.text);

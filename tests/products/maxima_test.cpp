@@ -5,11 +5,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "support/model_builder.hpp"
-#include "support/product_scenario.hpp"
 #include "products/cell_centre.hpp"
 #include "products/maxima.hpp"
 #include "run/time_loop.hpp"
+#include "support/model_builder.hpp"
+#include "support/product_scenario.hpp"
 
 namespace vq::testing {
 namespace {
@@ -27,7 +27,8 @@ TEST(Maxima, StillLakeKeepsItsDepthAndNothingArrives)
     Field depth0;
     depth0.allocate(s.nx, s.ny);
     for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) depth0(i, j) = shown_depth(s, i, j);
+        for (int i = 1; i <= s.nx; ++i)
+            depth0(i, j) = shown_depth(s, i, j);
     Maxima m(false);
     Schedule sch;
     sch.tprint = FLT_MAX;
@@ -84,7 +85,7 @@ struct HandMadeRun {
 TEST(Maxima, ArrivalAndTimeWetFollowTheClock)
 {
     HandMadeRun r;
-    ModelState& s = r.s;
+    ModelState &s = r.s;
     // t = 1: the sea rises 0.04 m, not yet an arrival; the land stays dry
     s.eta(2, 2) = 0.04f;
     r.step(1.0f);
@@ -102,7 +103,7 @@ TEST(Maxima, ArrivalAndTimeWetFollowTheClock)
     s.eta(2, 2) = 0.0f;
     r.step(7.0f);
     r.m.finished(s);
-    const Maxima& m = r.m;
+    const Maxima &m = r.m;
     EXPECT_EQ(m.arrival_time()(2, 2), 2.0f);
     EXPECT_EQ(m.arrival_time()(3, 3), Maxima::never_reached);
     EXPECT_EQ(m.arrival_time()(4, 4), 2.0f);
@@ -119,7 +120,7 @@ TEST(Maxima, ArrivalAndTimeWetFollowTheClock)
 TEST(Maxima, SpeedAndMomentumFluxAtTheCellCentre)
 {
     HandMadeRun r;
-    ModelState& s = r.s;
+    ModelState &s = r.s;
     // cell (3, 3): faces u = 1 and 3 (west, east), v = 1 and 3 (south, north)
     s.u(3, 3) = 1.0f;
     s.u(4, 3) = 3.0f;
@@ -138,11 +139,11 @@ TEST(Maxima, SpeedAndMomentumFluxAtTheCellCentre)
     s.u(4, 3) = 0.0f;
     r.step(2.0f);
     r.m.finished(s);
-    const Maxima& m = r.m;
+    const Maxima &m = r.m;
     EXPECT_FLOAT_EQ(m.max_speed()(3, 3), std::sqrt(8.0f)); // u = 2, v = 2
     EXPECT_FLOAT_EQ(m.max_momentum_flux()(3, 3), 2.0f * 8.0f);
-    EXPECT_FLOAT_EQ(m.max_speed()(1, 2), 4.0f);  // u(2, 2) stands for the inflow face
-    EXPECT_FLOAT_EQ(m.max_speed()(2, 2), 2.0f);  // mean of u(2, 2) and u(3, 2) = 0
+    EXPECT_FLOAT_EQ(m.max_speed()(1, 2), 4.0f); // u(2, 2) stands for the inflow face
+    EXPECT_FLOAT_EQ(m.max_speed()(2, 2), 2.0f); // mean of u(2, 2) and u(3, 2) = 0
     EXPECT_EQ(m.max_speed()(5, 4), 0.0f);
     EXPECT_EQ(m.max_momentum_flux()(5, 4), 0.0f);
     EXPECT_EQ(m.max_depth()(5, 4), 0.0f);
@@ -158,7 +159,7 @@ TEST(Maxima, ProgramWritesFiveGridFilesThatBoundTheSnapshots)
     const GridText flux = read_grid_text(d / "output/max_momentum_flux.mdt");
     const GridText arrival = read_grid_text(d / "output/arrival_time.mdt");
     const GridText wet = read_grid_text(d / "output/time_wet.mdt");
-    for (const GridText* g : {&depth, &speed, &flux, &arrival, &wet}) {
+    for (const GridText *g : {&depth, &speed, &flux, &arrival, &wet}) {
         EXPECT_EQ(g->header, "   40   10      0.00      0.00      5.00");
         ASSERT_EQ(g->fields.size(), 400u);
     }
@@ -172,7 +173,8 @@ TEST(Maxima, ProgramWritesFiveGridFilesThatBoundTheSnapshots)
         ++snapshots;
         const GridText eta = read_grid_text(p);
         for (int i = 1; i <= product_nx; ++i)
-            for (int j = 1; j <= product_ny; ++j) ASSERT_LE(eta.value(i, j), depth.value(i, j)) << i << "," << j;
+            for (int j = 1; j <= product_ny; ++j)
+                ASSERT_LE(eta.value(i, j), depth.value(i, j)) << i << "," << j;
     }
     ASSERT_GT(snapshots, 5);
     int reached = 0, never = 0, started_wet = 0;

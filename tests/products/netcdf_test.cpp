@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "support/product_scenario.hpp"
 #include "products/netcdf_output.hpp"
+#include "support/product_scenario.hpp"
 
 namespace vq::testing {
 namespace {

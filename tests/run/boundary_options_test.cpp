@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "support/model_builder.hpp"
-#include "support/quiet_schedule.hpp"
 #include "hydro/step_terms.hpp"
 #include "run/time_loop.hpp"
+#include "support/model_builder.hpp"
+#include "support/quiet_schedule.hpp"
 
 namespace vq::testing {
 namespace {

@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "support/product_scenario.hpp"
-#include "run/command_line.hpp"
 #include "products/netcdf_output.hpp"
+#include "run/command_line.hpp"
+#include "support/product_scenario.hpp"
 
 namespace vq::testing {
 namespace {
 
-Options parse(std::vector<const char*> args)
+Options parse(std::vector<const char *> args)
 {
     args.insert(args.begin(), "vornaquell");
     return parse_command_line(static_cast<int>(args.size()), args.data());
@@ -42,7 +42,7 @@ TEST(CommandLine, ReadsEveryOption)
         try {
             parse({"--netcdf"});
             FAIL() << "--netcdf accepted without NetCDF support";
-        } catch (const UsageError& e) {
+        } catch (const UsageError &e) {
             EXPECT_NE(std::string(e.what()).find("built without NetCDF support"), std::string::npos) << e.what();
         }
     }
@@ -51,8 +51,8 @@ TEST(CommandLine, ReadsEveryOption)
 TEST(CommandLine, RejectsBadUsageWithOneLine)
 {
     const struct {
-        std::vector<const char*> args;
-        const char* message;
+        std::vector<const char *> args;
+        const char *message;
     } cases[] = {
         {{"--maxmia"}, "unknown option '--maxmia'"},
         {{"-x"}, "unknown option '-x'"},
@@ -75,12 +75,12 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--version", "--version"}, "option --version is given twice"},
         {{"--m\x1b[2J"}, "unknown option '--m\\x1b[2J'"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         try {
             parse(c.args);
             FAIL() << "accepted";
-        } catch (const UsageError& e) {
+        } catch (const UsageError &e) {
             const std::string m = e.what();
             EXPECT_NE(m.find(c.message), std::string::npos) << m;
             EXPECT_EQ(m.find('\n'), std::string::npos) << m;
@@ -95,7 +95,7 @@ TEST(CommandLine, HelpAndVersionRunNothing)
     const RunResult help = run_program(d, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.err.empty()) << help.err;
-    for (const char* word : {"--maxima", "--gauges FILE", "--netcdf", "--help", "--version", "output/max_depth.mdt",
+    for (const char *word : {"--maxima", "--gauges FILE", "--netcdf", "--help", "--version", "output/max_depth.mdt",
                              "output/max_speed.mdt", "output/max_momentum_flux.mdt", "output/arrival_time.mdt",
                              "output/time_wet.mdt", "output/gauges.csv", "output/vornaquell.nc", "Exit status"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
@@ -112,7 +112,7 @@ TEST(CommandLine, HelpAndVersionRunNothing)
 TEST(CommandLine, BadUsageExitsWithTwoBeforeTheRun)
 {
     const fs::path d = product_folder("usage");
-    for (const char* args : {"--bogus", "--maxima extra", "--gauges"}) {
+    for (const char *args : {"--bogus", "--maxima extra", "--gauges"}) {
         SCOPED_TRACE(args);
         const RunResult r = run_program(d, args);
         EXPECT_EQ(r.status, 2);

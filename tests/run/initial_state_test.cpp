@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "support/still_water.hpp"
 #include "run/initial_state.hpp"
+#include "support/still_water.hpp"
 
 namespace vq::testing {
 namespace {
@@ -30,7 +30,8 @@ TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
             EXPECT_EQ(s.frn(i, j), 1.0f);
         }
     });
-    for (int j = 2; j <= s.ny; ++j) EXPECT_EQ(s.hx(1, j), 5.0f) << "j=" << j;
+    for (int j = 2; j <= s.ny; ++j)
+        EXPECT_EQ(s.hx(1, j), 5.0f) << "j=" << j;
 
     EXPECT_NEAR(s.dtini, 1.4278f, 1e-4f);
     EXPECT_FLOAT_EQ(s.dtini, 10.0f / std::sqrt(9.81f * 5.0f));
@@ -43,8 +44,8 @@ TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
 
 struct FirstStepCase {
     float dx;
-    float depth;   // uniform input depth
-    float hmax;    // the depth the estimate is based on (never below 1 m)
+    float depth; // uniform input depth
+    float hmax;  // the depth the estimate is based on (never below 1 m)
     float dtmin;
 };
 
@@ -59,13 +60,12 @@ TEST_P(InitialFirstStep, HalfCellAtTheDeepestCelerity)
     EXPECT_FLOAT_EQ(s.dtmin, c.dtmin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InitialFirstStep,
-    ::testing::Values(FirstStepCase{20.0f, 5.0f, 5.0f, 0.01f},
-                      // a fine grid: the floor is a hundredth of the estimate
-                      FirstStepCase{1.0f, 5.0f, 5.0f, 0.5f / std::sqrt(9.81f * 5.0f) / 100.0f},
-                      // shallow water: the estimate uses at least 1 m
-                      FirstStepCase{20.0f, 0.5f, 1.0f, 0.01f}));
+INSTANTIATE_TEST_SUITE_P(Cases, InitialFirstStep,
+                         ::testing::Values(FirstStepCase{20.0f, 5.0f, 5.0f, 0.01f},
+                                           // a fine grid: the floor is a hundredth of the estimate
+                                           FirstStepCase{1.0f, 5.0f, 5.0f, 0.5f / std::sqrt(9.81f * 5.0f) / 100.0f},
+                                           // shallow water: the estimate uses at least 1 m
+                                           FirstStepCase{20.0f, 0.5f, 1.0f, 0.01f}));
 
 TEST(InitialState, LandEverywhereIsDryAndClosed)
 {
@@ -88,7 +88,8 @@ TEST(InitialState, LandEverywhereIsDryAndClosed)
             EXPECT_EQ(s.my(i, j), 0.0f);
         }
     });
-    for (int j = 2; j <= s.ny; ++j) EXPECT_EQ(s.hx(1, j), s.hmin) << "j=" << j;
+    for (int j = 2; j <= s.ny; ++j)
+        EXPECT_EQ(s.hx(1, j), s.hmin) << "j=" << j;
     EXPECT_FLOAT_EQ(s.dtini, 5.0f / std::sqrt(9.81f));
 }
 
@@ -120,14 +121,15 @@ TEST(InitialState, InflowFaceDepthUsesTheHydrodynamicBed)
     // 3 m deep.
     ModelState s = make_basin(5, 6, 10.0f, [](int i, int) { return i == 1 ? -3.0f : -1.0f; });
     initstate(s);
-    for (int j = 2; j <= s.ny - 1; ++j) EXPECT_EQ(s.hx(1, j), 2.5f) << "j=" << j;
+    for (int j = 2; j <= s.ny - 1; ++j)
+        EXPECT_EQ(s.hx(1, j), 2.5f) << "j=" << j;
     EXPECT_EQ(s.hx(1, s.ny), 3.0f);
     EXPECT_EQ(s.hx(1, 1), 0.0f);
 }
 
 struct CornerCase {
-    const char* name;
-    int i, j;    // the one input bed that differs from -2 m
+    const char *name;
+    int i, j; // the one input bed that differs from -2 m
     float bed;
     float front; // expected fractions of cell (5,3)
 };
@@ -151,23 +153,22 @@ TEST_P(InitialFrontCorner, SurfaceMustStandStrictlyAboveEveryCorner)
     EXPECT_EQ(s.frn(5, 3), c.front);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InitialFrontCorner,
-    ::testing::Values(CornerCase{"NorthEastLevel", 5, 3, 0.0f, 0.0f},
-                      CornerCase{"NorthEastJustBelow", 5, 3, -0.001f, 1.0f},
-                      CornerCase{"NorthEastAbove", 5, 3, 0.5f, 0.0f},
-                      CornerCase{"SouthEastLevel", 5, 2, 0.0f, 0.0f},
-                      CornerCase{"NorthWestLevel", 4, 4, 6.0f, 0.0f},
-                      CornerCase{"NorthWestJustBelow", 4, 4, 5.99f, 1.0f},
-                      CornerCase{"SouthWestLevel", 4, 2, 6.0f, 0.0f},
-                      CornerCase{"SouthWestJustBelow", 4, 2, 5.99f, 1.0f}),
-    [](const ::testing::TestParamInfo<CornerCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InitialFrontCorner,
+                         ::testing::Values(CornerCase{"NorthEastLevel", 5, 3, 0.0f, 0.0f},
+                                           CornerCase{"NorthEastJustBelow", 5, 3, -0.001f, 1.0f},
+                                           CornerCase{"NorthEastAbove", 5, 3, 0.5f, 0.0f},
+                                           CornerCase{"SouthEastLevel", 5, 2, 0.0f, 0.0f},
+                                           CornerCase{"NorthWestLevel", 4, 4, 6.0f, 0.0f},
+                                           CornerCase{"NorthWestJustBelow", 4, 4, 5.99f, 1.0f},
+                                           CornerCase{"SouthWestLevel", 4, 2, 6.0f, 0.0f},
+                                           CornerCase{"SouthWestJustBelow", 4, 2, 5.99f, 1.0f}),
+                         [](const ::testing::TestParamInfo<CornerCase> &p) { return std::string(p.param.name); });
 
 TEST(InitialState, NoViscousLinksInTheFourCornerCells)
 {
     ModelState s = make_flat_basin(5, 6, 10.0f, 2.0f);
     initstate(s);
-    for (Field* f : {&s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn}) {
+    for (Field *f : {&s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn}) {
         for_each_cell(s, [&](int i, int j) {
             const bool corner = (i == 1 || i == s.nx) && (j == 1 || j == s.ny);
             EXPECT_EQ((*f)(i, j), corner ? 0.0f : 1.0f) << "cell " << i << "," << j;
@@ -180,8 +181,8 @@ TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
     ModelState s = make_flat_basin(6, 7, 10.0f, 4.0f);
     initstate(s);
     for_each_place(s, [&](int i, int j) {
-        for (const Field* f : {&s.qx, &s.qy, &s.qxo, &s.qyo, &s.u, &s.v, &s.uo, &s.vo, &s.ufy, &s.vfx,
-                               &s.vxx, &s.vxy, &s.vyy, &s.vyx, &s.kxr, &s.kyr, &s.rqx, &s.rqy})
+        for (const Field *f : {&s.qx, &s.qy, &s.qxo, &s.qyo, &s.u, &s.v, &s.uo, &s.vo, &s.ufy, &s.vfx, &s.vxx, &s.vxy,
+                               &s.vyy, &s.vyx, &s.kxr, &s.kyr, &s.rqx, &s.rqy})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "run/time_loop.hpp"
 #include "support/model_builder.hpp"
 #include "support/quiet_schedule.hpp"
-#include "run/time_loop.hpp"
 
 namespace vq::testing {
 namespace {
@@ -148,14 +148,17 @@ TEST(Physics, WallsAndEdgesCarryNoFluxWhileTheWaveSpreads)
     while (s.time < s.comp_time) {
         time_step(s, sch);
         for (int j = 2; j <= s.ny - 1; ++j)
-            for (int i = 1; i <= s.nx; ++i) largest_qy = std::max(largest_qy, std::fabs(s.qy(i, j)));
+            for (int i = 1; i <= s.nx; ++i)
+                largest_qy = std::max(largest_qy, std::fabs(s.qy(i, j)));
         for (int i = 0; i <= s.nx + 1; ++i) {
             ASSERT_EQ(s.qy(i, 1), 0.0f) << "southern wall, i = " << i << ", t = " << s.time;
             ASSERT_EQ(s.qy(i, s.ny), 0.0f) << "northern wall, i = " << i << ", t = " << s.time;
             ASSERT_EQ(s.qx(i, 1), 0.0f) << "ghost row, i = " << i << ", t = " << s.time;
         }
-        for (int i = 2; i <= s.nx; ++i) ASSERT_EQ(s.D(i, 1), s.D(i, 2)) << "ghost row depth, i = " << i;
-        for (int j = 0; j <= s.ny + 1; ++j) ASSERT_EQ(s.qx(s.nx + 1, j), 0.0f) << "eastern edge, j = " << j;
+        for (int i = 2; i <= s.nx; ++i)
+            ASSERT_EQ(s.D(i, 1), s.D(i, 2)) << "ghost row depth, i = " << i;
+        for (int j = 0; j <= s.ny + 1; ++j)
+            ASSERT_EQ(s.qx(s.nx + 1, j), 0.0f) << "eastern edge, j = " << j;
     }
     EXPECT_GT(largest_qy, 0.01f);
     EXPECT_GT(std::fabs(s.qx(s.nx / 2, s.ny / 2)) + std::fabs(s.eta(s.nx / 2, s.ny / 2)), 0.0f);

@@ -1,9 +1,9 @@
 // The program run as a user runs it, in scenario folders written here.
 #include <gtest/gtest.h>
 
-#include "support/scenario.hpp"
 #include "io/grid_file.hpp"
 #include "io/list_reader.hpp"
+#include "support/scenario.hpp"
 
 namespace vq::testing {
 namespace {

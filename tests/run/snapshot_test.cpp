@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "support/scenario.hpp"
 #include "io/list_reader.hpp"
 #include "run/snapshot.hpp"
+#include "support/scenario.hpp"
 
 namespace vq::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <map>
 #include <optional>
 
-#include "support/scenario.hpp"
 #include "state/parallel.hpp"
+#include "support/scenario.hpp"
 
 namespace vq::testing {
 namespace {
@@ -43,7 +43,7 @@ float roughness(int i, int j)
     return bed(i, j) < 0.0f ? 0.0004f : town(i, j) ? 0.0016f : 0.0009f;
 }
 
-fs::path scenario(const std::string& name, bool sediment)
+fs::path scenario(const std::string &name, bool sediment)
 {
     const fs::path d = fresh_folder(name);
     write_grid(d / "bathy.dat", nx, ny, dx, 2, bed);
@@ -64,9 +64,9 @@ fs::path scenario(const std::string& name, bool sediment)
 }
 
 // Every file the run left in the folder (inputs included), with the console.
-std::map<std::string, std::string> run_with_threads(const fs::path& d, const std::optional<int>& threads)
+std::map<std::string, std::string> run_with_threads(const fs::path &d, const std::optional<int> &threads)
 {
-    const char* old = std::getenv("OMP_NUM_THREADS");
+    const char *old = std::getenv("OMP_NUM_THREADS");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     if (threads)
         setenv("OMP_NUM_THREADS", std::to_string(*threads).c_str(), 1);
@@ -82,9 +82,10 @@ std::map<std::string, std::string> run_with_threads(const fs::path& d, const std
     files["(exit status)"] = std::to_string(r.status);
     files["(standard output)"] = r.out;
     files["(standard error)"] = r.err;
-    for (const auto& e : fs::recursive_directory_iterator(d))
+    for (const auto &e : fs::recursive_directory_iterator(d))
         if (e.is_regular_file()) files[fs::relative(e.path(), d).string()] = read_file(e.path());
-    for (const auto& e : fs::directory_iterator(d / "output")) fs::remove(e.path());
+    for (const auto &e : fs::directory_iterator(d / "output"))
+        fs::remove(e.path());
     fs::remove(d / "checkwrite.dat");
     fs::remove(d / "depth.mdt");
     return files;
@@ -104,7 +105,7 @@ void expect_same_bytes_for_any_thread_count(bool sediment)
         const auto many = run_with_threads(d, threads);
         const std::string label = threads ? std::to_string(*threads) + " threads" : "all cores";
         ASSERT_EQ(many.size(), one.size()) << label;
-        for (const auto& [name, bytes] : one) {
+        for (const auto &[name, bytes] : one) {
             ASSERT_TRUE(many.count(name)) << label << ": " << name << " missing";
             EXPECT_TRUE(many.at(name) == bytes) << label << ": " << name << " differs";
         }

@@ -35,14 +35,11 @@ TEST(SedimentBedLoad, RateLimits)
         float flux;  // qx in 2 m of water [m²/s]
         float expected;
     } cases[] = {
-        {1.0f, 0.0f, 6.0f, 0.0f},
-        {1.0f, -0.1f, 6.0f, 0.0f},
-        {1.0f, 0.04f, 6.0f, 0.01f},
-        {0.6f, 0.04f, 6.0f, 0.01f},
-        {0.5f, 0.0f, 20.0f, 0.3f}, // 0.5 is not above 0.5: erodible
+        {1.0f, 0.0f, 6.0f, 0.0f},   {1.0f, -0.1f, 6.0f, 0.0f}, {1.0f, 0.04f, 6.0f, 0.01f},
+        {0.6f, 0.04f, 6.0f, 0.01f}, {0.5f, 0.0f, 20.0f, 0.3f}, // 0.5 is not above 0.5: erodible
         {0.0f, 0.0f, 20.0f, 0.3f},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " above " << c.above << " flux " << c.flux);
         SedimentGrid g(5, 5);
         g.prepare();
@@ -50,7 +47,7 @@ TEST(SedimentBedLoad, RateLimits)
         g.s.dep0(3, 3) = g.s.dep(3, 3) - c.above;
         g.uniform_flux(c.flux, 0.0f);
         g.flow_and_bed_load();
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         EXPECT_NEAR(bed_load_limit(g.s, 3, 3), c.mask > 0.5f ? c.expected : 0.3f, 1e-6);
         EXPECT_NEAR(f.qbxp(3, 3), c.expected, 1e-6);
         // Unlimited, the rate would be larger.
@@ -68,7 +65,7 @@ TEST(SedimentBedLoad, SteepBankShedsInStillWater)
     g.prepare();
     g.flow_and_bed_load();
     dry_neighbour_barrier(g.s);
-    const SedimentFields& f = g.s.sed;
+    const SedimentFields &f = g.s.sed;
     for (int j = 2; j <= 6; ++j) {
         const float thc = f.thcxm(4, j);
         ASSERT_LT(thc, 0.0f);
@@ -92,7 +89,7 @@ TEST(SedimentBedLoad, NoneIntoACellAboveTheGiversSurface)
         g.prepare();
         g.uniform_flux(flux, flux);
         g.flow_and_bed_load();
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         ASSERT_GT(flux > 0 ? f.qbxp(3, 4) : f.qbxm(5, 4), 0.0f);
         g.s.dep(4, 4) = 0.0f; // = eta of the neighbours
         dry_neighbour_barrier(g.s);
@@ -120,7 +117,7 @@ TEST(SedimentBedLoad, NothingLeavesTheExtent)
         g.uniform_flux(flux, flux);
         g.flow_and_bed_load();
         bed_load_edge_rates(g.s);
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         for (int j = 1; j <= ny; ++j) {
             EXPECT_EQ(f.qbxp(1, j), 0.0f);
             EXPECT_EQ(f.qbxm(1, j), 0.0f);

@@ -34,7 +34,7 @@ TEST(SedimentBedUpdate, BedLoadMovesFromGiverToReceiver)
         {&SedimentFields::qbyp, 0, 1},
         {&SedimentFields::qbym, 0, -1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.di << ", " << c.dj);
         BedGrid g(7, 7);
         const float q = 0.003f;
@@ -61,7 +61,7 @@ TEST(SedimentBedUpdate, InteriorBedLoadKeepsTheVolume)
         seed = seed * 1664525u + 1013904223u;
         return 0.01f * static_cast<float>(seed >> 8) / 16777216.0f;
     };
-    SedimentFields& f = g.s.sed;
+    SedimentFields &f = g.s.sed;
     for (int j = 4; j <= ny - 2; ++j)
         for (int i = 4; i <= nx - 1; ++i) {
             f.qbxp(i, j) = next();
@@ -92,7 +92,7 @@ TEST(SedimentBedUpdate, BedLoadIntoTheOuterRowsLeavesTheModel)
         {&SedimentFields::qbyp, 4, ny - 1, 4, ny},
         {&SedimentFields::qbxm, 3, 4, 2, 4},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.i << ", " << c.j);
         BedGrid g(nx, ny);
         (g.s.sed.*c.rate)(c.i, c.j) = 0.002f;
@@ -112,13 +112,10 @@ TEST(SedimentBedUpdate, NonErodibleCellHeldAtItsInitialBed)
         float dz;       // lowering asked for
         float expected; // dep - dep0 afterwards
     } cases[] = {
-        {1.0f, 0.02f, 0.005f},
-        {1.0f, 0.008f, 0.0f},
-        {1.0f, 0.004f, 0.001f},
-        {0.0f, 0.02f, -0.015f},
-        {0.0f, 5.0f, -4.995f},
+        {1.0f, 0.02f, 0.005f},  {1.0f, 0.008f, 0.0f},  {1.0f, 0.004f, 0.001f},
+        {0.0f, 0.02f, -0.015f}, {0.0f, 5.0f, -4.995f},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " dz " << c.dz);
         BedGrid g(6, 6);
         g.s.mask(4, 4) = c.mask;
@@ -137,7 +134,7 @@ TEST(SedimentBedUpdate, DryCellSettlesItsSuspendedContent)
         float depth;
         bool settles;
     } cases[] = {{0.0f, true}, {-0.5f, true}, {1e-5f, true}, {2e-5f, false}, {0.3f, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.depth);
         BedGrid g(6, 6);
         g.s.D(4, 4) = c.depth;
@@ -161,8 +158,10 @@ TEST(SedimentBedUpdate, EdgeCopiesAndHandOver)
         g.s.sed.csed(i, j) = -1.0f;
     });
     bed_edges_and_handover(g.s);
-    for (int j = 1; j <= ny; ++j) EXPECT_EQ(g.s.dep(1, j), g.s.dep(2, j)) << j;
-    for (int i = 2; i <= nx; ++i) EXPECT_EQ(g.s.dep(i, 1), g.s.dep(i, 2)) << i;
+    for (int j = 1; j <= ny; ++j)
+        EXPECT_EQ(g.s.dep(1, j), g.s.dep(2, j)) << j;
+    for (int i = 2; i <= nx; ++i)
+        EXPECT_EQ(g.s.dep(i, 1), g.s.dep(i, 2)) << i;
     EXPECT_EQ(g.s.dep(1, 1), 22.0f);
     EXPECT_EQ(g.s.dep(3, 3), 33.0f);
     g.for_cells([&](int i, int j) {

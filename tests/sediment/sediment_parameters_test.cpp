@@ -15,32 +15,32 @@ namespace {
 using testing::SedimentGrid;
 
 struct GrainCase {
-    float d;       // grain diameter [m]
-    double dstar;  // expected D*
-    double theta;  // expected flat-bed critical Shields parameter
-    double ws;     // expected settling velocity [m/s]
-    double qref;   // sqrt((s-1) g d^3)
-    double eref;   // D*^0.3 sqrt((s-1) g d)
+    float d;      // grain diameter [m]
+    double dstar; // expected D*
+    double theta; // expected flat-bed critical Shields parameter
+    double ws;    // expected settling velocity [m/s]
+    double qref;  // sqrt((s-1) g d^3)
+    double eref;  // D*^0.3 sqrt((s-1) g d)
 };
 
 // Reference values in double precision, s = 2.65, nu = 1.36e-6 m²/s; one
 // grain per range of the Shields fit and of the settling law.
 const GrainCase grain_cases[] = {
-    {1e-5f, 0.206075, 0.0, 6.61213e-5, 1.27226e-7, 0.00792107},       // D* <= 1: no threshold; Stokes
-    {5e-5f, 1.030374, 0.232925, 0.00165303, 1.42243e-6, 0.0287052},   // first Shields range; Stokes
-    {2e-4f, 4.121497, 0.0565578, 0.0206640, 1.13795e-5, 0.0870178},   // second range; transitional
-    {1e-3f, 20.60749, 0.0312616, 0.114351, 1.27226e-4, 0.315344},     // fourth range; transitional
-    {1e-2f, 206.0749, 0.055, 0.442557, 4.02324e-3, 1.98968},          // beyond 150; drag law
+    {1e-5f, 0.206075, 0.0, 6.61213e-5, 1.27226e-7, 0.00792107},     // D* <= 1: no threshold; Stokes
+    {5e-5f, 1.030374, 0.232925, 0.00165303, 1.42243e-6, 0.0287052}, // first Shields range; Stokes
+    {2e-4f, 4.121497, 0.0565578, 0.0206640, 1.13795e-5, 0.0870178}, // second range; transitional
+    {1e-3f, 20.60749, 0.0312616, 0.114351, 1.27226e-4, 0.315344},   // fourth range; transitional
+    {1e-2f, 206.0749, 0.055, 0.442557, 4.02324e-3, 1.98968},        // beyond 150; drag law
 };
 
 TEST(SedimentParameters, GrainParametersOfEachRange)
 {
-    for (const GrainCase& c : grain_cases) {
+    for (const GrainCase &c : grain_cases) {
         SCOPED_TRACE(c.d);
         SedimentGrid g(4, 4);
         g.for_cells([&](int i, int j) { g.s.d50(i, j) = c.d; });
         g.prepare();
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         const double rgd = 1.65 * 9.81 * static_cast<double>(c.d);
         EXPECT_NEAR(f.rgd(2, 3), rgd, 1e-6 * rgd);
         EXPECT_NEAR(f.qref(2, 3), c.qref, 1e-5 * c.qref);
@@ -110,7 +110,7 @@ TEST(SedimentParameters, ShieldsRangeLimits)
         {150.0f, 0.055f},
         {1.0e6f, 0.055f},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.dstar);
         EXPECT_EQ(flat_bed_critical_shields(c.dstar, -7.0f), c.expected);
     }
@@ -141,15 +141,20 @@ TEST(SedimentParameters, OneConsoleLinePerCellInColumnOrder)
 
     std::vector<std::string> lines;
     std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(nx * ny + 1));
 
     const float a = std::cbrt(((2.65f - 1.0f) * 9.81f) / 1.8496e-12f);
     std::size_t k = 0;
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j, ++k) {
-            const std::string want =
-                ConsoleLine().text(" dstar=").real(a * g.s.d50(i, j)).text(" thetasc=").real(g.s.sed.thetasc(i, j)).str();
+            const std::string want = ConsoleLine()
+                                         .text(" dstar=")
+                                         .real(a * g.s.d50(i, j))
+                                         .text(" thetasc=")
+                                         .real(g.s.sed.thetasc(i, j))
+                                         .str();
             if (lines[k] != want) {
                 ADD_FAILURE() << "line " << k << " for cell (" << i << ", " << j << "): '" << lines[k] << "' != '"
                               << want << "'";
@@ -178,7 +183,7 @@ TEST(SedimentParameters, FaceMasksFromTheNonErodibleMask)
         g.s.mask(3, 3) = 1.0f;
         g.s.mask(5, 2) = 0.5f;
         g.prepare();
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         EXPECT_EQ(f.wfx(2, 3), 0.0f);
         EXPECT_EQ(f.wfx(3, 3), 0.0f);
         EXPECT_EQ(f.wfy(3, 2), 0.0f);

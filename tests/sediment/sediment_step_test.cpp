@@ -15,7 +15,8 @@ TEST(SedimentStep, StillWaterOverFlatBedMovesNothing)
 {
     SedimentGrid g(8, 7);
     g.prepare();
-    for (int n = 0; n < 5; ++n) sediment_step(g.s);
+    for (int n = 0; n < 5; ++n)
+        sediment_step(g.s);
     g.for_cells([&](int i, int j) {
         EXPECT_EQ(g.s.dep(i, j), g.s.dep0(i, j)) << i << ", " << j;
         EXPECT_EQ(g.s.sed.csed(i, j), 0.0f) << i << ", " << j;
@@ -64,7 +65,8 @@ TEST(SedimentStep, NonErodibleCellsNeverBelowTheirInitialBed)
     const int nx = 10, ny = 8;
     SedimentGrid g(nx, ny);
     for (int j = 3; j <= 6; ++j)
-        for (int i = 4; i <= 7; ++i) g.s.mask(i, j) = 1.0f;
+        for (int i = 4; i <= 7; ++i)
+            g.s.mask(i, j) = 1.0f;
     g.prepare();
     g.s.dep0(5, 4) = g.s.dep(5, 4) - 0.004f; // a thin cover on one cell
     g.uniform_flux(5.0f, 1.0f);
@@ -72,7 +74,8 @@ TEST(SedimentStep, NonErodibleCellsNeverBelowTheirInitialBed)
         sediment_step(g.s);
         g.s.eta.fill(0.0f); // the sediment step does not move the surface
         for (int j = 3; j <= 6; ++j)
-            for (int i = 4; i <= 7; ++i) ASSERT_GE(g.s.dep(i, j), g.s.dep0(i, j)) << n << ": " << i << ", " << j;
+            for (int i = 4; i <= 7; ++i)
+                ASSERT_GE(g.s.dep(i, j), g.s.dep0(i, j)) << n << ": " << i << ", " << j;
     }
     EXPECT_LT(g.s.dep(8, 4), g.s.dep0(8, 4) - 0.01f); // erodible bed scours
 }
@@ -103,12 +106,16 @@ TEST(SedimentStep, EdgeRowAndColumnFollowTheInside)
 {
     const int nx = 7, ny = 6;
     SedimentGrid g(nx, ny);
-    g.for_cells([&](int i, int j) { g.s.dep(i, j) = -2.0f - 0.3f * static_cast<float>(i) + 0.1f * static_cast<float>(j); });
+    g.for_cells(
+        [&](int i, int j) { g.s.dep(i, j) = -2.0f - 0.3f * static_cast<float>(i) + 0.1f * static_cast<float>(j); });
     g.prepare();
     g.uniform_flux(3.0f, -1.0f);
-    for (int n = 0; n < 3; ++n) sediment_step(g.s);
-    for (int j = 1; j <= ny; ++j) EXPECT_EQ(g.s.dep(1, j), g.s.dep(2, j)) << j;
-    for (int i = 2; i <= nx; ++i) EXPECT_EQ(g.s.dep(i, 1), g.s.dep(i, 2)) << i;
+    for (int n = 0; n < 3; ++n)
+        sediment_step(g.s);
+    for (int j = 1; j <= ny; ++j)
+        EXPECT_EQ(g.s.dep(1, j), g.s.dep(2, j)) << j;
+    for (int i = 2; i <= nx; ++i)
+        EXPECT_EQ(g.s.dep(i, 1), g.s.dep(i, 2)) << i;
 }
 
 // Nothing of the sediment step writes the halo of its fields, so that every
@@ -117,7 +124,9 @@ TEST(SedimentStep, HaloNeverWritten)
 {
     const int nx = 7, ny = 6;
     SedimentGrid g(nx, ny);
-    g.for_cells([&](int i, int j) { g.s.dep(i, j) = -1.0f - 0.9f * static_cast<float>(i % 3) + 0.5f * static_cast<float>(j % 2); });
+    g.for_cells([&](int i, int j) {
+        g.s.dep(i, j) = -1.0f - 0.9f * static_cast<float>(i % 3) + 0.5f * static_cast<float>(j % 2);
+    });
     g.s.mask(4, 3) = 1.0f;
     g.s.dep(6, 4) = 0.5f; // a dry island
     g.prepare();
@@ -127,17 +136,17 @@ TEST(SedimentStep, HaloNeverWritten)
             g.s.qy(i, j) = 1.0f - 0.4f * static_cast<float>(i);
             g.s.sed.csed(i, j) = 0.1f;
         }
-    for (int n = 0; n < 4; ++n) sediment_step(g.s);
+    for (int n = 0; n < 4; ++n)
+        sediment_step(g.s);
 
-    SedimentFields& f = g.s.sed;
-    const std::vector<const Field*> fields = {
-        &f.rgd,   &f.qref,  &f.eref,  &f.thetasc, &f.ws,    &f.wfx,   &f.wfy,   &f.wet,   &f.uc,    &f.vc,
-        &f.spd,   &f.fc,    &f.sx,    &f.sy,      &f.ax,    &f.ay,    &f.thxp,  &f.thxm,  &f.thyp,  &f.thym,
-        &f.thcxp, &f.thcxm, &f.thcyp, &f.thcym,   &f.qbxp,  &f.qbxm,  &f.qbyp,  &f.qbym,  &f.ustar, &f.rouse,
-        &f.pick,  &f.depo,  &f.csed,  &f.csnew,   &f.fxe,   &f.fxw,   &f.fyn,   &f.fys,   &f.adx,   &f.ady,
-        &g.s.D,   &g.s.dep};
+    SedimentFields &f = g.s.sed;
+    const std::vector<const Field *> fields = {
+        &f.rgd,   &f.qref,  &f.eref, &f.thetasc, &f.ws,   &f.wfx,  &f.wfy,   &f.wet,   &f.uc,   &f.vc,    &f.spd,
+        &f.fc,    &f.sx,    &f.sy,   &f.ax,      &f.ay,   &f.thxp, &f.thxm,  &f.thyp,  &f.thym, &f.thcxp, &f.thcxm,
+        &f.thcyp, &f.thcym, &f.qbxp, &f.qbxm,    &f.qbyp, &f.qbym, &f.ustar, &f.rouse, &f.pick, &f.depo,  &f.csed,
+        &f.csnew, &f.fxe,   &f.fxw,  &f.fyn,     &f.fys,  &f.adx,  &f.ady,   &g.s.D,   &g.s.dep};
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        const Field& h = *fields[k];
+        const Field &h = *fields[k];
         for (int j = 0; j <= ny + 1; ++j)
             for (int i = 0; i <= nx + 1; ++i)
                 if (i == 0 || j == 0 || i == nx + 1 || j == ny + 1) {

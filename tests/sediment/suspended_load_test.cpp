@@ -18,7 +18,7 @@ TEST(SedimentSuspension, FirstStepPicksUpFromAClearColumn)
     g.uniform_flux(2.0f, 0.0f); // 1 m/s in 2 m
     g.flow_and_bed_load();
     suspension(g.s);
-    const SedimentFields& f = g.s.sed;
+    const SedimentFields &f = g.s.sed;
     const double theta = std::fabs(static_cast<double>(f.thxm(3, 3)));
     const double thc = static_cast<double>(f.thetasc(3, 3));
     const double t = (theta - thc) / thc;
@@ -36,20 +36,21 @@ TEST(SedimentSuspension, StillWaterDepositsBelowTheExchangeDepth)
         float depth;
         bool exchange;
     } cases[] = {{2.0f, true}, {0.41f, true}, {0.4f, false}, {0.3f, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.depth);
         SedimentGrid g(5, 5, c.depth);
         g.prepare();
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = 1.0f; });
         g.flow_and_bed_load();
         suspension(g.s);
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         EXPECT_EQ(f.ustar(3, 3), 0.001f);
         EXPECT_EQ(f.rouse(3, 3), 5.0f);
         EXPECT_EQ(f.pick(3, 3), 0.0f);
         const double ws = static_cast<double>(f.ws(3, 3));
         const double d = static_cast<double>(c.depth);
-        const double r = c.exchange ? std::fmin(10.0 * std::exp(-2.5 * ws) * ws / (1.0 - std::exp(-5.0 * d)), 0.5) : 0.0;
+        const double r =
+            c.exchange ? std::fmin(10.0 * std::exp(-2.5 * ws) * ws / (1.0 - std::exp(-5.0 * d)), 0.5) : 0.0;
         EXPECT_NEAR(f.depo(3, 3), r, 1e-6 * r);
         EXPECT_NEAR(f.csnew(3, 3), 1.0 - r, 1e-6);
     }
@@ -66,7 +67,7 @@ TEST(SedimentSuspension, NonErodibleCellAtItsInitialBedGainsOnly)
         g.uniform_flux(6.0f, 0.0f);
         g.flow_and_bed_load();
         suspension(g.s);
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         EXPECT_LE(f.pick(3, 3), f.depo(3, 3));
         EXPECT_GT(f.pick(3, 4), f.depo(3, 4)); // the erodible neighbour erodes
     }
@@ -106,7 +107,7 @@ TEST(SedimentSuspension, AdvectionKeepsTheContentOfTheExtent)
     EXPECT_NEAR(after, before, 1e-5 * before);
     // The last column and row lose nothing; column 2 and row 2 send nothing
     // into the copies of column and row 1.
-    const SedimentFields& f = g.s.sed;
+    const SedimentFields &f = g.s.sed;
     for (int j = 2; j <= ny; ++j) {
         EXPECT_EQ(f.fxw(2, j), 0.0f) << j;
         EXPECT_EQ(f.fxe(nx, j), 0.0f) << j;
@@ -132,7 +133,7 @@ TEST(SedimentSuspension, ClosedFaceExchangesNothing)
         g.uniform_flux(0.2f * sense, 0.2f * sense);
         g.flow_and_bed_load();
         suspension(g.s);
-        const SedimentFields& f = g.s.sed;
+        const SedimentFields &f = g.s.sed;
         const int up = sense > 0.0f ? 3 : 5;   // upstream neighbour
         const int down = sense > 0.0f ? 5 : 3; // downstream neighbour
         EXPECT_EQ(f.fxe(3, 4) + f.fxw(5, 4), 0.0f);
@@ -155,9 +156,11 @@ TEST(SedimentSuspension, EdgeContentCopiedFromInside)
     g.prepare();
     g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = static_cast<float>(10 * i + j); });
     suspended_edge_values(g.s);
-    const SedimentFields& f = g.s.sed;
-    for (int j = 2; j <= ny; ++j) EXPECT_EQ(f.csed(1, j), f.csed(2, j));
-    for (int i = 1; i <= nx; ++i) EXPECT_EQ(f.csed(i, 1), f.csed(i, 2));
+    const SedimentFields &f = g.s.sed;
+    for (int j = 2; j <= ny; ++j)
+        EXPECT_EQ(f.csed(1, j), f.csed(2, j));
+    for (int i = 1; i <= nx; ++i)
+        EXPECT_EQ(f.csed(i, 1), f.csed(i, 2));
     EXPECT_EQ(f.csed(1, 1), 22.0f);
 }
 

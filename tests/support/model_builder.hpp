@@ -23,7 +23,7 @@ struct Scenario {
 };
 
 // Input as it would be read, then the inflow set-up and the initial state.
-inline void prepare(ModelState& s, const Scenario& c)
+inline void prepare(ModelState &s, const Scenario &c)
 {
     set_basin(s, c.nx, c.ny, c.dx, c.bed);
     s.dtmax = c.dtmax;
@@ -32,7 +32,8 @@ inline void prepare(ModelState& s, const Scenario& c)
     s.bfac1 = c.bfac1;
     s.bfacn = c.bfacn;
     s.nts = static_cast<int>(std::min(c.series.size(), static_cast<std::size_t>(max_nts)));
-    for (int k = 1; k <= s.nts; ++k) s.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
+    for (int k = 1; k <= s.nts; ++k)
+        s.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
     s.sedsw = std::string("no") + std::string(48, ' ');
     for_each_cell(s, [&](int i, int j) {
         s.rgh(i, j) = c.rgh;

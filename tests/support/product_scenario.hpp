@@ -21,7 +21,7 @@ inline float product_bed(int i, int j)
     return -3.0f + 0.15f * static_cast<float>(i - 1) + 0.02f * static_cast<float>(j % 3);
 }
 
-inline fs::path product_folder(const std::string& name, const std::string& header_reals = "0.0 0.0")
+inline fs::path product_folder(const std::string &name, const std::string &header_reals = "0.0 0.0")
 {
     const fs::path d = fresh_folder(name);
     write_file(d / "vornaquell.ctl", "2.0 40.0 4.0\n"
@@ -44,14 +44,14 @@ struct GridText {
     int nx = 0, ny = 0;
     std::string header;
     std::vector<std::string> fields; // (i - 1) * ny + (j - 1)
-    const std::string& operator()(int i, int j) const
+    const std::string &operator()(int i, int j) const
     {
         return fields[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(j - 1)];
     }
     float value(int i, int j) const { return std::stof((*this)(i, j)); }
 };
 
-inline GridText read_grid_text(const fs::path& p)
+inline GridText read_grid_text(const fs::path &p)
 {
     const std::string text = read_file(p);
     const auto lines = split_lines(text);
@@ -65,7 +65,8 @@ inline GridText read_grid_text(const fs::path& p)
         for (int j = 1; j <= g.ny; ++j) {
             const std::size_t line = 1 + static_cast<std::size_t>(i - 1) * per + static_cast<std::size_t>(j - 1) / 10;
             const std::size_t col = static_cast<std::size_t>((j - 1) % 10) * 8;
-            std::string f = line < lines.size() && col < lines[line].size() ? std::string(lines[line].substr(col, 8)) : "";
+            std::string f =
+                line < lines.size() && col < lines[line].size() ? std::string(lines[line].substr(col, 8)) : "";
             g.fields.push_back(f);
         }
     return g;
@@ -80,7 +81,7 @@ inline std::string as_field(float x, int decimals)
 }
 
 // The rows of a CSV file without quoted commas, split at commas.
-inline std::vector<std::vector<std::string>> read_csv(const fs::path& p)
+inline std::vector<std::vector<std::string>> read_csv(const fs::path &p)
 {
     std::vector<std::vector<std::string>> rows;
     const std::string text = read_file(p);
@@ -99,7 +100,7 @@ inline std::vector<std::vector<std::string>> read_csv(const fs::path& p)
     return rows;
 }
 
-inline float to_float(const std::string& t)
+inline float to_float(const std::string &t)
 {
     float x = 0.0f;
     std::from_chars(t.data(), t.data() + t.size(), x);
@@ -108,7 +109,7 @@ inline float to_float(const std::string& t)
 
 // The times of the snapshots of a run whose steps ended at `times` (the first
 // after 1 s, then every dtout), as the main program schedules them.
-inline std::vector<float> snapshot_times(const std::vector<float>& times, float dtout)
+inline std::vector<float> snapshot_times(const std::vector<float> &times, float dtout)
 {
     std::vector<float> out;
     float tsnap = 1.0f;
@@ -125,7 +126,7 @@ inline std::vector<float> snapshot_times(const std::vector<float>& times, float 
 namespace vq::testing {
 
 // "output/eta007.mdt" and the like.
-inline fs::path snapshot_file(const char* stem, int n)
+inline fs::path snapshot_file(const char *stem, int n)
 {
     char num[8];
     std::snprintf(num, sizeof num, "%03d", n);

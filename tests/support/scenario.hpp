@@ -19,7 +19,7 @@ namespace vq::testing {
 namespace fs = std::filesystem;
 
 // A fresh, empty folder below the system's temporary folder.
-inline fs::path fresh_folder(const std::string& name)
+inline fs::path fresh_folder(const std::string &name)
 {
     fs::path p = fs::temp_directory_path() / ("vq_test_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(p);
@@ -27,13 +27,13 @@ inline fs::path fresh_folder(const std::string& name)
     return p;
 }
 
-inline void write_file(const fs::path& p, const std::string& text)
+inline void write_file(const fs::path &p, const std::string &text)
 {
     std::ofstream f(p, std::ios::binary);
     f << text;
 }
 
-inline std::string read_file(const fs::path& p)
+inline std::string read_file(const fs::path &p)
 {
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
@@ -42,8 +42,8 @@ inline std::string read_file(const fs::path& p)
 }
 
 // A grid file with value(i, j) for every cell.
-inline void write_grid(const fs::path& p, int nx, int ny, float dx, int decimals,
-                       const std::function<float(int, int)>& value)
+inline void write_grid(const fs::path &p, int nx, int ny, float dx, int decimals,
+                       const std::function<float(int, int)> &value)
 {
     std::string out;
     append_header(out, GridHeader{nx, ny, 0.0f, 0.0f, dx});
@@ -63,7 +63,7 @@ struct RunResult {
 };
 
 // Runs the program in `dir` with no arguments.
-inline RunResult run_program(const fs::path& dir, const std::string& args = "")
+inline RunResult run_program(const fs::path &dir, const std::string &args = "")
 {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VQ_BINARY) + "' " + args + " >'" +
@@ -79,9 +79,9 @@ inline RunResult run_program(const fs::path& dir, const std::string& args = "")
 }
 
 // A control file for a run without sediment.
-inline std::string control_text(const std::string& times, const std::string& inflow, const std::string& series,
-                                const std::string& tail = "rough.dat\n0 0.0\nocc.dat\nno\n",
-                                const std::string& bathy = "bathy.dat\n0\n0 0.0009\n")
+inline std::string control_text(const std::string &times, const std::string &inflow, const std::string &series,
+                                const std::string &tail = "rough.dat\n0 0.0\nocc.dat\nno\n",
+                                const std::string &bathy = "bathy.dat\n0\n0 0.0009\n")
 {
     return times + "\n" + inflow + "\n" + series + "\n" + bathy + tail;
 }

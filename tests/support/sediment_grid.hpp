@@ -31,11 +31,7 @@ struct SedimentGrid {
     }
 
     // Every cell i = 1..nx, j = 1..ny (never the halo).
-    template <class F>
-    void for_cells(F&& f)
-    {
-        for_each_cell(s, f);
-    }
+    template <class F> void for_cells(F &&f) { for_each_cell(s, f); }
 
     // The derivation at the end of input, with its console lines captured,
     // and the reference bed taken from the bed as it stands.

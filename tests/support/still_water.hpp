@@ -16,25 +16,24 @@ namespace vq::testing {
 inline constexpr float fixture_rgh = 0.0004f;
 
 // Every cell of a cell field, i = 1..nx, j = 1..ny.
-template <class F>
-inline void for_each_cell(const ModelState& s, F&& f)
+template <class F> inline void for_each_cell(const ModelState &s, F &&f)
 {
     for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) f(i, j);
+        for (int i = 1; i <= s.nx; ++i)
+            f(i, j);
 }
 
 // Every storage place of a field, halo included (i = 0..nx+1, j = 0..ny+1).
-template <class F>
-inline void for_each_place(const ModelState& s, F&& f)
+template <class F> inline void for_each_place(const ModelState &s, F &&f)
 {
     for (int j = 0; j <= s.ny + 1; ++j)
-        for (int i = 0; i <= s.nx + 1; ++i) f(i, j);
+        for (int i = 0; i <= s.nx + 1; ++i)
+            f(i, j);
 }
 
 // Sets s up as the input routine leaves a grid of nx by ny cells of spacing dx
 // with the bed elevation bed(i, j) (positive up).
-template <class Bed>
-inline void set_basin(ModelState& s, int nx, int ny, float dx, Bed&& bed)
+template <class Bed> inline void set_basin(ModelState &s, int nx, int ny, float dx, Bed &&bed)
 {
     s.allocate_grid(nx, ny);
     s.dx = dx;
@@ -54,8 +53,7 @@ inline void set_basin(ModelState& s, int nx, int ny, float dx, Bed&& bed)
     });
 }
 
-template <class Bed>
-inline ModelState make_basin(int nx, int ny, float dx, Bed&& bed)
+template <class Bed> inline ModelState make_basin(int nx, int ny, float dx, Bed &&bed)
 {
     ModelState s;
     set_basin(s, nx, ny, dx, bed);

@@ -145,8 +145,8 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
              ") reaches beyond the coarse column (y = " + num(cs0) + " to " + num(cs1) + ", " + c.file + ")");
     if (rec.time.front() > 0.0f || rec.time.back() < f.comp_time)
         fail(record.string() + ": the coarse record covers " + num(static_cast<double>(rec.time.front())) + " to " +
-             num(static_cast<double>(rec.time.back())) + " s; the fine run needs 0 to comp_time = " +
-             num(static_cast<double>(f.comp_time)) + " s");
+             num(static_cast<double>(rec.time.back())) +
+             " s; the fine run needs 0 to comp_time = " + num(static_cast<double>(f.comp_time)) + " s");
 
     // Fine row j takes the coarse surface at its centre's place along the
     // column, r in units of coarse rows (r = k at the centre of row k), between
@@ -191,8 +191,7 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
     std::printf("%s: %zu samples from %s to %s s for the %d rows of the western edge; its column lies %s m from the "
                 "centre of coarse column %d\n",
                 out.c_str(), rec.samples(), num(static_cast<double>(rec.time.front())).c_str(),
-                num(static_cast<double>(rec.time.back())).c_str(), f.ny,
-                num(xf - xc).c_str(), col.i);
+                num(static_cast<double>(rec.time.back())).c_str(), f.ny, num(xf - xc).c_str(), col.i);
     return 0;
 }
 

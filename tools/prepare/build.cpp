@@ -33,7 +33,7 @@ namespace {
 constexpr int max_nx = 1099, max_ny = 1599;
 constexpr double occupancy_cap = 99.0; // %
 // The wave record as the model's --inflow file.
-constexpr const char* inflow_file = "inflow.csv";
+constexpr const char *inflow_file = "inflow.csv";
 
 std::string num(double v, const char *f = "%.6g")
 {
@@ -411,7 +411,8 @@ void build_scenario(const BuildOptions &o)
     std::string inflow = "time,surface\n";
     const auto row = [&](double t, double eta) { inflow += num(t, "%.9g") + "," + num(eta, "%.9g") + "\n"; };
     if (wave.t.front() > 0.0) row(0.0, wave.eta.front());
-    for (std::size_t k = 0; k < wave.t.size(); ++k) row(wave.t[k], wave.eta[k]);
+    for (std::size_t k = 0; k < wave.t.size(); ++k)
+        row(wave.t[k], wave.eta[k]);
     if (wave.t.back() < duration) row(duration, wave.eta.back());
     write_text_file(folder.path(inflow_file), inflow);
 
