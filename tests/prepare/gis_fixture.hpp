@@ -89,22 +89,6 @@ inline std::string rect(double x0, double y0, double x1, double y1)
            " " + n(y1) + "," + n(x0) + " " + n(y0) + "))";
 }
 
-// Runs a program in `dir` with `args`.
-inline RunResult run_in(const fs::path &dir, const std::string &program, const std::string &args)
-{
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string cmd =
-        "cd '" + dir.string() + "' && '" + program + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int rc = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = read_file(out);
-    r.err = read_file(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
-
 // A grid file read back: values[i-1][j-1] is cell (i, j). The size is taken
 // from the header when it is not given.
 inline std::vector<std::vector<double>> read_grid_values(const fs::path &file, int nx = 0, int ny = 0)

@@ -63,11 +63,12 @@ struct RunResult {
 };
 
 // Runs the program in `dir` with no arguments.
-inline RunResult run_program(const fs::path &dir, const std::string &args = "")
+// Runs `program` in `dir` with `args`, standard output and error captured.
+inline RunResult run_in(const fs::path &dir, const std::string &program, const std::string &args)
 {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(VQ_BINARY) + "' " + args + " >'" +
-                            out.string() + "' 2>'" + err.string() + "'";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" + program + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int rc = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -76,6 +77,11 @@ inline RunResult run_program(const fs::path &dir, const std::string &args = "")
     fs::remove(out);
     fs::remove(err);
     return r;
+}
+
+inline RunResult run_program(const fs::path &dir, const std::string &args = "")
+{
+    return run_in(dir, VQ_BINARY, args);
 }
 
 // A control file for a run without sediment.
