@@ -17,13 +17,13 @@ now() { /usr/bin/python3 -c 'import time; print(time.monotonic())'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "load average before: $(load) on $(nproc) cores"
-# one member alone, one thread: the best of three runs
+# one member alone, one thread, as the ensemble runs it: the best of three runs
 cp -r "$here/examples/beach" "$work/one"
 rm -f "$work/one/output/"*
 best=""
 for _ in 1 2 3; do
   t0=$(now)
-  (cd "$work/one" && OMP_NUM_THREADS=1 "$build/vornaquell" --maxima --netcdf >/dev/null)
+  (cd "$work/one" && OMP_NUM_THREADS=1 "$build/vornaquell" --maxima --netcdf --gauges gauges.txt >/dev/null)
   t=$(/usr/bin/python3 -c "print($(now) - $t0)")
   best=$(/usr/bin/python3 -c "print(min(float(x) for x in '$best $t'.split()))")
 done
@@ -44,7 +44,18 @@ echo "load average after: $(load)"
 t0=$(now)
 /usr/bin/python3 "$here/workflow/vqensemble/cli.py" aggregate "$work/study.yaml" 2>/dev/null
 echo "the aggregation alone, again: $(/usr/bin/python3 -c "print(round($(now) - $t0, 2))") s"
-/usr/bin/python3 - "$work/study_results/members.csv" "$best" "$wall" "$cores" <<'PY'
+# The same member folders run by xargs, no workflow at all: what the machine
+# gives for 64 runs side by side, with whole runs on each core.
+mkdir "$work/bare"
+for d in "$work/study_results/members/"*; do
+  cp -r "$d" "$work/bare/"
+  rm -rf "$work/bare/${d##*/}/output/"* "$work/bare/${d##*/}/status.json"
+done
+t0=$(now)
+ls -d "$work/bare/"* | xargs -P "$cores" -I{} sh -c \
+  "cd {} && OMP_NUM_THREADS=1 '$build/vornaquell' --maxima --netcdf --gauges gauges.txt >/dev/null 2>&1"
+bare=$(/usr/bin/python3 -c "print($(now) - $t0)")
+/usr/bin/python3 - "$work/study_results/members.csv" "$best" "$wall" "$cores" "$bare" <<'PY'
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 one, wall, cores = float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
@@ -57,4 +68,7 @@ print(f"ideal 64 x {one:.2f} s / {cores} = {ideal:.1f} s; wall / ideal = {wall /
 # machine took from them; the rest of the wall time is the workflow's.
 busy = sum(float(r["run_time_s"]) for r in rows) / cores
 print(f"members' own time / {cores} cores = {busy:.1f} s; wall / that = {wall / busy:.2f}")
+bare = float(sys.argv[5])
+print(f"the same runs by xargs -P {cores}, no workflow: {bare:.1f} s = {bare / ideal:.2f} x ideal; "
+      f"the workflow adds {wall - bare:.1f} s")
 PY

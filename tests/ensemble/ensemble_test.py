@@ -7,12 +7,15 @@ members, and a rerun that redoes only what is missing or failed.
 """
 
 import csv
+import glob
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import numpy as np
@@ -225,6 +228,26 @@ class LocalRun(unittest.TestCase):
         self.assertIn("member broken failed", again.stderr)
 
 
+    def test_3_results_of_a_member_run_before_arrivals_were_kept(self):
+        # a member's job keeps its gauge arrivals in status.json; results of an
+        # earlier version lack them and the aggregation reads gauges.csv itself
+        csv_path = os.path.join(self.out, "members.csv")
+        with open(csv_path, "rb") as f:
+            before = f.read()
+        for n in [f"r{k}" for k in range(8)]:
+            path = os.path.join(self.out, "members", n, "status.json")
+            with open(path) as f:
+                s = json.load(f)
+            self.assertIn("gauge_arrivals", s)
+            del s["gauge_arrivals"]
+            with open(path, "w") as f:
+                json.dump(s, f)
+        r = subprocess.run(["/usr/bin/python3", os.path.join(WORKFLOW, "vqensemble", "cli.py"), "aggregate", self.yaml],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(csv_path, "rb") as f:
+            self.assertEqual(f.read(), before)
+
     def test_3_maps_in_the_site_crs(self):
         from osgeo import gdal
 
@@ -255,6 +278,50 @@ class LocalRun(unittest.TestCase):
             # the grid files hold 3 decimals
             self.assertAlmostEqual(float(maps[int((y - gt[3]) / gt[5]), int((x - gt[0]) / gt[1])]), depth[i - 1, j - 1],
                                    delta=0.0005)
+
+
+def processes_in(folder):
+    """Pids of the processes whose working folder is in `folder`."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            cwd = os.readlink(f"/proc/{pid}/cwd")
+        except OSError:
+            continue
+        if cwd == folder or cwd.startswith(folder + os.sep):
+            found.append(pid)
+    return found
+
+
+class Interruption(unittest.TestCase):
+    """Ctrl-C stops the whole ensemble (the members run in threads of
+    Snakemake's process): no member goes on running, and the next run redoes
+    the members that were cut short."""
+
+    def test_interrupt_then_rerun(self):
+        d = tempfile.mkdtemp(prefix="vq_ens_interrupt.")
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write(f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [0.8, 1.0, 1.2, 1.4, 1.6, 1.8]}}}}\n")
+        out = os.path.join(d, "study_results")
+        # as from a terminal: the default action of SIGINT, a process group of its own
+        p = subprocess.Popen([WRAPPER, path, "--program", PROGRAM, "--cores", "2"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True, start_new_session=True,
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        deadline = time.monotonic() + 60
+        while not glob.glob(os.path.join(out, "members", "*", "console.txt")) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)  # the model is running
+        os.killpg(p.pid, signal.SIGINT)
+        _, err = p.communicate(timeout=30)
+        self.assertNotEqual(p.returncode, 0, err)
+        self.assertFalse(os.path.exists(os.path.join(out, "ensemble.nc")), "the ensemble went on after Ctrl-C")
+        self.assertEqual(processes_in(os.path.realpath(out)), [], "members still running after Ctrl-C")
+        again = run(path, "--cores", "2")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        rows = read_csv(os.path.join(out, "members.csv"))
+        self.assertEqual([r["status"] for r in rows], ["ok"] * 6)
 
 
 class WeightedPercentiles(unittest.TestCase):

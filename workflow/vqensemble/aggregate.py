@@ -15,12 +15,8 @@ import sys
 import netCDF4
 import numpy as np
 
-from vqensemble import statistics
+from vqensemble import arrivals, statistics
 
-# Depth from which a cell counts as wet (the model's own threshold), and the
-# rise of the surface that marks the arrival in a cell wet at the start.
-WET_DEPTH = np.float32(0.1)
-ARRIVAL_RISE = np.float32(0.05)
 FILL = np.float32(9.96921e36)
 # Values of all members for this many cells at a time.
 CELLS_PER_PASS = 4_000_000
@@ -34,64 +30,66 @@ def member_nc(ens, name):
     return os.path.join(ens.member_dir(name), "output", "vornaquell.nc")
 
 
-def gauge_arrivals(path):
-    """Gauge name -> earliest arrival (s, as the model wrote the time; None:
-    never), by the arrival rule of the maxima."""
-    series = {}
-    try:
-        with open(path, newline="", encoding="utf-8") as f:
-            rows = csv.reader(f)
-            head = next(rows)
-            g, t, s, d = (head.index(c) for c in ("gauge", "time", "surface", "depth"))
-            for row in rows:
-                series.setdefault(row[g], ([], [], []))
-                times, surface, depth = series[row[g]]
-                times.append(row[t])
-                surface.append(row[s])
-                depth.append(row[d])
-    except (OSError, StopIteration, ValueError, IndexError):
-        return {}
-    out = {}
-    for name, (times, surface, depth) in series.items():
-        s = np.array(surface, dtype=np.float32)
-        d = np.array(depth, dtype=np.float32)
-        if d[0] >= WET_DEPTH:
-            hit = s[1:] >= np.float32(s[0] + ARRIVAL_RISE)
-        else:
-            hit = d[1:] >= WET_DEPTH
-        out[name] = times[1 + int(np.argmax(hit))] if hit.any() else None
-    return out
-
-
-def member_summary(ens, name):
-    """Inundated area and largest depth on land dry at the start (bed above
-    the member's still water), from its NetCDF file."""
-    with netCDF4.Dataset(member_nc(ens, name)) as ds:
-        ds.set_auto_mask(False)
-        depth = ds["max_depth"][:]
-        if ds.dimensions["time"].size == 0:
-            return math.nan, math.nan
-        bed0 = ds["bed"][0] - ds["bed_change"][0]
+def flooded_cells(ds, rows):
+    """Over rows j0..j1 of a member's open file: the cells of land dry at the
+    start (bed above the member's still water) that the flood reached, and
+    the largest depth on that land (None: no such land); None for a file
+    with no time written."""
+    if ds.dimensions["time"].size == 0:
+        return None
+    ds.set_auto_mask(False)
+    depth = ds["max_depth"][rows.start : rows.stop, :]
+    bed0 = ds["bed"][0, rows.start : rows.stop, :] - ds["bed_change"][0, rows.start : rows.stop, :]
+    ds.set_auto_mask(True)
     dry = bed0 > 0.0
-    flooded = dry & (depth > 0.0)
-    area = float(flooded.sum()) * ens.dx * ens.dx
-    largest = depth[dry].max() if dry.any() else np.float32(0.0)
-    return area, largest
+    return int((dry & (depth > 0.0)).sum()), (depth[dry].max() if dry.any() else None)
 
 
-def read_blocks(ens, names, rows):
+class FloodedLand:
+    """Inundated area and largest depth on land dry at the start of one
+    member, gathered over the passes of the statistics."""
+
+    def __init__(self):
+        self.cells, self.largest, self.timeless = 0, None, False
+
+    def add(self, found):
+        if found is None:
+            self.timeless = True
+            return
+        self.cells += found[0]
+        if found[1] is not None:
+            self.largest = found[1] if self.largest is None else max(self.largest, found[1])
+
+    def values(self, dx):
+        if self.timeless:
+            return math.nan, math.nan
+        return float(self.cells) * dx * dx, np.float32(0.0) if self.largest is None else self.largest
+
+
+def member_land(ens, name):
+    land = FloodedLand()
+    with netCDF4.Dataset(member_nc(ens, name)) as ds:
+        land.add(flooded_cells(ds, slice(0, ds["max_depth"].shape[0])))
+    return land.values(ens.dx)
+
+
+def read_blocks(ens, names, rows, land):
     """max_depth, max_speed and arrival_time of rows j0..j1 of every member,
-    (members, rows, nx), NaN where a member's value is undefined."""
+    (members, rows, nx), NaN where a member's value is undefined; the
+    members' flooded land of those rows added to `land`."""
     out = {v: [] for v in ("max_depth", "max_speed", "arrival_time")}
     for name in names:
         with netCDF4.Dataset(member_nc(ens, name)) as ds:
             for v in out:
                 a = ds[v][rows.start : rows.stop, :]
                 out[v].append(np.ma.filled(a.astype(np.float64), np.nan))
+            land[name].add(flooded_cells(ds, rows))
     return {v: np.stack(a) for v, a in out.items()}
 
 
 def cell_statistics(ens, names, w):
+    """Per-cell statistics of the members, and each member's flooded land
+    (name -> FloodedLand), from one reading of their files."""
     # the grid of the members' files: the site's, turned back, when they ran beside georef.json
     with netCDF4.Dataset(member_nc(ens, names[0])) as ds:
         ny, nx = ds["max_depth"].shape
@@ -110,10 +108,11 @@ def cell_statistics(ens, names, w):
         "arrival_time_percentile": np.zeros((np_, ny, nx)),
         "arrival_probability": np.zeros((ny, nx)),
     }
+    land = {name: FloodedLand() for name in names}
     step = max(1, CELLS_PER_PASS // max(1, 3 * len(names) * nx))
     for j0 in range(0, ny, step):
         rows = slice(j0, min(ny, j0 + step))
-        block = read_blocks(ens, names, rows)
+        block = read_blocks(ens, names, rows, land)
         depth = block.pop("max_depth")
         out["max_depth_max"][rows] = depth.max(axis=0)
         out["max_depth_mean"][rows] = statistics.weighted_mean(depth, w)
@@ -146,7 +145,7 @@ def cell_statistics(ens, names, w):
         del arrival
     for k in ("arrival_time_min", "arrival_time_max", "arrival_time_percentile"):
         out[k][np.isinf(out[k])] = np.nan
-    return out
+    return out, land
 
 
 VARIABLES = {
@@ -303,14 +302,15 @@ def main(ens, nc_path, csv_path):
         row["run_time_s"] = s.get("run_time_s")
         if s["exit_status"] == 0:
             row["status"] = "ok"
-            row["inundated_area_m2"], row["max_depth_dry_land_m"] = (fmt(v) for v in member_summary(ens, m.name))
             if ens.gauges:
-                arr = gauge_arrivals(os.path.join(ens.member_dir(m.name), "output", "gauges.csv"))
-                for g in arr:
+                # worked out by the member's job; here for a member run before it did
+                found = s.get("gauge_arrivals")
+                if found is None:
+                    found = arrivals.of_member(os.path.dirname(member_nc(ens, m.name)))
+                for g, t in found:
                     if g not in gauge_names:
                         gauge_names.append(g)
-                for g, t in arr.items():
-                    row[f"arrival_s_{g}"] = "never" if t is None else t
+                    row[f"arrival_s_{g}"] = t
             ok.append(m.name)
             weights.append(m.weight)
         else:
@@ -318,13 +318,17 @@ def main(ens, nc_path, csv_path):
             row["message"] = s.get("message", "")
             warn(f"member {m.name} failed ({s['exit_status']}: {row['message']}); it is left out of the aggregate")
         rows.append(row)
+    w = np.array(weights, dtype=np.float64)
+    stats, land = (None, {}) if not ok or w.sum() <= 0.0 else cell_statistics(ens, ok, w)
+    for row in rows:
+        if row["status"] == "ok":
+            found = land[row["name"]].values(ens.dx) if row["name"] in land else member_land(ens, row["name"])
+            row["inundated_area_m2"], row["max_depth_dry_land_m"] = (fmt(v) for v in found)
     write_members_csv(ens, rows, gauge_names, csv_path)
     if not ok:
         raise SystemExit("vornaquell-ensemble: every member failed; no statistics (see members.csv)")
-    w = np.array(weights, dtype=np.float64)
-    if w.sum() <= 0.0:
+    if stats is None:
         raise SystemExit("vornaquell-ensemble: the members that ran have a total weight of 0; no statistics")
-    stats = cell_statistics(ens, ok, w)
     georef = read_georef(ens)
     write_nc(ens, ok, weights, stats, ok[0], georef, nc_path)
     if georef is not None:

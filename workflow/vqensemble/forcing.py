@@ -9,6 +9,7 @@ it; otherwise it is sampled into record 3 at the most knots the record holds.
 """
 
 import csv
+import functools
 import math
 import subprocess
 
@@ -61,7 +62,9 @@ def read_inflow(path, duration):
     return header, t, np.array([r[1:] for r in rows])
 
 
+@functools.lru_cache(maxsize=None)
 def program_has_inflow(program):
+    """Whether the program takes --inflow (asked once per process)."""
     try:
         out = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30)
     except (OSError, subprocess.TimeoutExpired):

@@ -136,6 +136,10 @@ def run(ens, name, program, threads):
     status["message"] = "" if rc == 0 else _message(os.path.join(d, "stderr.txt"), rc)
     if rc == 0 and not os.path.isfile(os.path.join(d, "output", "vornaquell.nc")):
         status.update(exit_status=1, message="the run wrote no output/vornaquell.nc")
+    elif rc == 0 and ens.gauges:
+        from vqensemble import arrivals  # numpy: imported while the first members run
+
+        status["gauge_arrivals"] = arrivals.of_member(os.path.join(d, "output"))
     _write_status(ens, name, status)
 
 
