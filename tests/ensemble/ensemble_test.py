@@ -44,6 +44,27 @@ def read_csv(path):
         return list(csv.DictReader(f))
 
 
+def write_netcdf_inflow(path, times, surface, units="s", fill=None):
+    """A boundary record as NetCDF: surface(time) for one column of values,
+    surface(time, j) for more."""
+    import netCDF4
+
+    surface = np.asarray(surface, dtype=np.float32)
+    with netCDF4.Dataset(path, "w") as ds:
+        ds.createDimension("time", len(times))
+        t = ds.createVariable("time", "f8", ("time",))
+        t.units = units
+        t[:] = times
+        if surface.shape[1] == 1:
+            v = ds.createVariable("surface", "f4", ("time",), fill_value=fill)
+            v[:] = surface[:, 0]
+        else:
+            ds.createDimension("j", surface.shape[1])
+            v = ds.createVariable("surface", "f4", ("time", "j"), fill_value=fill)
+            v[:] = surface
+        v.set_auto_mask(False)
+
+
 class Refusals(unittest.TestCase):
     """A bad ensemble file is refused before anything runs, naming the file and key."""
 
@@ -56,6 +77,9 @@ class Refusals(unittest.TestCase):
             f.write("name,offset\na,high\n")
         with open(os.path.join(d, "short.csv"), "w") as f:
             f.write("time,surface\n0,0\n50,1\n")
+        write_netcdf_inflow(os.path.join(d, "short.nc"), [0.0, 50.0], [[0.0], [1.0]])
+        write_netcdf_inflow(os.path.join(d, "gap.nc"), [0.0, 100.0, 200.0], [[0.0], [-999.0], [0.0]], fill=-999.0)
+        write_netcdf_inflow(os.path.join(d, "hours.nc"), [0.0, 1.0], [[0.0], [0.0]], units="hours since 2026-01-01")
         base = f"base: {BEACH}\n"
         cases = [
             ("not yaml", base + "members: [a\n", "not valid YAML"),
@@ -68,6 +92,10 @@ class Refusals(unittest.TestCase):
             ("bad cell", base + "members: {table: nan_table.csv}\n", "nan_table.csv, row 1: offset: 'high' is not a number"),
             ("missing inflow", base + "members: {product: {inflow: [none.csv]}}\n", "inflow: no such file"),
             ("inflow too short", base + "members: {product: {inflow: [short.csv]}}\n", "ends 110 s before the end"),
+            ("NetCDF inflow too short", base + "members: {product: {inflow: [short.nc]}}\n", "short.nc: the record ends 110 s"),
+            ("NetCDF inflow missing a sample", base + "members: {product: {inflow: [gap.nc]}}\n",
+             "gap.nc: surface at time index 2 holds the fill value"),
+            ("NetCDF inflow in hours", base + "members: {product: {inflow: [hours.nc]}}\n", "the units of time are 'hours"),
             ("weights", base + "members: {product: {offset: [0, 1]}, weights: {offset: [1]}}\n", "1 weights for 2 values"),
             ("statistics", base + "members: {product: {offset: [0]}}\nstatistics: {percentiles: [150]}\n",
              "statistics.percentiles: 150"),
@@ -139,6 +167,44 @@ class MemberFolders(unittest.TestCase):
             t = np.linspace(0.0, 160.0, 27)
             np.testing.assert_allclose(mine.ts, 2 * np.interp(t, [0, 7, 30, 95, 200], [0, 0.4, 1.2, -0.2, 0]),
                                        atol=1e-12)
+
+
+class NetcdfInflow(unittest.TestCase):
+    def test_members_of_a_netcdf_record(self):
+        # a record per boundary row, as a regional model would give it
+        d = tempfile.mkdtemp(prefix="vq_ens_ncinflow.")
+        self.addCleanup(shutil.rmtree, d)
+        t = np.arange(0.0, 61.0, 2.5)
+        rows = 1.0 + 0.01 * np.arange(40)
+        surface = np.sin(np.pi * t / 60.0)[:, None] * rows[None, :] * np.float32(1.3)
+        wave = os.path.join(d, "wave.nc")
+        write_netcdf_inflow(wave, t, surface, units="seconds since 2026-12-19 00:00")
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write(f"base: {BEACH}\nmembers: {{product: {{inflow: [wave.nc], inflow_factor: [1, 1.5], duration: [60]}}}}\n")
+        r = run(path, "--cores", "2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = os.path.join(d, "study_results")
+        self.assertEqual([m["status"] for m in read_csv(os.path.join(out, "members.csv"))], ["ok", "ok"])
+        with open(os.path.join(out, "members", "m001", "status.json")) as f:
+            self.assertIn("inflow.csv", json.load(f)["command"])
+        # the member's CSV form of the record runs exactly as the NetCDF file itself
+        direct = os.path.join(d, "direct")
+        shutil.copytree(os.path.join(out, "members", "m001"), direct, symlinks=True)
+        shutil.rmtree(os.path.join(direct, "output"))
+        os.mkdir(os.path.join(direct, "output"))
+        subprocess.run([PROGRAM, "--inflow", wave], cwd=direct, check=True, capture_output=True)
+        snapshots = sorted(f for f in os.listdir(os.path.join(direct, "output")) if f.endswith(".mdt"))
+        self.assertGreater(len(snapshots), 3)
+        for name in snapshots:
+            with open(os.path.join(direct, "output", name), "rb") as a, \
+                 open(os.path.join(out, "members", "m001", "output", name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+        # a member's factor scales the values the program would read
+        with open(os.path.join(out, "members", "m002", "inflow.csv")) as f:
+            second = f.readlines()[2].split(",")
+        self.assertEqual(float(second[0]), 2.5)
+        self.assertEqual(float(second[40]), 1.5 * float(np.float32(surface[1, 39])))
 
 
 class LocalRun(unittest.TestCase):
