@@ -100,6 +100,17 @@ class Refusals(unittest.TestCase):
             ("statistics", base + "members: {product: {offset: [0]}}\nstatistics: {percentiles: [150]}\n",
              "statistics.percentiles: 150"),
             ("output in base", base + f"output: {BEACH}/out\nmembers: {{product: {{offset: [0]}}}}\n", "never written to"),
+            ("unknown option", base + "options: [--fast]\nmembers: {product: {offset: [0]}}\n", "unknown option '--fast'"),
+            ("workflow's option", base + "options: [--gauges g.txt]\nmembers: {product: {offset: [0]}}\n",
+             "--gauges is not for this list (give the key 'gauges')"),
+            ("option value", base + "options: [--inflow-boundary open]\nmembers: {product: {offset: [0]}}\n",
+             "--inflow-boundary open: takes imposed or absorbing"),
+            ("option without its value", base + "options: [--boundary-out]\nmembers: {product: {offset: [0]}}\n",
+             "--boundary-out needs a value"),
+            ("boundary beyond the grid", base + "options: [--boundary-out=121]\nmembers: {product: {offset: [0]}}\n",
+             "a column number from 1 to 120"),
+            ("option twice", base + "options: [--side-walls, --side-walls]\nmembers: {product: {offset: [0]}}\n",
+             "--side-walls is given twice"),
         ]
         for what, text, message in cases:
             with self.subTest(what):
@@ -141,6 +152,14 @@ class MemberFolders(unittest.TestCase):
         rough = scenario.Grid(os.path.join(BEACH, "rough.dat"), nx, ny, 5).values
         rough_m = scenario.Grid(os.path.join(m, mine.name(7)), nx, ny, 5).values
         np.testing.assert_array_equal(np.float32(rough_m), np.float32(rough * 1.3))
+        # the scheme options of the ensemble reach every member's command, and
+        # changing them reruns the members
+        with open(path, "a") as f:
+            f.write("options: ['--inflow-boundary absorbing', --sea-friction]\n")
+        with_options = config.load(path)
+        command = member.build(with_options, with_options.members[0], PROGRAM)
+        self.assertEqual(command[1:6], ["--maxima", "--netcdf", "--inflow-boundary", "absorbing", "--sea-friction"])
+        self.assertNotEqual(with_options.members[0].key(), ens.members[0].key())
         # unchanged inputs are the base's own files; the base is untouched
         self.assertEqual(os.path.realpath(os.path.join(m, "occ.dat")), os.path.realpath(os.path.join(BEACH, "occ.dat")))
         self.assertEqual(mine.records[5].items, base.records[5].items)

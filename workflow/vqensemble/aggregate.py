@@ -225,6 +225,8 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
             "left_out": " ".join(m.name for m in ens.members if m.name not in names),
             "percentile_method": "smallest member value whose cumulative weight, in increasing order, reaches p/100 of the total weight",
         })
+        if ens.options:
+            out.setncattr("member_options", " ".join(ens.options))
         out.createDimension("y", len(y))
         out.createDimension("x", len(x))
         out.createDimension("percentile", len(ens.percentiles))

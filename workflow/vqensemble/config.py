@@ -17,6 +17,7 @@
       threads: 4
       runtime: 60                   # minutes
       mem_mb: 2000
+    options: [--sea-friction]       # the program's choices of the scheme, for every member
 
 Relative paths are taken from the folder of the ensemble file.
 """
@@ -27,6 +28,7 @@ import json
 import math
 import os
 import re
+import shlex
 
 import yaml
 
@@ -35,7 +37,16 @@ from vqensemble import scenario
 PARAMETERS = ("inflow_factor", "offset", "roughness_factor", "inflow", "duration")
 NUMERIC = ("inflow_factor", "offset", "roughness_factor", "duration", "weight")
 DEFAULTS = {"inflow_factor": 1.0, "offset": 0.0, "roughness_factor": 1.0, "inflow": "", "duration": None, "weight": 1.0}
-TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources")
+TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "options")
+# Options of the program a base scenario may be meant to run with, given to
+# every member: the choices of the scheme (and a nesting boundary written
+# out), each with the values it takes (None: no value; int: a column number).
+MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--inflow-boundary": ("imposed", "absorbing"),
+                  "--boundary-out": int}
+# Options the workflow sets itself, and where a member gets them instead.
+WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
+                    "--gauges": "give the key 'gauges'", "--inflow": "give the members an inflow",
+                    "--large-grid": "set for a grid beyond the usual limits"}
 STAT_KEYS = ("percentiles", "thresholds")
 RESOURCE_KEYS = ("threads", "runtime", "mem_mb")
 # The model uses at most one thread for this many cells.
@@ -59,13 +70,18 @@ class Member:
         self.inflow = values["inflow"]  # absolute path or ''
         self.duration = values["duration"]  # None: the base's
         self.weight = values["weight"]
+        self.options = []  # the program's options of the ensemble, the same for every member
 
     def parameters(self):
         return {k: getattr(self, k) for k in PARAMETERS + ("weight",)}
 
     def key(self):
-        """The member's parameters as one text: a change reruns the member."""
-        return json.dumps(self.parameters(), sort_keys=True)
+        """The member's parameters and options as one text: a change reruns
+        the member."""
+        key = self.parameters()
+        if self.options:
+            key["options"] = self.options
+        return json.dumps(key, sort_keys=True)
 
 
 class Ensemble:
@@ -111,7 +127,10 @@ class Ensemble:
             raise EnsembleError(f"{self.file}: output: {self.output} lies in the base folder, which is never written to")
         self.percentiles, self.thresholds = self._statistics(doc.get("statistics", {}))
         self.resources = self._resources(doc.get("resources", {}))
+        self.options = self._options(doc.get("options", []))
         self.members = self._members(doc["members"])
+        for m in self.members:
+            m.options = self.options
         if sum(m.weight for m in self.members) <= 0.0:
             raise EnsembleError(f"{self.file}: members: the weights add up to 0")
         self.by_name = {m.name: m for m in self.members}
@@ -167,6 +186,42 @@ class Ensemble:
                 raise EnsembleError(f"{self.file}: resources.{k}: {v!r} is not a positive integer")
             out[k] = v
         return out
+
+    def _options(self, value):
+        """The program's options for every member, as arguments: a list of
+        texts, each an option and its value (`--inflow-boundary absorbing`)."""
+        if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
+            raise EnsembleError(f"{self.file}: options: must be a list of the program's options")
+        words = [w for v in value for w in shlex.split(v)]
+        args, seen, k = [], set(), 0
+        while k < len(words):
+            name, _, given = words[k].partition("=")
+            k += 1
+            if name in WORKFLOW_OPTIONS:
+                raise EnsembleError(f"{self.file}: options: {name} is not for this list ({WORKFLOW_OPTIONS[name]})")
+            if name not in MEMBER_OPTIONS:
+                raise EnsembleError(f"{self.file}: options: unknown option '{name}' (known: {', '.join(MEMBER_OPTIONS)})")
+            if name in seen:
+                raise EnsembleError(f"{self.file}: options: {name} is given twice")
+            seen.add(name)
+            takes = MEMBER_OPTIONS[name]
+            if takes is None:
+                if given:
+                    raise EnsembleError(f"{self.file}: options: {name} takes no value")
+                args.append(name)
+                continue
+            if not given:
+                if k >= len(words):
+                    raise EnsembleError(f"{self.file}: options: {name} needs a value")
+                given = words[k]
+                k += 1
+            if takes is int:
+                if not re.fullmatch(r"[0-9]+", given) or not 1 <= int(given) <= self.nx:
+                    raise EnsembleError(f"{self.file}: options: {name} {given}: a column number from 1 to {self.nx}")
+            elif given not in takes:
+                raise EnsembleError(f"{self.file}: options: {name} {given}: takes {' or '.join(takes)}")
+            args += [name, given]
+        return args
 
     def _value(self, key, raw, where):
         if key == "inflow":

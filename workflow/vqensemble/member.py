@@ -47,7 +47,7 @@ def build(ens, m, program):
     if duration != c.comp_time:
         r1[1] = scenario.number_text(duration)
         changes[1] = _items_text(r1) + note
-    args = list(OPTIONS)
+    args = OPTIONS + m.options
     if ens.nx > LARGEST_GRID[0] or ens.ny > LARGEST_GRID[1]:
         args.append("--large-grid")
     inflow = forcing.read_inflow(m.inflow, duration) if m.inflow else None
