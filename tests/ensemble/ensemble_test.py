@@ -188,6 +188,22 @@ class MemberFolders(unittest.TestCase):
                                        atol=1e-12)
 
 
+class EveryMemberFailed(unittest.TestCase):
+    def test_members_csv_stays(self):
+        # no statistics to make: the run fails, and members.csv tells why
+        d = tempfile.mkdtemp(prefix="vq_ens_failed.")
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write(f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [1e6], duration: [40]}}}}\n")
+        r = run(path, "--cores", "1")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("every member failed", r.stderr)
+        rows = read_csv(os.path.join(d, "study_results", "members.csv"))
+        self.assertEqual((rows[0]["status"], rows[0]["exit_status"]), ("failed", "3"))
+        self.assertFalse(os.path.exists(os.path.join(d, "study_results", "ensemble.nc")))
+
+
 class NetcdfInflow(unittest.TestCase):
     def test_members_of_a_netcdf_record(self):
         # a record per boundary row, as a regional model would give it
