@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "input/control_file.hpp"
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
 #include "io/input_file.hpp"
 #include "io/list_reader.hpp"
+#include "io/number_text.hpp"
 #include "io/system_memory.hpp"
 #include "io/warning.hpp"
 
@@ -19,9 +19,7 @@ namespace {
 
 std::string value_text(float x)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(x));
-    return buf;
+    return number_text(static_cast<double>(x));
 }
 
 void check_range(const std::string &file, const char *what, const char *name, int v, int lo, int hi)

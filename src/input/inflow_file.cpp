@@ -8,17 +8,11 @@
 
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
+#include "io/number_text.hpp"
 
 namespace vq {
 
 namespace {
-
-std::string number_text(double x)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", x);
-    return buf;
-}
 
 std::string_view trim(std::string_view t)
 {
@@ -83,16 +77,17 @@ void check_samples(const InflowRecord &r)
     const std::size_t w = r.width();
     for (std::size_t n = 0; n < r.samples(); ++n) {
         if (!std::isfinite(r.time[n]))
-            throw InputError(r.where(n) + "the time " + number_text(static_cast<double>(r.time[n])) + " is not finite");
+            throw InputError(r.where(n) + "the time " + number_text(static_cast<double>(r.time[n]), float_digits) +
+                             " is not finite");
         for (std::size_t j = 0; j < w; ++j)
             if (!std::isfinite(r.surface[n * w + j]))
                 throw InputError(r.where(n) + "the surface" +
                                  (r.per_row() ? " of row j = " + std::to_string(j + 1) : "") + " is not finite (" +
-                                 number_text(static_cast<double>(r.surface[n * w + j])) + ")");
+                                 number_text(static_cast<double>(r.surface[n * w + j]), float_digits) + ")");
         if (n > 0 && !(r.time[n] > r.time[n - 1]))
-            throw InputError(r.where(n) + "the time " + number_text(static_cast<double>(r.time[n])) +
+            throw InputError(r.where(n) + "the time " + number_text(static_cast<double>(r.time[n]), float_digits) +
                              " s does not increase (the sample before is at " +
-                             number_text(static_cast<double>(r.time[n - 1])) +
+                             number_text(static_cast<double>(r.time[n - 1]), float_digits) +
                              " s; times must be strictly increasing in single precision)");
     }
 }
@@ -191,14 +186,15 @@ void check_inflow_record(const InflowRecord &r, int ny, float comp_time)
             " boundary rows, the grid has ny = " + std::to_string(ny) + " rows");
     const float first = r.time.front(), last = r.time.back();
     if (first > 0.0f)
-        throw InputError(r.where(0) + "the record starts at " + number_text(static_cast<double>(first)) + " s, " +
-                         number_text(static_cast<double>(first)) +
+        throw InputError(r.where(0) + "the record starts at " + number_text(static_cast<double>(first), float_digits) +
+                         " s, " + number_text(static_cast<double>(first), float_digits) +
                          " s after the start of the run; its first time must be 0 or earlier");
     if (last < comp_time)
-        throw InputError(r.where(r.samples() - 1) + "the record ends at " + number_text(static_cast<double>(last)) +
-                         " s, " + number_text(static_cast<double>(comp_time) - static_cast<double>(last)) +
-                         " s before the end of the run (comp_time = " + number_text(static_cast<double>(comp_time)) +
-                         " s); it must reach comp_time");
+        throw InputError(
+            r.where(r.samples() - 1) + "the record ends at " + number_text(static_cast<double>(last), float_digits) +
+            " s, " + number_text(static_cast<double>(comp_time) - static_cast<double>(last), float_digits) +
+            " s before the end of the run (comp_time = " + number_text(static_cast<double>(comp_time), float_digits) +
+            " s); it must reach comp_time");
 }
 
 } // namespace vq

@@ -9,6 +9,7 @@
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
 #include "io/message_text.hpp"
+#include "io/number_text.hpp"
 #include "products/cell_centre.hpp"
 #include "products/product_file.hpp"
 
@@ -108,9 +109,7 @@ std::string csv_field(const std::string &name)
 
 std::string metres_text(double x)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", x);
-    return buf;
+    return number_text(x);
 }
 
 // Appends the shortest text that reads back as x.

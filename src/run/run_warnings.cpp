@@ -1,11 +1,11 @@
 #include "run/run_warnings.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "hydro/step_terms.hpp"
 #include "input/control_file.hpp"
+#include "io/number_text.hpp"
 #include "io/warning.hpp"
 
 namespace vq {
@@ -14,16 +14,12 @@ namespace {
 
 std::string seconds(double x)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g s", x);
-    return buf;
+    return number_text(x) + " s";
 }
 
 std::string count_text(double n)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3g", n);
-    return buf;
+    return number_text(n, 3);
 }
 
 const std::string record_1 = std::string(control_file_name) + ", record 1: ";
@@ -86,10 +82,9 @@ void warn_if_endless(const ModelState &s)
                     di = i;
                     dj = j;
                 }
-        char depth[32];
-        std::snprintf(depth, sizeof depth, "%g m", -static_cast<double>(s.dep(di, dj)));
-        const std::string deepest = std::string("the depth of the bed, ") + depth +
-                                    ", at cell (i = " + std::to_string(di) + ", j = " + std::to_string(dj) + ")";
+        const std::string depth = number_text(-static_cast<double>(s.dep(di, dj))) + " m";
+        const std::string deepest = "the depth of the bed, " + depth + ", at cell (i = " + std::to_string(di) +
+                                    ", j = " + std::to_string(dj) + ")";
         if (ci != 0 && least <= s.dt * 1.001f && least >= s.dtmin)
             why = "the flow at cell (i = " + std::to_string(ci) + ", j = " + std::to_string(cj) +
                   ") limits it (its Courant limit is " + seconds(static_cast<double>(least)) + ")";

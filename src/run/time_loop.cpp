@@ -1,7 +1,6 @@
 #include "run/time_loop.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <xmmintrin.h>
 
 #include "hydro/eddy_viscosity.hpp"
@@ -10,6 +9,7 @@
 #include "hydro/total_depth_and_fronts.hpp"
 #include "io/console.hpp"
 #include "io/interruption.hpp"
+#include "io/number_text.hpp"
 #include "io/phase_clock.hpp"
 #include "run/inflow.hpp"
 #include "run/progress_bar.hpp"
@@ -41,11 +41,9 @@ bool advance_clock(ModelState &s)
 
 namespace {
 
-std::string number_text(float x)
+std::string float_text(float x)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(x));
-    return buf;
+    return number_text(static_cast<double>(x), float_digits);
 }
 
 } // namespace
@@ -107,8 +105,8 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
 void time_step(ModelState &s, Schedule &sch)
 {
     if (!advance_clock(s))
-        throw RunFailure("the time step dt = " + number_text(s.dt) + " s no longer advances the clock at time = " +
-                         number_text(s.time) + " s (single precision); the run is stopped");
+        throw RunFailure("the time step dt = " + float_text(s.dt) + " s no longer advances the clock at time = " +
+                         float_text(s.time) + " s (single precision); the run is stopped");
     if (phase_times) ++phase_times->steps;
     {
         PhaseScope p(Phase::fronts);
@@ -152,8 +150,8 @@ void time_step(ModelState &s, Schedule &sch)
         int ci = 0, cj = 0;
         const char *field = "";
         if (first_non_finite(s, ci, cj, field))
-            throw RunFailure("the solution is no longer finite at time = " + number_text(s.time) + " s: " + field +
-                             "(" + std::to_string(ci) + ", " + std::to_string(cj) +
+            throw RunFailure("the solution is no longer finite at time = " + float_text(s.time) + " s: " + field + "(" +
+                             std::to_string(ci) + ", " + std::to_string(cj) +
                              ") is not a finite number; the run is stopped");
     }
     if (sch.observer) sch.observer->stepped(s);

@@ -8,6 +8,7 @@
 #include <gdalwarper.h>
 
 #include "io/errors.hpp"
+#include "io/number_text.hpp"
 
 namespace vq::prepare {
 
@@ -15,9 +16,7 @@ namespace {
 
 std::string fmt(double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    return vq::number_text(v, vq::double_digits);
 }
 
 std::string fmt2(double v)

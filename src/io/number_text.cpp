@@ -1,0 +1,14 @@
+#include "io/number_text.hpp"
+
+#include <cstdio>
+
+namespace vq {
+
+std::string number_text(double x, int significant)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", significant, x);
+    return buf;
+}
+
+} // namespace vq
