@@ -274,6 +274,9 @@ class LocalRun(unittest.TestCase):
     def test_1_statistics_and_members(self):
         self.assertEqual(self.first.returncode, 0, self.first.stderr)
         self.assertIn("member broken failed (3:", self.first.stderr)
+        # a line for each member as it ends
+        self.assertIn("member broken failed (exit status 3)", self.first.stdout)
+        self.assertIn("9 of 9 members done", self.first.stdout)
         rows = {r["name"]: r for r in read_csv(os.path.join(self.out, "members.csv"))}
         self.assertEqual(rows["broken"]["status"], "failed")
         self.assertIn("no longer finite", rows["broken"]["message"])

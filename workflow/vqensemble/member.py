@@ -112,7 +112,9 @@ def _message(stderr_path, status):
     return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
 
 
-def run(ens, name, program, threads):
+def run(ens, name, program, threads, progress=False):
+    """Builds and runs the member; with `progress`, says on standard output
+    how it went and how many members are done."""
     m = ens.by_name[name]
     d = ens.member_dir(name)
     status = {"name": name, "parameters": m.parameters(), "threads": threads}
@@ -122,6 +124,8 @@ def run(ens, name, program, threads):
         os.makedirs(d, exist_ok=True)
         status.update(exit_status=1, run_time_s=0.0, message=f"member folder: {e}")
         _write_status(ens, name, status)
+        if progress:
+            _say_done(ens, status)
         return
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
     start = time.monotonic()
@@ -141,6 +145,15 @@ def run(ens, name, program, threads):
 
         status["gauge_arrivals"] = arrivals.of_member(os.path.join(d, "output"))
     _write_status(ens, name, status)
+    if progress:
+        _say_done(ens, status)
+
+
+def _say_done(ens, status):
+    done = sum(os.path.isfile(ens.status_path(m.name)) for m in ens.members)
+    how = "ok" if status["exit_status"] == 0 else f"failed (exit status {status['exit_status']})"
+    print(f"vornaquell-ensemble: member {status['name']} {how} after {status['run_time_s']:.1f} s; "
+          f"{done} of {len(ens.members)} members done", flush=True)
 
 
 def _write_status(ens, name, status):
