@@ -1,8 +1,9 @@
 #!/bin/bash
 # Starts a single-node Slurm cluster of its own (munge, slurmctld, slurmd,
 # all in a temporary folder, on 127.0.0.1 and free ports), runs an ensemble
-# of 8 members on it, and checks that the aggregate is byte for byte the one
-# the same ensemble gives on this machine with --cores. Every daemon started
+# of 8 members on it, a job for each member and then four members to a job,
+# and checks that the aggregate is byte for byte the one the same ensemble
+# gives on this machine with --cores. Every daemon started
 # here is stopped by its pid file at the end, also when the test fails.
 #
 #   slurm_test.sh WRAPPER PROGRAM EXAMPLES_DIR
@@ -115,4 +116,13 @@ jobs=$(ls "$tmp/on_slurm/slurm-logs" | wc -l)
 cmp "$tmp/on_slurm/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregates differ"
 ok=$(grep -c ',ok,0,' "$tmp/on_slurm/members.csv")
 [ "$ok" = 8 ] || fail "expected 8 members ok on Slurm, members.csv has $ok"
-echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s), aggregate identical to the local run ($((t2 - t1)) s)"
+# Four members to a job: two member jobs and the aggregate's
+t3=$(date +%s)
+"$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/grouped" --slurm --jobs 16 --members-per-job 4 \
+  >"$tmp/grouped_run.log" 2>&1 || { cat "$tmp/grouped_run.log" >&2; fail "the ensemble of grouped members failed"; }
+t4=$(date +%s)
+grouped=$(ls "$tmp/grouped/slurm-logs" | wc -l)
+[ "$grouped" = 3 ] || fail "expected 3 Slurm jobs for 8 members 4 to a job and the aggregate, found $grouped logs"
+cmp "$tmp/grouped/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregate of the grouped members differs"
+echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s; 4 to a job: $grouped jobs, $((t4 - t3)) s)," \
+  "aggregate identical to the local run ($((t2 - t1)) s)"
