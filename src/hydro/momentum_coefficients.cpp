@@ -19,35 +19,63 @@ namespace {
 
 // Old-level half of the divergence of the cells along the direction, half
 // of the pressure gradient at the faces, and the viscous coefficients, over
-// the faces of rows j0..j1, i = 2..nx.
+// the faces of rows j0..j1, i = 2..nx. Each row reads its neighbours through
+// rows shifted by the direction's offsets, so that the loop over i is one
+// of plain arrays.
 template <class F> void face_terms(ModelState &s, const MomentumDirection &m, int j0, int j1)
 {
     const float g4d = 0.5f * m.g2d;
+    const float dt2d = m.dt2d;
 #pragma omp for schedule(static)
     for (int j = j0; j <= j1; ++j) {
+        const float *__restrict q = m.qo.row(j);
+        const float *__restrict q_plus_face = shifted_row<F::plus_face_i, F::plus_face_j>(m.qo, j);
+        const float *__restrict q_minus_face = shifted_row<F::minus_face_i, F::minus_face_j>(m.qo, j);
+        const float *__restrict q_behind = shifted_row<-F::along_i, -F::along_j>(m.qo, j);
+        const float *__restrict q_ahead = shifted_row<F::along_i, F::along_j>(m.qo, j);
+        const float *__restrict q_side_behind = shifted_row<-F::across_i, -F::across_j>(m.qo, j);
+        const float *__restrict q_side_ahead = shifted_row<F::across_i, F::across_j>(m.qo, j);
+        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.etao, j);
+        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.etao, j);
+        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.D, j);
+        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.D, j);
+        const float *__restrict zbf = m.zbf.row(j);
+        const float *__restrict l_behind = m.l_behind.row(j);
+        const float *__restrict l_ahead = m.l_ahead.row(j);
+        const float *__restrict l_side_behind = m.l_side_behind.row(j);
+        const float *__restrict l_side_ahead = m.l_side_ahead.row(j);
+        const float *__restrict v_along = m.v_along.row(j);
+        const float *__restrict v_along_ahead = shifted_row<F::along_i, F::along_j>(m.v_along, j);
+        const float *__restrict v_across = m.v_across.row(j);
+        const float *__restrict v_across_ahead = shifted_row<F::across_i, F::across_j>(m.v_across, j);
+        float *__restrict dqo = m.dqo.row(j);
+        float *__restrict pgo = m.pgo.row(j);
+        float *__restrict k_behind = m.k_behind.row(j);
+        float *__restrict k_ahead = m.k_ahead.row(j);
+        float *__restrict k_side_behind = m.k_side_behind.row(j);
+        float *__restrict k_side_ahead = m.k_side_ahead.row(j);
+        float *__restrict k_along = m.k_along.row(j);
+        float *__restrict k_across = m.k_across.row(j);
+        float *__restrict k_rhs = m.k_rhs.row(j);
+#pragma omp simd
         for (int i = 2; i <= s.nx; ++i) {
-            m.dqo(i, j) =
-                (m.qo(i + F::plus_face_i, j + F::plus_face_j) - m.qo(i + F::minus_face_i, j + F::minus_face_j)) *
-                m.dt2d;
-            const CellsOf<F> c(i, j);
-            m.pgo(i, j) = clipped_surface_difference(s.etao(c.im, c.jm), s.etao(c.ip, c.jp), m.zbf(i, j)) * g4d *
-                          (s.D(c.im, c.jm) + s.D(c.ip, c.jp));
+            dqo[i] = (q_plus_face[i] - q_minus_face[i]) * dt2d;
+            pgo[i] = clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i]) * g4d * (d_minus[i] + d_plus[i]);
 
-            const float kb = m.l_behind(i, j) * m.v_along(i, j);
-            const float ka = m.l_ahead(i, j) * m.v_along(i + F::along_i, j + F::along_j);
-            const float ksb = m.l_side_behind(i, j) * m.v_across(i, j);
-            const float ksa = m.l_side_ahead(i, j) * m.v_across(i + F::across_i, j + F::across_j);
-            const float k_along = kb + ka;
-            const float k_across = ksb + ksa;
-            m.k_behind(i, j) = kb;
-            m.k_ahead(i, j) = ka;
-            m.k_side_behind(i, j) = ksb;
-            m.k_side_ahead(i, j) = ksa;
-            m.k_along(i, j) = k_along;
-            m.k_across(i, j) = k_across;
-            m.k_rhs(i, j) = kb * m.qo(i - F::along_i, j - F::along_j) + ka * m.qo(i + F::along_i, j + F::along_j) +
-                            ksb * m.qo(i - F::across_i, j - F::across_j) +
-                            ksa * m.qo(i + F::across_i, j + F::across_j) - (k_along + k_across) * m.qo(i, j);
+            const float kb = l_behind[i] * v_along[i];
+            const float ka = l_ahead[i] * v_along_ahead[i];
+            const float ksb = l_side_behind[i] * v_across[i];
+            const float ksa = l_side_ahead[i] * v_across_ahead[i];
+            const float along = kb + ka;
+            const float across = ksb + ksa;
+            k_behind[i] = kb;
+            k_ahead[i] = ka;
+            k_side_behind[i] = ksb;
+            k_side_ahead[i] = ksa;
+            k_along[i] = along;
+            k_across[i] = across;
+            k_rhs[i] = kb * q_behind[i] + ka * q_ahead[i] + ksb * q_side_behind[i] + ksa * q_side_ahead[i] -
+                       (along + across) * q[i];
         }
     }
 }
@@ -85,12 +113,27 @@ void old_level_rhs(ModelState &s, const MomentumDirection &m, int i0, int j0, in
     const float dt = s.dt;
 #pragma omp for schedule(static) nowait
     for (int j = j0; j <= j1; ++j) {
+        const float *__restrict q = m.qo.row(j);
+        const float *__restrict q_s = m.qo.row(j - 1);
+        const float *__restrict q_n = m.qo.row(j + 1);
+        const float *__restrict u = m.u_we.row(j);
+        const float *__restrict v_s = m.v_sn.row(j - 1);
+        const float *__restrict v = m.v_sn.row(j);
+        const float *__restrict v_n = m.v_sn.row(j + 1);
+        const float *__restrict c_w = m.c_w.row(j);
+        const float *__restrict c_we = m.c_we.row(j);
+        const float *__restrict c_e = m.c_e.row(j);
+        const float *__restrict c_s = m.c_s.row(j);
+        const float *__restrict c_sn = m.c_sn.row(j);
+        const float *__restrict c_n = m.c_n.row(j);
+        const float *__restrict pgo = m.pgo.row(j);
+        const float *__restrict k_rhs = m.k_rhs.row(j);
+        float *__restrict rq = m.rq.row(j);
+#pragma omp simd
         for (int i = i0; i <= s.nx; ++i) {
-            const float adv =
-                m.c_w(i, j) * m.u_we(i - 1, j) * m.qo(i - 1, j) + m.c_we(i, j) * m.u_we(i, j) * m.qo(i, j) +
-                m.c_e(i, j) * m.u_we(i + 1, j) * m.qo(i + 1, j) + m.c_s(i, j) * m.v_sn(i, j - 1) * m.qo(i, j - 1) +
-                m.c_sn(i, j) * m.v_sn(i, j) * m.qo(i, j) + m.c_n(i, j) * m.v_sn(i, j + 1) * m.qo(i, j + 1);
-            m.rq(i, j) = m.qo(i, j) / dt - m.pgo(i, j) + m.k_rhs(i, j) - adv;
+            const float adv = c_w[i] * u[i - 1] * q[i - 1] + c_we[i] * u[i] * q[i] + c_e[i] * u[i + 1] * q[i + 1] +
+                              c_s[i] * v_s[i] * q_s[i] + c_sn[i] * v[i] * q[i] + c_n[i] * v_n[i] * q_n[i];
+            rq[i] = q[i] / dt - pgo[i] + k_rhs[i] - adv;
         }
     }
 }

@@ -41,6 +41,12 @@ template <class F> struct CellsOf {
     }
 };
 
+// Row j of a field moved by (di, dj): element [i] is the value at (i + di, j + dj).
+template <int di, int dj> const float *shifted_row(const Field &f, int j)
+{
+    return f.row(j + dj) + di;
+}
+
 struct MomentumDirection {
     MomentumSystem &sys; // the system of the new fluxes
     Field &qo;           // old flux

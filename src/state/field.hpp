@@ -8,6 +8,7 @@
 // take their memory straight from the system, whose fresh pages read as zero
 // and occupy memory only once something is written to them.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -57,20 +58,33 @@ class Field {
         return data_[static_cast<std::size_t>(j) * stride_ + static_cast<std::size_t>(i)];
     }
 
-    void fill(float v) { std::fill(data_.get(), data_.get() + size_, v); }
+    void fill(float v) { std::fill(data_, data_ + size_, v); }
 
     int nx() const { return nx_; }
     int ny() const { return ny_; }
     bool allocated() const { return size_ != 0; }
     std::size_t bytes() const { return size_ * sizeof(float); }
-    float *data() { return data_.get(); }
-    const float *data() const { return data_.get(); }
+    float *data() { return data_; }
+    const float *data() const { return data_; }
     // Pointer to (0, j): row j is contiguous in i.
-    float *row(int j) { return data_.get() + static_cast<std::size_t>(j) * stride_; }
-    const float *row(int j) const { return data_.get() + static_cast<std::size_t>(j) * stride_; }
+    float *row(int j) { return data_ + static_cast<std::size_t>(j) * stride_; }
+    const float *row(int j) const { return data_ + static_cast<std::size_t>(j) * stride_; }
     std::size_t stride() const { return stride_; }
 
   private:
+    // Large blocks come from the system page-aligned, so every field would
+    // start at the same place within a 4 KiB page, and a kernel that reads
+    // and writes twenty fields at one (i, j) would meet the same cache sets
+    // and the processor's 4 KiB address aliasing on every access. Each field
+    // therefore starts a further 64 bytes into its block than the one
+    // allocated before it, over 61 steps.
+    static constexpr std::size_t stagger_floats = 16, stagger_steps = 61;
+    static std::size_t next_stagger()
+    {
+        static std::atomic<unsigned> count{0};
+        return count.fetch_add(1, std::memory_order_relaxed) % stagger_steps;
+    }
+
     struct Release {
         void operator()(float *p) const { std::free(p); }
     };
@@ -78,12 +92,14 @@ class Field {
     // n zeros. calloc hands large blocks over as fresh pages, untouched.
     void reserve_zeroed(std::size_t n)
     {
-        data_.reset();
+        block_.reset();
+        data_ = nullptr;
         size_ = 0;
         if (n == 0) return;
-        float *p = static_cast<float *>(std::calloc(n, sizeof(float)));
+        float *p = static_cast<float *>(std::calloc(n + stagger_steps * stagger_floats, sizeof(float)));
         if (!p) throw std::bad_alloc();
-        data_.reset(p);
+        block_.reset(p);
+        data_ = p + next_stagger() * stagger_floats;
         size_ = n;
     }
 
@@ -93,7 +109,9 @@ class Field {
         ny_ = o.ny_;
         stride_ = o.stride_;
         size_ = o.size_;
-        data_ = std::move(o.data_);
+        block_ = std::move(o.block_);
+        data_ = o.data_;
+        o.data_ = nullptr;
         o.nx_ = o.ny_ = 0;
         o.stride_ = o.size_ = 0;
     }
@@ -104,7 +122,7 @@ class Field {
         ny_ = o.ny_;
         stride_ = o.stride_;
         if (size_ != o.size_) reserve_zeroed(o.size_);
-        if (size_) std::memcpy(data_.get(), o.data_.get(), size_ * sizeof(float));
+        if (size_) std::memcpy(data_, o.data_, size_ * sizeof(float));
     }
 
     std::size_t index(int i, int j) const
@@ -122,7 +140,8 @@ class Field {
     int ny_ = 0;
     std::size_t stride_ = 0;
     std::size_t size_ = 0;
-    std::unique_ptr<float[], Release> data_;
+    std::unique_ptr<float[], Release> block_;
+    float *data_ = nullptr;
 };
 
 } // namespace vq
