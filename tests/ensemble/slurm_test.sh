@@ -1,7 +1,7 @@
 #!/bin/bash
 # Starts a single-node Slurm cluster of its own (munge, slurmctld, slurmd,
 # all in a temporary folder, on 127.0.0.1 and free ports), runs an ensemble
-# of 8 members on it, a job for each member and then four members to a job,
+# of 8 members on it, a job for each member and then several members to a job,
 # and checks that the aggregate is byte for byte the one the same ensemble
 # gives on this machine with --cores. Every daemon started
 # here is stopped by its pid file at the end, also when the test fails.
@@ -116,13 +116,22 @@ jobs=$(ls "$tmp/on_slurm/slurm-logs" | wc -l)
 cmp "$tmp/on_slurm/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregates differ"
 ok=$(grep -c ',ok,0,' "$tmp/on_slurm/members.csv")
 [ "$ok" = 8 ] || fail "expected 8 members ok on Slurm, members.csv has $ok"
-# Four members to a job: two member jobs and the aggregate's
+# More members to a job than a node has cores: refused before anything runs
+"$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/too_many" --slurm --members-per-job $((cpus + 1)) \
+  >"$tmp/too_many.log" 2>&1 && fail "a job larger than the node was not refused"
+grep -q "the largest node has $cpus" "$tmp/too_many.log" || fail "no message on the job larger than the node: $(cat "$tmp/too_many.log")"
+[ ! -e "$tmp/too_many/slurm-logs" ] || [ -z "$(ls "$tmp/too_many/slurm-logs")" ] || fail "a job was submitted"
+# Several members to a job (four, or as many as the node has cores: a job
+# asking for more cores than a node has would wait for ever)
+per_job=$((cpus < 4 ? cpus : 4))
 t3=$(date +%s)
-"$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/grouped" --slurm --jobs 16 --members-per-job 4 \
+"$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/grouped" --slurm --jobs 16 --members-per-job "$per_job" \
   >"$tmp/grouped_run.log" 2>&1 || { cat "$tmp/grouped_run.log" >&2; fail "the ensemble of grouped members failed"; }
 t4=$(date +%s)
 grouped=$(ls "$tmp/grouped/slurm-logs" | wc -l)
-[ "$grouped" = 3 ] || fail "expected 3 Slurm jobs for 8 members 4 to a job and the aggregate, found $grouped logs"
+expected=$(((8 + per_job - 1) / per_job + 1))
+[ "$grouped" = "$expected" ] ||
+  fail "expected $expected Slurm jobs for 8 members $per_job to a job and the aggregate, found $grouped logs"
 cmp "$tmp/grouped/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregate of the grouped members differs"
-echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s; 4 to a job: $grouped jobs, $((t4 - t3)) s)," \
+echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s; $per_job to a job: $grouped jobs, $((t4 - t3)) s)," \
   "aggregate identical to the local run ($((t2 - t1)) s)"
