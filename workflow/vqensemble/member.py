@@ -5,6 +5,7 @@ import json
 import os
 import shutil
 import subprocess
+import threading
 import time
 
 from vqensemble import forcing, scenario
@@ -149,8 +150,20 @@ def run(ens, name, program, threads, progress=False):
         _say_done(ens, status)
 
 
+# Members done, for the progress lines of one process: counted on disk once
+# before the members run (start_progress), then one more as each ends.
+_progress = {"done": 0}
+_progress_lock = threading.Lock()
+
+
+def start_progress(ens):
+    _progress["done"] = sum(os.path.isfile(ens.status_path(m.name)) for m in ens.members)
+
+
 def _say_done(ens, status):
-    done = sum(os.path.isfile(ens.status_path(m.name)) for m in ens.members)
+    with _progress_lock:
+        _progress["done"] += 1
+        done = _progress["done"]
     how = "ok" if status["exit_status"] == 0 else f"failed (exit status {status['exit_status']})"
     print(f"vornaquell-ensemble: member {status['name']} {how} after {status['run_time_s']:.1f} s; "
           f"{done} of {len(ens.members)} members done", flush=True)
