@@ -63,13 +63,17 @@ class Field {
     int nx() const { return nx_; }
     int ny() const { return ny_; }
     bool allocated() const { return size_ != 0; }
-    std::size_t bytes() const { return size_ * sizeof(float); }
+    // Memory the field holds: its values and the stagger of its block.
+    std::size_t bytes() const { return size_ == 0 ? 0 : size_ * sizeof(float) + padding_bytes; }
     float *data() { return data_; }
     const float *data() const { return data_; }
     // Pointer to (0, j): row j is contiguous in i.
     float *row(int j) { return data_ + static_cast<std::size_t>(j) * stride_; }
     const float *row(int j) const { return data_ + static_cast<std::size_t>(j) * stride_; }
     std::size_t stride() const { return stride_; }
+
+    // The memory a field's block holds beyond its values (see next_stagger).
+    static constexpr std::size_t padding_bytes = 61 * 16 * sizeof(float);
 
   private:
     // Large blocks come from the system page-aligned, so every field would
@@ -79,6 +83,7 @@ class Field {
     // therefore starts a further 64 bytes into its block than the one
     // allocated before it, over 61 steps.
     static constexpr std::size_t stagger_floats = 16, stagger_steps = 61;
+    static_assert(padding_bytes == stagger_floats * stagger_steps * sizeof(float));
     static std::size_t next_stagger()
     {
         static std::atomic<unsigned> count{0};

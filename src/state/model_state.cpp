@@ -22,7 +22,8 @@ std::size_t MomentumSystem::bytes_for(int nx, int ny)
     const std::size_t floats =
         7 * cells + cells + 3 * len +
         static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2);
-    return floats * sizeof(float) + (static_cast<std::size_t>(ny) + 2) * sizeof(int);
+    // the six fields of the system and the pivots bx are Fields, each with its stagger
+    return floats * sizeof(float) + 7 * Field::padding_bytes + (static_cast<std::size_t>(ny) + 2) * sizeof(int);
 }
 
 std::size_t MomentumSystem::work_bytes() const
@@ -104,7 +105,8 @@ std::size_t ModelState::grid_bytes(int nx, int ny, bool sediment)
         for_sediment_fields(probe.sed, [&](Field &) { ++fields; });
         fields += 3; // mask, msf, d50
     }
-    const std::size_t field = (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2) * sizeof(float);
+    const std::size_t field =
+        (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2) * sizeof(float) + Field::padding_bytes;
     return fields * field + 2 * MomentumSystem::bytes_for(nx, ny);
 }
 
