@@ -77,17 +77,15 @@ void check_samples(const InflowRecord &r)
     const std::size_t w = r.width();
     for (std::size_t n = 0; n < r.samples(); ++n) {
         if (!std::isfinite(r.time[n]))
-            throw InputError(r.where(n) + "the time " + number_text(static_cast<double>(r.time[n]), float_digits) +
-                             " is not finite");
+            throw InputError(r.where(n) + "the time " + float_text(r.time[n]) + " is not finite");
         for (std::size_t j = 0; j < w; ++j)
             if (!std::isfinite(r.surface[n * w + j]))
                 throw InputError(r.where(n) + "the surface" +
                                  (r.per_row() ? " of row j = " + std::to_string(j + 1) : "") + " is not finite (" +
-                                 number_text(static_cast<double>(r.surface[n * w + j]), float_digits) + ")");
+                                 float_text(r.surface[n * w + j]) + ")");
         if (n > 0 && !(r.time[n] > r.time[n - 1]))
-            throw InputError(r.where(n) + "the time " + number_text(static_cast<double>(r.time[n]), float_digits) +
-                             " s does not increase (the sample before is at " +
-                             number_text(static_cast<double>(r.time[n - 1]), float_digits) +
+            throw InputError(r.where(n) + "the time " + float_text(r.time[n]) +
+                             " s does not increase (the sample before is at " + float_text(r.time[n - 1]) +
                              " s; times must be strictly increasing in single precision)");
     }
 }
@@ -186,15 +184,13 @@ void check_inflow_record(const InflowRecord &r, int ny, float comp_time)
             " boundary rows, the grid has ny = " + std::to_string(ny) + " rows");
     const float first = r.time.front(), last = r.time.back();
     if (first > 0.0f)
-        throw InputError(r.where(0) + "the record starts at " + number_text(static_cast<double>(first), float_digits) +
-                         " s, " + number_text(static_cast<double>(first), float_digits) +
+        throw InputError(r.where(0) + "the record starts at " + float_text(first) + " s, " + float_text(first) +
                          " s after the start of the run; its first time must be 0 or earlier");
     if (last < comp_time)
-        throw InputError(
-            r.where(r.samples() - 1) + "the record ends at " + number_text(static_cast<double>(last), float_digits) +
-            " s, " + number_text(static_cast<double>(comp_time) - static_cast<double>(last), float_digits) +
-            " s before the end of the run (comp_time = " + number_text(static_cast<double>(comp_time), float_digits) +
-            " s); it must reach comp_time");
+        throw InputError(r.where(r.samples() - 1) + "the record ends at " + float_text(last) + " s, " +
+                         number_text(static_cast<double>(comp_time) - static_cast<double>(last), float_digits) +
+                         " s before the end of the run (comp_time = " + float_text(comp_time) +
+                         " s); it must reach comp_time");
 }
 
 } // namespace vq

@@ -11,4 +11,9 @@ std::string number_text(double x, int significant)
     return buf;
 }
 
+std::string float_text(float x)
+{
+    return number_text(static_cast<double>(x), float_digits);
+}
+
 } // namespace vq

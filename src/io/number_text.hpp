@@ -14,4 +14,7 @@ inline constexpr int double_digits = 17;
 // x with `significant` digits (6, printf's own %g, by default).
 std::string number_text(double x, int significant = 6);
 
+// A single-precision value with the digits that read it back exactly.
+std::string float_text(float x);
+
 } // namespace vq

@@ -39,15 +39,6 @@ bool advance_clock(ModelState &s)
     return true;
 }
 
-namespace {
-
-std::string float_text(float x)
-{
-    return number_text(static_cast<double>(x), float_digits);
-}
-
-} // namespace
-
 void save_previous_level(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))

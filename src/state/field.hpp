@@ -72,8 +72,10 @@ class Field {
     const float *row(int j) const { return data_ + static_cast<std::size_t>(j) * stride_; }
     std::size_t stride() const { return stride_; }
 
-    // The memory a field's block holds beyond its values (see next_stagger).
-    static constexpr std::size_t padding_bytes = 61 * 16 * sizeof(float);
+    // Each field's block is longer than its values by stagger_steps steps of
+    // stagger_floats values (see next_stagger).
+    static constexpr std::size_t stagger_floats = 16, stagger_steps = 61;
+    static constexpr std::size_t padding_bytes = stagger_steps * stagger_floats * sizeof(float);
 
   private:
     // Large blocks come from the system page-aligned, so every field would
@@ -82,8 +84,6 @@ class Field {
     // and the processor's 4 KiB address aliasing on every access. Each field
     // therefore starts a further 64 bytes into its block than the one
     // allocated before it, over 61 steps.
-    static constexpr std::size_t stagger_floats = 16, stagger_steps = 61;
-    static_assert(padding_bytes == stagger_floats * stagger_steps * sizeof(float));
     static std::size_t next_stagger()
     {
         static std::atomic<unsigned> count{0};

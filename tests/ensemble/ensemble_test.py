@@ -39,6 +39,17 @@ def run(yaml_path, *args):
     return subprocess.run([WRAPPER, yaml_path, "--program", PROGRAM] + list(args), capture_output=True, text=True)
 
 
+def study(test, prefix, text):
+    """A temporary folder, removed after the test, holding study.yaml with
+    the text; its path and the file's."""
+    d = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, d)
+    path = os.path.join(d, "study.yaml")
+    with open(path, "w") as f:
+        f.write(text)
+    return d, path
+
+
 def read_csv(path):
     with open(path, newline="") as f:
         return list(csv.DictReader(f))
@@ -191,11 +202,7 @@ class MemberFolders(unittest.TestCase):
 class EveryMemberFailed(unittest.TestCase):
     def test_members_csv_stays(self):
         # no statistics to make: the run fails, and members.csv tells why
-        d = tempfile.mkdtemp(prefix="vq_ens_failed.")
-        self.addCleanup(shutil.rmtree, d)
-        path = os.path.join(d, "study.yaml")
-        with open(path, "w") as f:
-            f.write(f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [1e6], duration: [40]}}}}\n")
+        d, path = study(self, "vq_ens_failed.", f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [1e6], duration: [40]}}}}\n")
         r = run(path, "--cores", "1")
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("every member failed", r.stderr)
@@ -207,16 +214,12 @@ class EveryMemberFailed(unittest.TestCase):
 class NetcdfInflow(unittest.TestCase):
     def test_members_of_a_netcdf_record(self):
         # a record per boundary row, as a regional model would give it
-        d = tempfile.mkdtemp(prefix="vq_ens_ncinflow.")
-        self.addCleanup(shutil.rmtree, d)
+        d, path = study(self, "vq_ens_ncinflow.", f"base: {BEACH}\nmembers: {{product: {{inflow: [wave.nc], inflow_factor: [1, 1.5], duration: [60]}}}}\n")
         t = np.arange(0.0, 61.0, 2.5)
         rows = 1.0 + 0.01 * np.arange(40)
         surface = np.sin(np.pi * t / 60.0)[:, None] * rows[None, :] * np.float32(1.3)
         wave = os.path.join(d, "wave.nc")
         write_netcdf_inflow(wave, t, surface, units="seconds since 2026-12-19 00:00")
-        path = os.path.join(d, "study.yaml")
-        with open(path, "w") as f:
-            f.write(f"base: {BEACH}\nmembers: {{product: {{inflow: [wave.nc], inflow_factor: [1, 1.5], duration: [60]}}}}\n")
         r = run(path, "--cores", "2")
         self.assertEqual(r.returncode, 0, r.stderr)
         out = os.path.join(d, "study_results")
@@ -403,11 +406,8 @@ class Interruption(unittest.TestCase):
     the members that were cut short."""
 
     def test_interrupt_then_rerun(self):
-        d = tempfile.mkdtemp(prefix="vq_ens_interrupt.")
-        self.addCleanup(shutil.rmtree, d)
-        path = os.path.join(d, "study.yaml")
-        with open(path, "w") as f:
-            f.write(f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [0.8, 1.0, 1.2, 1.4, 1.6, 1.8]}}}}\n")
+        d, path = study(self, "vq_ens_interrupt.",
+                        f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [0.8, 1.0, 1.2, 1.4, 1.6, 1.8]}}}}\n")
         out = os.path.join(d, "study_results")
         # as from a terminal: the default action of SIGINT, a process group of its own
         p = subprocess.Popen([WRAPPER, path, "--program", PROGRAM, "--cores", "2"], stdout=subprocess.DEVNULL,
