@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/dinput.hpp"
+#include "input/run_input.hpp"
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
 #include "io/list_reader.hpp"

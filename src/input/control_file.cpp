@@ -17,8 +17,7 @@ std::string trimmed(const std::string &name)
 void read_control_records(ModelState &s, const std::string &file, std::string_view text)
 {
     ListReader r(file, text);
-    const std::string blank_name(file_name_length, ' ');
-    s.depfile = s.rghfile = s.occfile = s.maskfile = s.msfile = s.d50file = blank_name;
+    s.depfile = s.rghfile = s.occfile = s.maskfile = s.msfile = s.d50file = std::string();
     s.sedsw.assign(switch_length, ' ');
 
     r.begin_record(1, "time stepping");
@@ -47,31 +46,37 @@ void read_control_records(ModelState &s, const std::string &file, std::string_vi
         r.text(v, len, name);
         r.end_record();
     };
+    // A file name is kept to its first file_name_length characters, as the
+    // record allows, and without the blanks that pad it to that length.
+    auto name_record = [&](int n, const char *what, std::string &v, const char *name) {
+        text_record(n, what, v, file_name_length, name);
+        v = trimmed(v);
+    };
     auto flag_record = [&](int n, const char *what, int &flag, const char *fname, float &x, const char *xname) {
         r.begin_record(n, what);
         r.integer(flag, fname);
         r.real(x, xname);
         r.end_record();
     };
-    text_record(4, "bathymetry file", s.depfile, file_name_length, "depfile");
+    name_record(4, "bathymetry file", s.depfile, "depfile");
     r.begin_record(5, "bathymetry sign");
     r.integer(s.isign, "isign");
     r.end_record();
     flag_record(6, "roughness switch and uniform value", s.irgh, "irgh", s.rgh0, "rgh0");
-    text_record(7, "roughness file", s.rghfile, file_name_length, "rghfile");
+    name_record(7, "roughness file", s.rghfile, "rghfile");
     flag_record(8, "occupancy switch and uniform value", s.iocc, "iocc", s.occ0, "occ0");
-    text_record(9, "occupancy file", s.occfile, file_name_length, "occfile");
+    name_record(9, "occupancy file", s.occfile, "occfile");
     text_record(10, "sediment switch", s.sedsw, switch_length, "sedsw");
 
     if (switch_equals(s.sedsw, "no")) return;
 
-    text_record(11, "non-erodible mask file", s.maskfile, file_name_length, "maskfile");
+    name_record(11, "non-erodible mask file", s.maskfile, "maskfile");
     flag_record(12, "sediment grid switch and bed-load coefficient", s.Ksedc, "Ksedc", s.m_s, "m_s");
-    text_record(13, "bed-load coefficient file", s.msfile, file_name_length, "msfile");
+    name_record(13, "bed-load coefficient file", s.msfile, "msfile");
     r.begin_record(14, "uniform grain diameter");
     r.real(s.dmean, "dmean");
     r.end_record();
-    text_record(15, "grain-size file", s.d50file, file_name_length, "d50file");
+    name_record(15, "grain-size file", s.d50file, "d50file");
     r.begin_record(16, "porosity");
     r.real(s.porosity, "porosity");
     r.end_record();

@@ -20,7 +20,7 @@ void read_control_file(ModelState &s);
 // The three lines of the echo file.
 std::string echo_text(const ModelState &s);
 void write_echo_file(const ModelState &s);
-// A file name as the control file gives it, without its blank padding.
+// A text of the control file without the blanks that pad it to its length.
 std::string trimmed(const std::string &name);
 
 } // namespace vq

@@ -308,22 +308,22 @@ void NetcdfOutput::control_values(const ModelState &s)
               "attribute ts");
     // The run's boundary came from a record, not from the series ts.
     if (!inflow_file_.empty()) text(NC_GLOBAL, "inflow_file", inflow_file_);
-    text(NC_GLOBAL, "depfile", trimmed(s.depfile));
+    text(NC_GLOBAL, "depfile", s.depfile);
     integer(NC_GLOBAL, "isign", s.isign);
     integer(NC_GLOBAL, "irgh", s.irgh);
     real(NC_GLOBAL, "rgh0", s.rgh0);
-    text(NC_GLOBAL, "rghfile", trimmed(s.rghfile));
+    text(NC_GLOBAL, "rghfile", s.rghfile);
     integer(NC_GLOBAL, "iocc", s.iocc);
     real(NC_GLOBAL, "occ0", s.occ0);
-    text(NC_GLOBAL, "occfile", trimmed(s.occfile));
+    text(NC_GLOBAL, "occfile", s.occfile);
     text(NC_GLOBAL, "sedsw", trimmed(s.sedsw));
     if (!switch_equals(s.sedsw, "no")) {
-        text(NC_GLOBAL, "maskfile", trimmed(s.maskfile));
+        text(NC_GLOBAL, "maskfile", s.maskfile);
         integer(NC_GLOBAL, "Ksedc", s.Ksedc);
         real(NC_GLOBAL, "m_s", s.m_s);
-        text(NC_GLOBAL, "msfile", trimmed(s.msfile));
+        text(NC_GLOBAL, "msfile", s.msfile);
         real(NC_GLOBAL, "dmean", s.dmean);
-        text(NC_GLOBAL, "d50file", trimmed(s.d50file));
+        text(NC_GLOBAL, "d50file", s.d50file);
         real(NC_GLOBAL, "porosity", s.porosity);
         real(NC_GLOBAL, "density", s.density);
     }

@@ -143,7 +143,7 @@ void link_factors(ModelState &s)
 
 } // namespace
 
-void initstate(ModelState &s)
+void build_initial_state(ModelState &s)
 {
     grid_constants(s);
     face_beds(s);

@@ -6,6 +6,6 @@ namespace vq {
 
 // Builds the state from which the first step starts; ends by running the wet/dry
 // routine and the per-step terms once so that dt holds the first step size.
-void initstate(ModelState &s);
+void build_initial_state(ModelState &s);
 
 } // namespace vq

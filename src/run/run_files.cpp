@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "input/control_file.hpp"
-#include "input/dinput.hpp"
+#include "input/run_input.hpp"
 #include "io/errors.hpp"
 #include "io/output_file.hpp"
 #include "io/warning.hpp"
@@ -108,14 +108,14 @@ RunFiles option_files(const Options &o)
 void check_run_files(const ModelState &s, RunFiles files)
 {
     files.inputs.insert(files.inputs.begin(), {control_file_name, "the control file"});
-    files.inputs.push_back({trimmed(s.depfile), "the bathymetry" + ctl_record(4)});
-    if (s.irgh != 0) files.inputs.push_back({trimmed(s.rghfile), "the roughness file" + ctl_record(7)});
-    if (s.iocc != 0) files.inputs.push_back({trimmed(s.occfile), "the occupancy file" + ctl_record(9)});
+    files.inputs.push_back({s.depfile, "the bathymetry" + ctl_record(4)});
+    if (s.irgh != 0) files.inputs.push_back({s.rghfile, "the roughness file" + ctl_record(7)});
+    if (s.iocc != 0) files.inputs.push_back({s.occfile, "the occupancy file" + ctl_record(9)});
     if (!switch_equals(s.sedsw, "no")) {
-        files.inputs.push_back({trimmed(s.maskfile), "the non-erodible mask" + ctl_record(11)});
+        files.inputs.push_back({s.maskfile, "the non-erodible mask" + ctl_record(11)});
         if (s.Ksedc != 0) {
-            files.inputs.push_back({trimmed(s.msfile), "the bed-load coefficient file" + ctl_record(13)});
-            files.inputs.push_back({trimmed(s.d50file), "the grain-size file" + ctl_record(15)});
+            files.inputs.push_back({s.msfile, "the bed-load coefficient file" + ctl_record(13)});
+            files.inputs.push_back({s.d50file, "the grain-size file" + ctl_record(15)});
         }
     }
     files.outputs.push_back({echo_file_name, "the echo of the sediment records"});

@@ -4,7 +4,7 @@
 #include <malloc.h>
 #endif
 
-#include "input/dinput.hpp"
+#include "input/run_input.hpp"
 #include "io/console.hpp"
 #include "run/inflow.hpp"
 #include "run/initial_state.hpp"
@@ -15,7 +15,7 @@ namespace vq {
 
 void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files)
 {
-    dinput(s, [files](const ModelState &m) {
+    read_run_input(s, [files](const ModelState &m) {
         check_run_files(m, files ? *files : RunFiles{});
         warn_of_earlier_snapshots();
     });
@@ -25,7 +25,7 @@ void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files)
     ConsoleLine().text("end of dinput").print();
     if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
     inflow_setup(s);
-    initstate(s);
+    build_initial_state(s);
     // The text of the input files is gone; hand its memory back to the
     // system rather than keep it for the rest of the run.
 #if defined(__GLIBC__)

@@ -160,7 +160,7 @@ struct ModelState {
     float bfac1 = 0.0f, bfacn = 0.0f;
     int nts = 0;
     std::array<float, max_nts + 1> ts{};                              // ts[1..nts]
-    std::string depfile, rghfile, occfile, maskfile, msfile, d50file; // 21 characters, blank-padded
+    std::string depfile, rghfile, occfile, maskfile, msfile, d50file; // at most 21 characters, no padding
     std::string sedsw;                                                // 50 characters, blank-padded
     int isign = 0, irgh = 0, iocc = 0, Ksedc = 0;
     float rgh0 = 0.0f, occ0 = 0.0f, m_s = 0.0f, dmean = 0.0f;

@@ -24,7 +24,7 @@ TEST_P(NoFlowTimeStep, CourantLimitOfTheDeepestInteriorWater)
     const NoFlowCase c = GetParam();
     ModelState s = make_flat_basin(7, 8, c.dx, c.depth);
     s.dtmax = c.dtmax;
-    initstate(s); // runs the per-step terms once
+    build_initial_state(s); // runs the per-step terms once
 
     const double g = 9.81;
     const double dx = c.dx;

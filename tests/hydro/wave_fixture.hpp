@@ -21,7 +21,7 @@ inline ModelState wave_on_a_shelf()
     ModelState s = make_basin(nx, ny, 10.0f, [&](int i, int j) {
         return -6.0f + 7.0f * static_cast<float>(i) / static_cast<float>(nx) + 0.05f * static_cast<float>(j % 5);
     });
-    initstate(s);
+    build_initial_state(s);
     for_each_cell(s, [&](int i, int j) {
         if (s.D(i, j) <= 0.0f) return;
         const float bump = 0.4f * std::exp(-0.02f * static_cast<float>((i - 12) * (i - 12) + (j - 11) * (j - 11)));

@@ -37,12 +37,11 @@ void expect_plain_values(const ModelState &s)
     EXPECT_EQ(s.ts[4], 1.3f);
     EXPECT_EQ(s.ts[11], 0.3f);
     EXPECT_EQ(s.ts[12], 0.0f);
-    EXPECT_EQ(trimmed(s.depfile), "bathy.dat");
-    EXPECT_EQ(s.depfile.size(), 21u);
+    EXPECT_EQ(s.depfile, "bathy.dat"); // kept without the padding of its record
     EXPECT_EQ(s.isign, 1);
     EXPECT_EQ(s.irgh, 1);
     EXPECT_EQ(s.rgh0, 0.0009f);
-    EXPECT_EQ(trimmed(s.rghfile), "rough.dat");
+    EXPECT_EQ(s.rghfile, "rough.dat");
     EXPECT_EQ(s.occ0, 25.0f);
     EXPECT_TRUE(switch_equals(s.sedsw, "no"));
     EXPECT_EQ(s.sedsw.size(), 50u);
@@ -70,7 +69,7 @@ TEST(ControlFile, LayoutsReadAlike)
     }
 }
 
-TEST(ControlFile, TextValuesCutPaddedAndQuoted)
+TEST(ControlFile, FileNamesCutTrimmedAndQuoted)
 {
     std::string t = plain;
     t.replace(t.find("bathy.dat"), 9, "bathymetry_for_the_beach_test.dat");
@@ -78,7 +77,11 @@ TEST(ControlFile, TextValuesCutPaddedAndQuoted)
                                "e");
     t = plain;
     t.replace(t.find("bathy.dat"), 9, "'my bathy, v2/a.dat'");
-    EXPECT_EQ(trimmed(read(t).depfile), "my bathy, v2/a.dat");
+    EXPECT_EQ(read(t).depfile, "my bathy, v2/a.dat");
+    // blanks inside the quotes pad the name no more than the record does
+    t = plain;
+    t.replace(t.find("bathy.dat"), 9, "'  a.dat    '");
+    EXPECT_EQ(read(t).depfile, "  a.dat");
 }
 
 TEST(ControlFile, SedimentRecordsReadUnlessSwitchIsNo)
@@ -95,7 +98,7 @@ TEST(ControlFile, SedimentRecordsReadUnlessSwitchIsNo)
     for (const char *sw : {"yes", "NO", "'yes   '", "maybe"}) {
         SCOPED_TRACE(sw);
         s = read(base + sw + "\n" + sediment);
-        EXPECT_EQ(trimmed(s.maskfile), "mask.dat");
+        EXPECT_EQ(s.maskfile, "mask.dat");
         EXPECT_EQ(s.Ksedc, 1);
         EXPECT_EQ(s.m_s, 8.0f);
         EXPECT_EQ(s.dmean, 0.0002f);

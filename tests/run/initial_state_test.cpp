@@ -12,7 +12,7 @@ namespace {
 TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
 {
     ModelState s = make_flat_basin(6, 8, 20.0f, 5.0f);
-    initstate(s);
+    build_initial_state(s);
 
     for_each_cell(s, [&](int i, int j) {
         SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
@@ -55,7 +55,7 @@ TEST_P(InitialFirstStep, HalfCellAtTheDeepestCelerity)
 {
     const FirstStepCase c = GetParam();
     ModelState s = make_flat_basin(5, 6, c.dx, c.depth);
-    initstate(s);
+    build_initial_state(s);
     EXPECT_FLOAT_EQ(s.dtini, 0.5f * c.dx / std::sqrt(9.81f * c.hmax));
     EXPECT_FLOAT_EQ(s.dtmin, c.dtmin);
 }
@@ -71,7 +71,7 @@ TEST(InitialState, LandEverywhereIsDryAndClosed)
 {
     // Beds from 0 (exactly at the still-water level) up to 1.5 m.
     ModelState s = make_basin(6, 7, 10.0f, [](int i, int j) { return 0.5f * static_cast<float>((i + j) % 4); });
-    initstate(s);
+    build_initial_state(s);
 
     for_each_cell(s, [&](int i, int j) {
         SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
@@ -96,7 +96,7 @@ TEST(InitialState, LandEverywhereIsDryAndClosed)
 TEST(InitialState, DeepCellLowersItsCornersAndItsNeighbours)
 {
     ModelState s = make_basin(6, 6, 10.0f, [](int i, int j) { return (i == 3 && j == 3) ? -9.0f : -1.0f; });
-    initstate(s);
+    build_initial_state(s);
 
     // The four corners of the deep cell are the means (-1 -1 -1 -9)/4.
     EXPECT_EQ(s.zbc(2, 2), -3.0f);
@@ -120,7 +120,7 @@ TEST(InitialState, InflowFaceDepthUsesTheHydrodynamicBed)
     // row the corner takes the bed of its own cell (-3), so cell (2, ny) is
     // 3 m deep.
     ModelState s = make_basin(5, 6, 10.0f, [](int i, int) { return i == 1 ? -3.0f : -1.0f; });
-    initstate(s);
+    build_initial_state(s);
     for (int j = 2; j <= s.ny - 1; ++j)
         EXPECT_EQ(s.hx(1, j), 2.5f) << "j=" << j;
     EXPECT_EQ(s.hx(1, s.ny), 3.0f);
@@ -145,7 +145,7 @@ TEST_P(InitialFrontCorner, SurfaceMustStandStrictlyAboveEveryCorner)
     // corner means of (6 - 2 - 2 - 2) / 4 are exactly 0), or just below it.
     const CornerCase c = GetParam();
     ModelState s = make_basin(5, 6, 10.0f, [&](int i, int j) { return (i == c.i && j == c.j) ? c.bed : -2.0f; });
-    initstate(s);
+    build_initial_state(s);
     EXPECT_EQ(s.etao(5, 3), 0.0f);
     EXPECT_EQ(s.fre(5, 3), c.front);
     EXPECT_EQ(s.frw(5, 3), c.front);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitialFrontCorner,
 TEST(InitialState, NoViscousLinksInTheFourCornerCells)
 {
     ModelState s = make_flat_basin(5, 6, 10.0f, 2.0f);
-    initstate(s);
+    build_initial_state(s);
     for (Field *f : {&s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn}) {
         for_each_cell(s, [&](int i, int j) {
             const bool corner = (i == 1 || i == s.nx) && (j == 1 || j == s.ny);
@@ -179,7 +179,7 @@ TEST(InitialState, NoViscousLinksInTheFourCornerCells)
 TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
 {
     ModelState s = make_flat_basin(6, 7, 10.0f, 4.0f);
-    initstate(s);
+    build_initial_state(s);
     for_each_place(s, [&](int i, int j) {
         for (const Field *f : {&s.qx, &s.qy, &s.qxo, &s.qyo, &s.u, &s.v, &s.uo, &s.vo, &s.ufy, &s.vfx, &s.vxx, &s.vxy,
                                &s.vyy, &s.vyx, &s.kxr, &s.kyr, &s.rqx, &s.rqy})

@@ -40,7 +40,7 @@ inline void prepare(ModelState &s, const Scenario &c)
         s.occ(i, j) = std::min(c.occ, 99.0f);
     });
     inflow_setup(s);
-    initstate(s);
+    build_initial_state(s);
     s.time = 0.0f;
 }
 

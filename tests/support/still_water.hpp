@@ -3,7 +3,7 @@
 //
 // make_basin and make_flat_basin leave the state as the input routine would:
 // grid, bed, the input depth max(-dep, 0), still surface 0, uniform roughness,
-// no buildings and a loose upper bound of the time step. Call initstate on it
+// no buildings and a loose upper bound of the time step. Call build_initial_state on it
 // (or use make_still_flat_basin) to get the state the first step starts from.
 #include <algorithm>
 
@@ -70,7 +70,7 @@ inline ModelState make_flat_basin(int nx, int ny, float dx, float depth)
 inline ModelState make_still_flat_basin(int nx, int ny, float dx, float depth)
 {
     ModelState s = make_flat_basin(nx, ny, dx, depth);
-    initstate(s);
+    build_initial_state(s);
     return s;
 }
 

@@ -1,4 +1,4 @@
-#include "input/dinput.hpp"
+#include "input/run_input.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +82,7 @@ void check_grid_memory(const std::string &file, int nx, int ny, bool sediment)
 
 void read_bathymetry(ModelState &s)
 {
-    const std::string file = trimmed(s.depfile);
+    const std::string file = s.depfile;
     // The header, which says how large the file may be, is in the file: it is
     // read within the limit of the largest grid the run accepts, then held to
     // the limit of its own grid.
@@ -141,30 +141,42 @@ void write_processed_bathymetry(const ModelState &s)
     write_grid_file(processed_bathymetry_name, h, 2, [&](int i, int j) { return s.dep(i, j); });
 }
 
+namespace {
+
+// A field of the cells as its records give it: one uniform value, or a grid
+// file when the switch of the record is set; a negative value is refused
+// either way.
+struct CellFieldInput {
+    int record;              // the record of the switch and the uniform value
+    const char *what;        // "roughness", "occupancy"
+    const char *name;        // the name of the uniform value
+    int from_file;           // the switch
+    float uniform;           // the uniform value
+    const std::string &file; // the grid file
+    int decimals;            // of the values in the file
+};
+
+void set_cell_field(Field &f, int nx, int ny, const CellFieldInput &in)
+{
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i)
+            f(i, j) = in.uniform;
+    if (in.from_file != 0) {
+        read_grid_file(in.file, f, nx, ny, in.decimals);
+        check_not_negative(f, nx, ny, in.file, in.what);
+    } else if (in.uniform < 0.0f) {
+        throw InputError(std::string(control_file_name) + ", record " + std::to_string(in.record) + ": uniform " +
+                         in.what + " " + in.name + " = " + value_text(in.uniform) + " must not be negative");
+    }
+}
+
+} // namespace
+
 void set_roughness_and_occupancy(ModelState &s)
 {
     s.rgh.fill(0.0f);
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            s.rgh(i, j) = s.rgh0;
-    if (s.irgh != 0) {
-        read_grid_file(trimmed(s.rghfile), s.rgh, s.nx, s.ny, 5);
-        check_not_negative(s.rgh, s.nx, s.ny, trimmed(s.rghfile), "roughness");
-    } else if (s.rgh0 < 0.0f) {
-        throw InputError(std::string(control_file_name) + ", record 6: uniform roughness rgh0 = " + value_text(s.rgh0) +
-                         " must not be negative");
-    }
-
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            s.occ(i, j) = s.occ0;
-    if (s.iocc != 0) {
-        read_grid_file(trimmed(s.occfile), s.occ, s.nx, s.ny, 2);
-        check_not_negative(s.occ, s.nx, s.ny, trimmed(s.occfile), "occupancy");
-    } else if (s.occ0 < 0.0f) {
-        throw InputError(std::string(control_file_name) + ", record 8: uniform occupancy occ0 = " + value_text(s.occ0) +
-                         " must not be negative");
-    }
+    set_cell_field(s.rgh, s.nx, s.ny, {6, "roughness", "rgh0", s.irgh, s.rgh0, s.rghfile, 5});
+    set_cell_field(s.occ, s.nx, s.ny, {8, "occupancy", "occ0", s.iocc, s.occ0, s.occfile, 2});
     // The building term divides by 100 - occ.
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i)
@@ -214,13 +226,13 @@ void check_sediment_values(const ModelState &s)
                 if (s.Ksedc == 0)
                     throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) +
                                      " must be positive");
-                throw InputError(trimmed(s.d50file) + ": grain size at cell " + cell + " is " +
-                                 value_text(d * 10000.0f) + "; it must be positive");
+                throw InputError(s.d50file + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
+                                 "; it must be positive");
             }
             if (s.Ksedc == 0)
                 throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) +
                                  " m is not a plausible grain; " + grain_bounds);
-            throw InputError(trimmed(s.d50file) + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
+            throw InputError(s.d50file + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
                              " (0.1 mm), " + value_text(d) + " m, not a plausible grain; " + grain_bounds);
         }
 }
@@ -228,15 +240,15 @@ void check_sediment_values(const ModelState &s)
 void set_sediment_grids(ModelState &s)
 {
     s.allocate_sediment();
-    read_grid_file(trimmed(s.maskfile), s.mask, s.nx, s.ny, 2);
+    read_grid_file(s.maskfile, s.mask, s.nx, s.ny, 2);
     for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) {
             s.msf(i, j) = s.m_s;
             s.d50(i, j) = s.dmean;
         }
     if (s.Ksedc != 0) {
-        read_grid_file(trimmed(s.msfile), s.msf, s.nx, s.ny, 2);
-        read_grid_file(trimmed(s.d50file), s.d50, s.nx, s.ny, 5);
+        read_grid_file(s.msfile, s.msf, s.nx, s.ny, 2);
+        read_grid_file(s.d50file, s.d50, s.nx, s.ny, 5);
         // the grain-size file is in units of 0.1 mm
         for (int j = 1; j <= s.ny; ++j)
             for (int i = 1; i <= s.nx; ++i)
@@ -244,7 +256,7 @@ void set_sediment_grids(ModelState &s)
     }
 }
 
-void dinput(ModelState &s, const std::function<void(const ModelState &)> &before_writing)
+void read_run_input(ModelState &s, const std::function<void(const ModelState &)> &before_writing)
 {
     read_control_file(s);
     if (before_writing) before_writing(s);

@@ -13,9 +13,9 @@ inline constexpr const char *processed_bathymetry_name = "depth.mdt";
 // Reads everything in the working directory; throws InputError / OutputError.
 // `before_writing`, when given, sees the state once the control file is read
 // and before the first file is written (to check the files the run names).
-void dinput(ModelState &s, const std::function<void(const ModelState &)> &before_writing = {});
+void read_run_input(ModelState &s, const std::function<void(const ModelState &)> &before_writing = {});
 
-// The grid-file steps, in the order dinput runs them.
+// The grid-file steps, in the order read_run_input runs them.
 void read_bathymetry(ModelState &s); // header, blocks, sign, initial D
 // The same from the text of a bathymetry file that `file` names in messages.
 void parse_bathymetry(ModelState &s, const std::string &file, std::string_view text);
