@@ -50,16 +50,17 @@ ProgressBar::~ProgressBar()
     hide();
 }
 
-std::string ProgressBar::text(float time, float comp_time, long steps, double elapsed, int columns)
+std::string ProgressBar::text(float time, float comp_time, long steps, double elapsed, std::optional<double> left,
+                              int columns)
 {
     const double t = static_cast<double>(time);
     const double total = static_cast<double>(comp_time);
     const double done = total > 0.0 ? std::clamp(t / total, 0.0, 1.0) : 1.0;
     char tail[160];
     const double rate = elapsed > 0.0 ? static_cast<double>(steps) / elapsed : 0.0;
-    const std::string left = done > 0.0 ? duration_text(elapsed * (1.0 - done) / done) : "?";
-    std::snprintf(tail, sizeof tail, " %3d%%  t = %.1f of %.1f s  %.0f steps/s  %s left",
-                  static_cast<int>(done * 100.0), t, total, rate, left.c_str());
+    const std::string remaining = left ? duration_text(*left) + " left" : std::string("estimating");
+    std::snprintf(tail, sizeof tail, " %3d%%  t = %.1f of %.1f s  %.0f steps/s  %s", static_cast<int>(done * 100.0), t,
+                  total, rate, remaining.c_str());
     // The bar takes what the figures leave of the line, one column short of
     // its end so that the terminal never wraps it.
     const int room = columns - 1 - static_cast<int>(std::char_traits<char>::length(tail)) - 2;
@@ -89,7 +90,9 @@ void ProgressBar::put(const std::string &s) const
 void ProgressBar::draw(float time, Clock::time_point now)
 {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const std::string bar = text(time, comp_time_, steps_, elapsed, columns_);
+    time_left_.sample(elapsed, static_cast<double>(time));
+    const std::string bar =
+        text(time, comp_time_, steps_, elapsed, time_left_.seconds_left(static_cast<double>(comp_time_)), columns_);
     // Blanks over what is left of a longer bar before; no control sequences,
     // so any terminal shows it.
     std::string line = "\r";

@@ -1,14 +1,16 @@
 #pragma once
 // A one-line progress bar on standard error, drawn only when standard error is
 // a terminal: simulated time of the whole, percent, steps per second and the
-// time left. It is redrawn at most four times a second and cleared at the end,
-// so a log, a pipe or a file receives nothing from it. The time loop only
-// counts the step and reads the clock; all formatting happens on a redraw.
+// time left at the recent rate ("estimating" until that rate is steady). It is redrawn at most four times a second and
+// cleared at the end, so a log, a pipe or a file receives nothing from it. The time loop only counts the step and reads
+// the clock; all formatting happens on a redraw.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "io/console.hpp"
+#include "run/time_left.hpp"
 
 namespace vq {
 
@@ -38,8 +40,10 @@ class ProgressBar : public StatusLine {
     void hide() override;
 
     // The text of the bar after steps steps, elapsed seconds, at simulated
-    // time, columns wide at most.
-    static std::string text(float time, float comp_time, long steps, double elapsed, int columns);
+    // time, with left seconds to go (nothing: not yet known), columns wide at
+    // most.
+    static std::string text(float time, float comp_time, long steps, double elapsed, std::optional<double> left,
+                            int columns);
 
   private:
     void draw(float time, Clock::time_point now);
@@ -52,6 +56,7 @@ class ProgressBar : public StatusLine {
     std::size_t shown_ = 0; // characters of the bar now on the line
     Clock::time_point start_;
     Clock::time_point next_draw_;
+    TimeLeft time_left_;
 };
 
 } // namespace vq

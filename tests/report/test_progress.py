@@ -64,7 +64,8 @@ class ProgressBar(unittest.TestCase):
         self.assertIn(b"% ", text)
         self.assertIn(b" of 60.0 s", text)
         self.assertIn(b"steps/s", text)
-        self.assertIn(b"left", text)
+        # a run of a second has no steady rate yet to estimate from
+        self.assertIn(b"estimating", text)
         self.assertNotIn(b"\n", text)
         self.assertNotIn(b"\x1b", text)       # no control sequences: any terminal shows it
         # the last write blanks the line and returns to its start
