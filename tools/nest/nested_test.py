@@ -2,7 +2,8 @@
 """Nesting round trip on examples/nested: the 40 m coast run records its column
 51, vornaquell-nest maps it onto the 10 m harbour grid, and the harbour run
 must agree with the coast run at the gauges both grids share, within the
-tolerances of the README (section "Nesting a site in a regional run").
+tolerances of docs/05-forcing-and-nesting.md (section "Nesting a site in a
+regional run").
 
 Usage: nested_test.py VORNAQUELL VORNAQUELL_NEST EXAMPLE_FOLDER
 """
@@ -15,7 +16,7 @@ import tempfile
 
 import numpy as np
 
-# Tolerances, justified in the README.
+# Tolerances, justified in docs/05-forcing-and-nesting.md.
 EDGE_RMS = 0.002   # m: the harbour's western column follows the coast column
 PEAK = 0.10        # m: largest surface at a shared gauge
 RMS = 0.04         # m: root mean square of the difference over the run
