@@ -11,7 +11,7 @@ namespace vq {
 
 void Maxima::started(const ModelState &s)
 {
-    Field *const fields[] = {&hmax_, &smax_, &fmax_, &arrival_, &twet_, &arrival_level_, &wet_since_};
+    Field *const fields[] = {&hmax_, &smax_, &fmax_, &dvmax_, &hrmax_, &arrival_, &twet_, &arrival_level_, &wet_since_};
     for (Field *f : fields)
         f->allocate(s.nx, s.ny);
     arrival_.fill(never_reached);
@@ -38,6 +38,8 @@ struct MaximaRow {
     float *hmax;
     float *smax2; // the square of the speed until the end of the run
     float *fmax;
+    float *dvmax;
+    float *hrmax;
     float *since;
     float *twet;
     float *arrival;
@@ -55,6 +57,9 @@ struct MaximaRow {
     r.hmax[i] = std::max(r.hmax[i], depth);
     r.smax2[i] = std::max(r.smax2[i], speed2); // the root is taken once, at the end
     r.fmax[i] = std::max(r.fmax[i], depth * speed2);
+    const float speed = std::sqrt(speed2);
+    r.dvmax[i] = std::max(r.dvmax[i], depth * speed);
+    r.hrmax[i] = std::max(r.hrmax[i], depth * (speed + Maxima::rating_speed_offset));
     // A cell wet now has been wet since the step began; a spell that ended
     // with the step before is added whole.
     const float since = r.since[i];
@@ -93,6 +98,8 @@ void Maxima::stepped(const ModelState &s)
                           .hmax = hmax_.row(j),
                           .smax2 = smax_.row(j),
                           .fmax = fmax_.row(j),
+                          .dvmax = dvmax_.row(j),
+                          .hrmax = hrmax_.row(j),
                           .since = wet_since_.row(j),
                           .twet = twet_.row(j),
                           .arrival = arrival_.row(j)};
@@ -132,6 +139,8 @@ void write_maxima_files(const ModelState &s, const Maxima &m)
         {"output/max_depth.mdt", m.max_depth(), Maxima::value_decimals},
         {"output/max_speed.mdt", m.max_speed(), Maxima::value_decimals},
         {"output/max_momentum_flux.mdt", m.max_momentum_flux(), Maxima::value_decimals},
+        {"output/max_depth_velocity.mdt", m.max_depth_velocity(), Maxima::value_decimals},
+        {"output/max_hazard_rating.mdt", m.max_hazard_rating(), Maxima::value_decimals},
         {"output/arrival_time.mdt", m.arrival_time(), Maxima::time_decimals},
         {"output/time_wet.mdt", m.time_wet(), Maxima::time_decimals},
     };

@@ -1,6 +1,13 @@
 #pragma once
 // Maxima of a run, per cell over every time step: the largest water depth, speed
-// and momentum flux, the arrival time and the time wet.
+// and momentum flux, the largest products of depth and speed that flood hazard
+// is rated by, the arrival time and the time wet.
+//
+// The largest depth and the largest speed of a cell seldom come in the same
+// step, so a hazard rated from the two maxima overstates it. The products are
+// kept as the flow had them at one step:
+//   depth-velocity product   d v              (m^2/s)
+//   hazard rating            d (v + 0.5 m/s)  (m^2/s, without a debris factor)
 #include "products/run_observer.hpp"
 #include "state/field.hpp"
 
@@ -12,6 +19,9 @@ class Maxima : public RunObserver {
     static constexpr float never_reached = -1.0f;
     // Surface rise that marks the arrival in a cell that was wet at the start.
     static constexpr float arrival_rise = 0.05f;
+    // Speed added to the flow's in the hazard rating d (v + 0.5): the hazard
+    // of shallow still water, m/s.
+    static constexpr float rating_speed_offset = 0.5f;
     // Decimals of the grid files: depths, speeds and fluxes; times.
     static constexpr int value_decimals = 3;
     static constexpr int time_decimals = 1;
@@ -28,12 +38,14 @@ class Maxima : public RunObserver {
     const Field &max_depth() const { return hmax_; }
     const Field &max_speed() const { return smax_; }
     const Field &max_momentum_flux() const { return fmax_; }
+    const Field &max_depth_velocity() const { return dvmax_; }
+    const Field &max_hazard_rating() const { return hrmax_; }
     const Field &arrival_time() const { return arrival_; }
     const Field &time_wet() const { return twet_; }
 
   private:
     bool write_grid_files_;
-    Field hmax_, smax_, fmax_, arrival_, twet_;
+    Field hmax_, smax_, fmax_, dvmax_, hrmax_, arrival_, twet_;
     // Surface that marks the arrival in a cell wet at the start; infinity in a
     // cell dry at the start, whose arrival is its first 0.1 m of water.
     Field arrival_level_;
@@ -45,7 +57,7 @@ class Maxima : public RunObserver {
     bool speed_is_squared_ = true;
 };
 
-// Writes the five grid files of the maxima into output/.
+// Writes the seven grid files of the maxima into output/.
 void write_maxima_files(const ModelState &s, const Maxima &m);
 
 } // namespace vq

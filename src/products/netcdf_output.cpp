@@ -174,7 +174,8 @@ class NetcdfOutput : public RunObserver {
     int dim_t_ = -1, dim_y_ = -1, dim_x_ = -1;
     int var_x_ = -1, var_y_ = -1, var_t_ = -1;
     int var_depth_ = -1, var_u_ = -1, var_v_ = -1, var_bed_ = -1, var_dbed_ = -1;
-    int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_arrival_ = -1, var_twet_ = -1;
+    int var_hmax_ = -1, var_smax_ = -1, var_fmax_ = -1, var_dvmax_ = -1, var_hrmax_ = -1, var_arrival_ = -1,
+        var_twet_ = -1;
     std::size_t nsnap_ = 0;
     int dim_bt_ = -1, var_bt_ = -1, var_bs_ = -1; // boundary_time, boundary_surface
     std::size_t nstep_ = 0;                       // boundary rows written
@@ -398,6 +399,12 @@ void NetcdfOutput::create(const ModelState &s)
         var_fmax_ = define({"max_momentum_flux", "m3 s-2", "largest momentum flux h |u|^2 of the run", nullptr, true,
                             "time: maximum", "undefined where the cell never held 0.1 m of water"},
                            false);
+        var_dvmax_ = define({"max_depth_velocity", "m2 s-1", "largest product d |u| of depth and speed of one step",
+                             nullptr, true, "time: maximum", "undefined where the cell never held 0.1 m of water"},
+                            false);
+        var_hrmax_ = define({"max_hazard_rating", "m2 s-1", "largest hazard rating d (|u| + 0.5 m/s) of one step",
+                             nullptr, true, "time: maximum", "undefined where the cell never held 0.1 m of water"},
+                            false);
         var_arrival_ =
             define({"arrival_time", "s", "arrival time of the flood since the start of the run", nullptr, true, nullptr,
                     "first time at which the surface stands 0.05 m above its initial level in a cell "
@@ -555,6 +562,8 @@ void NetcdfOutput::finished(const ModelState &s)
         grid(var_hmax_, [&](int i, int j) { return m.max_depth()(i, j); });
         grid(var_smax_, [&](int i, int j) { return ever_wet(i, j) ? m.max_speed()(i, j) : fill; });
         grid(var_fmax_, [&](int i, int j) { return ever_wet(i, j) ? m.max_momentum_flux()(i, j) : fill; });
+        grid(var_dvmax_, [&](int i, int j) { return ever_wet(i, j) ? m.max_depth_velocity()(i, j) : fill; });
+        grid(var_hrmax_, [&](int i, int j) { return ever_wet(i, j) ? m.max_hazard_rating()(i, j) : fill; });
         grid(var_arrival_, [&](int i, int j) {
             const float a = m.arrival_time()(i, j);
             return a == Maxima::never_reached ? fill : a;

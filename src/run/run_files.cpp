@@ -100,6 +100,7 @@ RunFiles option_files(const Options &o)
     if (o.netcdf) f.outputs.push_back({netcdf_file_name, "the NetCDF file (--netcdf)"});
     if (o.maxima)
         for (const char *m : {"output/max_depth.mdt", "output/max_speed.mdt", "output/max_momentum_flux.mdt",
+                              "output/max_depth_velocity.mdt", "output/max_hazard_rating.mdt",
                               "output/arrival_time.mdt", "output/time_wet.mdt"})
             f.outputs.push_back({m, "a map of the maxima (--maxima)"});
     return f;

@@ -1,5 +1,5 @@
-// Maxima of a run: largest depth, speed and momentum flux, arrival time and
-// time wet, per cell.
+// Maxima of a run: largest depth, speed and momentum flux, the hazard products
+// of one step, arrival time and time wet, per cell.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -149,7 +149,35 @@ TEST(Maxima, SpeedAndMomentumFluxAtTheCellCentre)
     EXPECT_EQ(m.max_depth()(5, 4), 0.0f);
 }
 
-TEST(Maxima, ProgramWritesFiveGridFilesThatBoundTheSnapshots)
+TEST(Maxima, HazardProductsAreThoseOfOneStepNotOfTheTwoMaxima)
+{
+    HandMadeRun r;
+    ModelState &s = r.s;
+    // cell (3, 3), 2 m deep: first fast (u = v = 2 at the centre), then the
+    // surface rises 1 m and the flow stops
+    s.u(3, 3) = 1.0f;
+    s.u(4, 3) = 3.0f;
+    s.v(3, 2) = 1.0f;
+    s.v(3, 3) = 3.0f;
+    r.step(1.0f);
+    s.u(3, 3) = s.u(4, 3) = s.v(3, 2) = s.v(3, 3) = 0.0f;
+    s.eta(3, 3) = 1.0f;
+    r.step(2.0f);
+    r.m.finished(s);
+    const Maxima &m = r.m;
+    const float fast = std::sqrt(8.0f);
+    EXPECT_EQ(m.max_depth()(3, 3), 3.0f);
+    EXPECT_FLOAT_EQ(m.max_speed()(3, 3), fast);
+    // 2 m at the speed of the first step, not 3 m at it
+    EXPECT_FLOAT_EQ(m.max_depth_velocity()(3, 3), 2.0f * fast);
+    EXPECT_FLOAT_EQ(m.max_hazard_rating()(3, 3), 2.0f * (fast + 0.5f));
+    // still water rates by its depth alone; dry land not at all
+    EXPECT_EQ(m.max_depth_velocity()(2, 2), 0.0f);
+    EXPECT_FLOAT_EQ(m.max_hazard_rating()(2, 2), 2.0f * 0.5f);
+    EXPECT_EQ(m.max_hazard_rating()(4, 4), 0.0f);
+}
+
+TEST(Maxima, ProgramWritesSevenGridFilesThatBoundTheSnapshots)
 {
     const fs::path d = product_folder("maxima");
     const RunResult r = run_program(d, "--maxima");
@@ -159,7 +187,9 @@ TEST(Maxima, ProgramWritesFiveGridFilesThatBoundTheSnapshots)
     const GridText flux = read_grid_text(d / "output/max_momentum_flux.mdt");
     const GridText arrival = read_grid_text(d / "output/arrival_time.mdt");
     const GridText wet = read_grid_text(d / "output/time_wet.mdt");
-    for (const GridText *g : {&depth, &speed, &flux, &arrival, &wet}) {
+    const GridText dv = read_grid_text(d / "output/max_depth_velocity.mdt");
+    const GridText rating = read_grid_text(d / "output/max_hazard_rating.mdt");
+    for (const GridText *g : {&depth, &speed, &flux, &arrival, &wet, &dv, &rating}) {
         EXPECT_EQ(g->header, "   40   10      0.00      0.00      5.00");
         ASSERT_EQ(g->fields.size(), 400u);
     }
@@ -194,6 +224,9 @@ TEST(Maxima, ProgramWritesFiveGridFilesThatBoundTheSnapshots)
                 ++reached;
             }
             if (ever_wet && wet.value(i, j) >= 39.9f) ++started_wet;
+            // the products of one step are bounded by those of the maxima
+            EXPECT_LE(dv.value(i, j), depth.value(i, j) * speed.value(i, j) + 0.005f);
+            EXPECT_GE(rating.value(i, j), dv.value(i, j));
         }
     // the wave runs up the beach, stops short of its top, and the sea stays wet
     EXPECT_GT(reached, 100);

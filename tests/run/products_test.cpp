@@ -21,8 +21,9 @@ std::set<std::string> files_in(const fs::path &dir)
 TEST(Products, LeaveTheProgramsOwnOutputsByteIdentical)
 {
     std::string all = "--maxima --gauges g.txt";
-    std::set<std::string> products = {"max_depth.mdt",    "max_speed.mdt", "max_momentum_flux.mdt",
-                                      "arrival_time.mdt", "time_wet.mdt",  "gauges.csv"};
+    std::set<std::string> products = {
+        "max_depth.mdt",         "max_speed.mdt",    "max_momentum_flux.mdt", "max_depth_velocity.mdt",
+        "max_hazard_rating.mdt", "arrival_time.mdt", "time_wet.mdt",          "gauges.csv"};
     if (netcdf_supported()) {
         all += " --netcdf";
         products.insert("vornaquell.nc");

@@ -212,6 +212,8 @@ void export_results(const ExportOptions &o)
         };
         for (const Item &it : {Item{"max_speed", "largest speed (m/s)", 3},
                                Item{"max_momentum_flux", "largest momentum flux h (u^2 + v^2) (m3/s2)", 3},
+                               Item{"max_depth_velocity", "largest depth times speed d v of one step (m2/s)", 3},
+                               Item{"max_hazard_rating", "largest hazard rating d (v + 0.5) of one step (m2/s)", 3},
                                Item{"time_wet", "time with 0.1 m of water or more (s)", 1}}) {
             long wide = 0;
             if (!read_result(dir + it.name + ".mdt", c.g, it.decimals, f, &wide)) continue;
