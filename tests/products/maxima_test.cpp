@@ -75,6 +75,15 @@ struct HandMadeRun {
         s.time = 0.0f;
         m.started(s);
     }
+    // Faces of cell (3, 3) at u = 1 and 3 (west, east), v = 1 and 3 (south,
+    // north): u = v = 2 at its centre.
+    void flow_through_cell_3_3()
+    {
+        s.u(3, 3) = 1.0f;
+        s.u(4, 3) = 3.0f;
+        s.v(3, 2) = 1.0f;
+        s.v(3, 3) = 3.0f;
+    }
     void step(float t)
     {
         s.time = t;
@@ -121,11 +130,7 @@ TEST(Maxima, SpeedAndMomentumFluxAtTheCellCentre)
 {
     HandMadeRun r;
     ModelState &s = r.s;
-    // cell (3, 3): faces u = 1 and 3 (west, east), v = 1 and 3 (south, north)
-    s.u(3, 3) = 1.0f;
-    s.u(4, 3) = 3.0f;
-    s.v(3, 2) = 1.0f;
-    s.v(3, 3) = 3.0f;
+    r.flow_through_cell_3_3();
     // column 1 and row 2 have one computed face: u(2, j), v(i, 2)
     s.u(2, 2) = -4.0f;
     s.v(1, 2) = 0.0f;
@@ -155,10 +160,7 @@ TEST(Maxima, HazardProductsAreThoseOfOneStepNotOfTheTwoMaxima)
     ModelState &s = r.s;
     // cell (3, 3), 2 m deep: first fast (u = v = 2 at the centre), then the
     // surface rises 1 m and the flow stops
-    s.u(3, 3) = 1.0f;
-    s.u(4, 3) = 3.0f;
-    s.v(3, 2) = 1.0f;
-    s.v(3, 3) = 3.0f;
+    r.flow_through_cell_3_3();
     r.step(1.0f);
     s.u(3, 3) = s.u(4, 3) = s.v(3, 2) = s.v(3, 3) = 0.0f;
     s.eta(3, 3) = 1.0f;
