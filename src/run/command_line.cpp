@@ -68,8 +68,12 @@ Options parse_command_line(int argc, const char *const *argv)
                 usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
         } else if (name == "--large-grid") {
             flag(o.large_grid);
-        } else if (name == "--gauges" || name == "--inflow") {
-            std::string &file = name == "--gauges" ? o.gauges : o.inflow;
+        } else if (name == "--gauges" || name == "--inflow" || name == "--initial-surface" ||
+                   name == "--initial-bed-change") {
+            std::string &file = name == "--gauges"            ? o.gauges
+                                : name == "--inflow"          ? o.inflow
+                                : name == "--initial-surface" ? o.initial_surface
+                                                              : o.initial_bed_change;
             const std::string opt(name);
             if (!file.empty()) usage_error("option " + opt + " is given twice");
             if (!has_value) {
@@ -111,7 +115,8 @@ std::string usage_text()
                     "files it names, writes checkwrite.dat, depth.mdt and the snapshots in output/.\n"
                     "The options add products computed alongside the run; they change nothing\n"
                     "of the run, its console lines or those files; except --inflow, which\n"
-                    "replaces the boundary series of the control file, --large-grid, which\n"
+                    "replaces the boundary series of the control file, the initial grids of\n"
+                    "a source, --large-grid, which\n"
                     "lets grids beyond the limits through, and the choices of the scheme.\n"
                     "\n"
                     "Options:\n"
@@ -141,6 +146,14 @@ std::string usage_text()
          "                  along the edge by bfac1..bfacn) or 'time,j1,...,jN' (one\n"
          "                  surface per boundary row), or NetCDF time, surface(time, j);\n"
          "                  times in s from the start, interpolated linearly\n"
+         "  --initial-surface FILE\n"
+         "                  start with the sea lifted (lowered) above still water by\n"
+         "                  the grid file FILE (m, the bathymetry's nx x ny cells) in\n"
+         "                  every cell still water covers; dry land stays dry\n"
+         "  --initial-bed-change FILE\n"
+         "                  move the bed by the grid file FILE (m, up positive) at the\n"
+         "                  start, land included; bed changes are measured from the\n"
+         "                  moved bed (vornaquell-prepare source writes both files)\n"
          "  --large-grid    accept grids beyond 1099 x 1599 cells, as far as the memory\n"
          "                  holds (the bytes of the fields are estimated first)\n"
          "\n"

@@ -24,6 +24,8 @@ struct Options {
     std::string gauges;      // --gauges FILE; empty without gauges
     int boundary_out = 0;    // --boundary-out I: the column recorded; 0 for none
     std::string inflow;      // --inflow FILE: the boundary record; empty for the control file's series
+    // --initial-surface FILE, --initial-bed-change FILE: a source at t = 0
+    std::string initial_surface, initial_bed_change;
     // --inflow-boundary absorbing, --side-walls, --sea-friction: choices of
     // the scheme; these, unlike the products, change the run.
     SchemeOptions scheme;

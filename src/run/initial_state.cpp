@@ -91,6 +91,16 @@ void cell_beds(ModelState &s)
                 std::min(std::min(std::min(s.zbc(i - 1, j - 1), s.zbc(i, j - 1)), s.zbc(i - 1, j)), s.zbc(i, j));
 }
 
+// A source lifts the sea where still water covers the bed (eta > zb), and
+// nowhere else: the displacement of the ground under dry land moves no water.
+// A surface drawn down below a shallow bed leaves the cell dry.
+void lifted_sea(ModelState &s, const Field &surface)
+{
+    for (int j = 1; j <= s.ny; ++j)
+        for (int i = 1; i <= s.nx; ++i)
+            if (s.eta(i, j) > s.zb(i, j)) s.eta(i, j) = s.eta(i, j) + surface(i, j);
+}
+
 // Still water at the input surface; on land the surface lies on the bed.
 void still_water(ModelState &s)
 {
@@ -143,13 +153,14 @@ void link_factors(ModelState &s)
 
 } // namespace
 
-void build_initial_state(ModelState &s)
+void build_initial_state(ModelState &s, const Field *surface)
 {
     grid_constants(s);
     face_beds(s);
     first_time_step(s);
     corner_beds(s);
     cell_beds(s);
+    if (surface) lifted_sea(s, *surface);
     still_water(s);
     inflow_face_depths(s);
     initial_fronts(s);

@@ -76,8 +76,9 @@ int run(const vq::Options &options)
         vq::InflowRecord inflow;
         if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
         const vq::RunFiles files = vq::option_files(options);
+        const vq::InitialGrids initial{options.initial_surface, options.initial_bed_change};
         vq::run_simulation(state, products.empty() ? nullptr : &products, options.inflow.empty() ? nullptr : &inflow,
-                           &files);
+                           &files, &initial);
     } catch (const vq::FolderBusy &e) {
         report(e.what());
         return 1;

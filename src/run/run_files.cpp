@@ -96,6 +96,9 @@ RunFiles option_files(const Options &o)
         f.outputs.push_back({gauge_csv_name, "the gauge records"});
     }
     if (!o.inflow.empty()) f.inputs.push_back({o.inflow, "the boundary record (--inflow)"});
+    if (!o.initial_surface.empty()) f.inputs.push_back({o.initial_surface, "the initial surface (--initial-surface)"});
+    if (!o.initial_bed_change.empty())
+        f.inputs.push_back({o.initial_bed_change, "the bed change (--initial-bed-change)"});
     if (o.boundary_out > 0) f.outputs.push_back({boundary_csv_name, "the boundary column (--boundary-out)"});
     if (o.netcdf) f.outputs.push_back({netcdf_file_name, "the NetCDF file (--netcdf)"});
     if (o.maxima)

@@ -13,19 +13,28 @@
 
 namespace vq {
 
-void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files)
+void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, const InitialGrids *initial)
 {
     read_run_input(s, [files](const ModelState &m) {
         check_run_files(m, files ? *files : RunFiles{});
         warn_of_earlier_snapshots();
     });
+    // The sea-floor motion of a source comes before everything that is
+    // derived from the bed; its surface is set on the moved bed.
+    Field surface;
+    if (initial && !initial->bed_change.empty()) {
+        Field change;
+        read_initial_grid(initial->bed_change, change, s.nx, s.ny);
+        apply_bed_change(s, change);
+    }
+    if (initial && !initial->surface.empty()) read_initial_grid(initial->surface, surface, s.nx, s.ny);
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
     if (!switch_equals(s.sedsw, "no")) sediment_parameters(s);
     ConsoleLine().text("end of dinput").print();
     if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
     inflow_setup(s);
-    build_initial_state(s);
+    build_initial_state(s, surface.allocated() ? &surface : nullptr);
     // The text of the input files is gone; hand its memory back to the
     // system rather than keep it for the rest of the run.
 #if defined(__GLIBC__)

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: everything between the command line and the first time step.
 #include "input/inflow_file.hpp"
+#include "input/initial_grids.hpp"
 #include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
@@ -12,7 +13,9 @@ namespace vq {
 // the control file, and `files` of the options) are checked for an input
 // that is also an output, and an output folder holding snapshots of an
 // earlier run is warned of; the settings that make a run doubtful are
-// warned of at the end.
-void start_up(ModelState &s, const InflowRecord *inflow = nullptr, const RunFiles *files = nullptr);
+// warned of at the end. With `initial`, the bed is moved and the sea lifted
+// at t = 0 by its grids, read once the bathymetry has given the grid.
+void start_up(ModelState &s, const InflowRecord *inflow = nullptr, const RunFiles *files = nullptr,
+              const InitialGrids *initial = nullptr);
 
 } // namespace vq

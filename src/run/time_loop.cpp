@@ -158,9 +158,10 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files)
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files,
+                    const InitialGrids *initial)
 {
-    start_up(s, inflow, files);
+    start_up(s, inflow, files, initial);
     Schedule sch;
     sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/inflow_file.hpp"
+#include "input/initial_grids.hpp"
 #include "products/run_observer.hpp"
 #include "run/run_files.hpp"
 #include "state/model_state.hpp"
@@ -34,9 +35,10 @@ struct Schedule {
 };
 
 // Input, inflow set-up, initial state, opening lines, then the time loop.
-// With a boundary record, the wave enters as it gives it.
+// With a boundary record, the wave enters as it gives it; with initial
+// grids, the run starts from the moved bed and the lifted sea.
 void run_simulation(ModelState &s, RunObserver *observer = nullptr, const InflowRecord *inflow = nullptr,
-                    const RunFiles *files = nullptr);
+                    const RunFiles *files = nullptr, const InitialGrids *initial = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState &s, Schedule &sch);

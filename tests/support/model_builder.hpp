@@ -20,6 +20,8 @@ struct Scenario {
     float dtmax = 5.0f, comp_time = 100.0f, dtout = 10.0f;
     std::vector<float> series = {0.0f, 0.0f};
     float bfac1 = 1.0f, bfacn = 1.0f;
+    // the sea above still water at t = 0; none for still water
+    std::function<float(int, int)> surface;
 };
 
 // Input as it would be read, then the inflow set-up and the initial state.
@@ -40,7 +42,12 @@ inline void prepare(ModelState &s, const Scenario &c)
         s.occ(i, j) = std::min(c.occ, 99.0f);
     });
     inflow_setup(s);
-    build_initial_state(s);
+    Field surface;
+    if (c.surface) {
+        surface.allocate(c.nx, c.ny);
+        for_each_cell(s, [&](int i, int j) { surface(i, j) = c.surface(i, j); });
+    }
+    build_initial_state(s, c.surface ? &surface : nullptr);
     s.time = 0.0f;
 }
 

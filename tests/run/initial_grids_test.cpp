@@ -1,0 +1,113 @@
+// A source at t = 0: the sea lifted above still water (--initial-surface) and
+// the bed moved (--initial-bed-change).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/model_builder.hpp"
+#include "support/product_scenario.hpp"
+
+namespace vq::testing {
+namespace {
+
+// On a beach, a surface lifted or drawn down stands on the sea and nowhere
+// else: land stays dry, and a cell whose bed lies above the drawn-down sea
+// falls dry.
+TEST(InitialSurface, LiftsTheSeaWhereStillWaterCoversTheBedAndLeavesLandDry)
+{
+    Scenario c;
+    c.nx = product_nx;
+    c.ny = product_ny;
+    c.dx = product_dx;
+    c.bed = product_bed;
+    ModelState still;
+    prepare(still, c);
+    for (const float lift : {0.5f, -1.0f}) {
+        ModelState s;
+        c.surface = [lift](int, int) { return lift; };
+        prepare(s, c);
+        int dry_by_drawdown = 0;
+        for_each_cell(s, [&](int i, int j) {
+            // the initial state's own rule: D = max(eta - zb, 0), eta = zb + D
+            const float zb = still.zb(i, j);
+            const float sea = zb < 0.0f ? lift : 0.0f;
+            const float eta = zb + std::max(sea - zb, 0.0f);
+            ASSERT_EQ(s.eta(i, j), eta) << "lift " << lift << " at " << i << ", " << j;
+            ASSERT_EQ(s.etao(i, j), eta);
+            if (zb < 0.0f && lift < zb) ++dry_by_drawdown;
+        });
+        if (lift < 0.0f) {
+            EXPECT_GT(dry_by_drawdown, 0) << "the fixture has sea shallower than the draw-down";
+        }
+    }
+}
+
+void write_uniform(const fs::path &p, float v, int nx = product_nx, int ny = product_ny)
+{
+    write_grid(p, nx, ny, product_dx, 3, [v](int, int) { return v; });
+}
+
+// Zero grids give the run without them, to the byte; a lowered bed shows in
+// the bed snapshots, while the bed change is measured from the moved bed.
+TEST(InitialGrids, ZeroGridsChangeNothingAndAMovedBedIsTheNewReference)
+{
+    const fs::path plain = product_folder("initial_plain");
+    ASSERT_EQ(run_program(plain).status, 0);
+    const fs::path zero = product_folder("initial_zero");
+    write_uniform(zero / "surface.dat", 0.0f);
+    write_uniform(zero / "change.dat", 0.0f);
+    const RunResult z = run_program(zero, "--initial-surface surface.dat --initial-bed-change change.dat");
+    ASSERT_EQ(z.status, 0) << z.err;
+    for (const char *f : {"output/eta010.mdt", "output/bed010.mdt", "output/dbed010.mdt", "depth.mdt"})
+        EXPECT_EQ(read_file(zero / f), read_file(plain / f)) << f;
+
+    const fs::path moved = product_folder("initial_moved");
+    write_uniform(moved / "change.dat", -0.5f);
+    const RunResult m = run_program(moved, "--initial-bed-change change.dat");
+    ASSERT_EQ(m.status, 0) << m.err;
+    const GridText bed = read_grid_text(moved / "output/bed001.mdt"),
+                   bed0 = read_grid_text(plain / "output/bed001.mdt");
+    const GridText dbed = read_grid_text(moved / "output/dbed001.mdt"),
+                   dbed0 = read_grid_text(plain / "output/dbed001.mdt");
+    // the land at the head of the beach, which the first second's flow does not reach
+    for (int i = 31; i <= product_nx; ++i)
+        for (int j = 1; j <= product_ny; ++j) {
+            ASSERT_NEAR(bed.value(i, j), bed0.value(i, j) - 0.5f, 0.0011f) << i << ", " << j;
+            ASSERT_EQ(dbed(i, j), dbed0(i, j)) << i << ", " << j;
+        }
+    EXPECT_EQ(read_file(moved / "depth.mdt"), read_file(plain / "depth.mdt")) << "depth.mdt holds the bed as read";
+    fs::remove_all(plain);
+    fs::remove_all(zero);
+    fs::remove_all(moved);
+}
+
+TEST(InitialGrids, BadGridsAreRefusedNamingTheFileAndTheValue)
+{
+    struct Case {
+        const char *name, *option;
+        std::string text; // empty: no file
+        const char *message;
+    };
+    const fs::path d = product_folder("initial_bad");
+    write_uniform(d / "small.dat", 0.0f, product_nx - 1);
+    write_grid(d / "large.dat", product_nx, product_ny, product_dx, 3,
+               [](int i, int j) { return i == 7 && j == 3 ? 150.0f : 0.1f; });
+    std::string letters = read_file(d / "small.dat");
+    const Case cases[] = {
+        {"small.dat", "--initial-surface", "",
+         "small.dat: line 1: a grid of 39 x 10 cells; the bathymetry has 40 x 10"},
+        {"large.dat", "--initial-bed-change", "", "large.dat: cell i = 7, j = 3: 150 m is beyond"},
+        {"letters.dat", "--initial-surface", "header\n", "letters.dat: line 1: the header does not begin"},
+        {"missing.dat", "--initial-surface", "", "missing.dat"},
+    };
+    write_file(d / "letters.dat", "header\n");
+    for (const Case &c : cases) {
+        const RunResult r = run_program(d, std::string(c.option) + " " + c.name);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    }
+    fs::remove_all(d);
+}
+
+} // namespace
+} // namespace vq::testing
