@@ -16,6 +16,7 @@
 #include "export.hpp"
 #include "io/errors.hpp"
 #include "options.hpp"
+#include "source.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
@@ -25,7 +26,8 @@ int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool exporting = !args.empty() && args[0] == "export";
-    if (exporting) args.erase(args.begin());
+    const bool source = !args.empty() && args[0] == "source";
+    if (exporting || source) args.erase(args.begin());
     for (const std::string &a : args) {
         if (a == "-h" || a == "--help") {
             std::fputs(vq::prepare::usage_text().c_str(), stdout);
@@ -45,6 +47,9 @@ int main(int argc, char **argv)
         if (exporting) {
             const auto o = vq::prepare::parse_export(args);
             vq::prepare::export_results(o);
+        } else if (source) {
+            const auto o = vq::prepare::parse_source(args);
+            vq::prepare::build_source(o);
         } else {
             const auto o = vq::prepare::parse_build(args);
             vq::prepare::build_scenario(o);

@@ -165,10 +165,46 @@ ExportOptions parse_export(const std::vector<std::string> &args)
     return o;
 }
 
+SourceOptions parse_source(const std::vector<std::string> &args)
+{
+    SourceOptions o;
+    Args a(args);
+    std::string name;
+    while (a.next(name)) {
+        if (name == "--faults" || name == "--surface-raster" || name == "--bed-change-raster" || name == "--out") {
+            std::string &f = name == "--faults"           ? o.faults
+                             : name == "--surface-raster" ? o.surface_raster
+                             : name == "--out"            ? o.out
+                                                          : o.bed_raster;
+            if (!f.empty()) throw UsageError("source: option " + name + " is given twice");
+            f = a.value(name);
+            if (f.empty()) throw UsageError("source: option " + name + " needs a file name");
+        } else if (name == "--kajiura") {
+            o.kajiura = true;
+        } else if (name == "--poisson") {
+            o.poisson = number(name, a.value(name));
+            if (!(o.poisson > 0.0 && o.poisson < 0.5))
+                throw UsageError("option --poisson: Poisson's ratio lies between 0 and 0.5, got " + a.value(name));
+        } else if (name.rfind("--", 0) == 0 || !o.scenario.empty()) {
+            throw UsageError("source: unexpected \"" + name + "\" (--help lists the options)");
+        } else {
+            o.scenario = name;
+        }
+    }
+    if (o.scenario.empty()) throw UsageError("source: name the scenario folder");
+    if (o.faults.empty() == (o.surface_raster.empty() && o.bed_raster.empty()))
+        throw UsageError("source: give either --faults CSV or --surface-raster / --bed-change-raster FILE");
+    if (o.kajiura && o.faults.empty()) throw UsageError("source: --kajiura smooths the uplift of --faults");
+    if (o.out.empty()) o.out = o.scenario + "/source";
+    return o;
+}
+
 std::string usage_text()
 {
     return "usage: vornaquell-prepare --dem FILE --wave CSV --out DIR ROUGHNESS [options]\n"
            "       vornaquell-prepare export SCENARIO [--snapshot N]... [--threshold M] [--out DIR]\n"
+           "       vornaquell-prepare source SCENARIO --faults CSV [--kajiura] [--poisson NU] [--out DIR]\n"
+           "       vornaquell-prepare source SCENARIO [--surface-raster FILE] [--bed-change-raster FILE] [--out DIR]\n"
            "       vornaquell-prepare --help | --version\n"
            "\n"
            "Builds a scenario folder for vornaquell from GIS data (any raster or vector\n"
@@ -200,7 +236,18 @@ std::string usage_text()
            "export: the results of a run of a prepared scenario as Cloud-Optimised GeoTIFFs in\n"
            "the site's CRS and orientation (the maxima of --maxima; the depth of the snapshots\n"
            "named), and the flooded land (maximum depth of at least --threshold, default 0.1 m)\n"
-           "as polygons in flooded.gpkg. Default --out: SCENARIO/output/gis.\n";
+           "as polygons in flooded.gpkg. Default --out: SCENARIO/output/gis.\n"
+           "\n"
+           "source: a tsunami source on the scenario's grid, for vornaquell --initial-surface\n"
+           "initial_surface.dat --initial-bed-change bed_change.dat: the vertical sea-floor\n"
+           "displacement of the rectangular faults of CSV in an elastic half-space (one fault\n"
+           "a row; columns position (top-centre or lower-left), x, y or lon, lat, depth below\n"
+           "the sea floor, length, width, strike, dip, rake, slip, each with its unit in\n"
+           "brackets: \"depth [km]\"), or grids on the map of any raster GDAL reads (GeoTIFF,\n"
+           "NetCDF) brought onto the model's grid. Writes the two grid files and their\n"
+           "GeoTIFFs on the site's map into --out (default SCENARIO/source; it must not exist).\n"
+           "  --kajiura              the surface smoothed through the water column (Kajiura 1963)\n"
+           "  --poisson NU           Poisson's ratio of the half-space (default 0.25)\n";
 }
 
 } // namespace vq::prepare

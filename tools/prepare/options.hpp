@@ -40,8 +40,20 @@ struct ExportOptions {
     std::string out;        // default: <scenario>/output/gis
 };
 
+// `source`: the initial surface and bed change of a tsunami source on a
+// scenario's grid.
+struct SourceOptions {
+    std::string scenario;
+    std::string faults;                     // the fault table (CSV)
+    std::string surface_raster, bed_raster; // or grids on the map, of any raster GDAL reads
+    bool kajiura = false;                   // smooth the surface through the water column
+    double poisson = 0.25;
+    std::string out; // default: <scenario>/source
+};
+
 BuildOptions parse_build(const std::vector<std::string> &args);
 ExportOptions parse_export(const std::vector<std::string> &args);
+SourceOptions parse_source(const std::vector<std::string> &args);
 
 std::string usage_text();
 
