@@ -1,10 +1,10 @@
 #!/bin/bash
-# Starts a single-node Slurm cluster of its own (munge, slurmctld, slurmd,
-# all in a temporary folder, on 127.0.0.1 and free ports), runs an ensemble
-# of 8 members on it, a job for each member and then several members to a job,
-# and checks that the aggregate is byte for byte the one the same ensemble
-# gives on this machine with --cores. Every daemon started
-# here is stopped by its pid file at the end, also when the test fails.
+# Starts a single-node Slurm cluster of its own with scripts/slurm-local
+# (munge, slurmctld, slurmd, all in a temporary folder, on 127.0.0.1 and free
+# ports), runs an ensemble of 8 members on it, a job for each member and then
+# several members to a job, and checks that the aggregate is byte for byte
+# the one the same ensemble gives on this machine with --cores. Every daemon
+# started is stopped by its pid file at the end, also when the test fails.
 #
 #   slurm_test.sh WRAPPER PROGRAM EXAMPLES_DIR
 set -u
@@ -17,80 +17,25 @@ wrapper=$(abs "$1") program=$(abs "$2") examples=$(abs "$3")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vq_slurm.XXXXXX") || exit 1
 chmod 700 "$tmp"
 
+# The cluster of one node, started and stopped by the script a user starts
+# it with (scripts/slurm-local), in a folder of this test's own
+slurm_local=$(cd "$(dirname "$0")/../../scripts" && pwd)/slurm-local
 stop() {
-  # slurmd first, then the controller, then munge; each by its own pid file
-  for d in slurmd slurmctld munged; do
-    if [ -s "$tmp/$d.pid" ]; then
-      pid=$(cat "$tmp/$d.pid")
-      kill "$pid" 2>/dev/null
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null
-    fi
-  done
+  "$slurm_local" stop "$tmp/slurm"
   rm -rf "$tmp"
 }
 trap stop EXIT
 fail() {
   echo "slurm_test: $*" >&2
   for log in munged.log slurmctld.log slurmd.log; do
-    [ -f "$tmp/$log" ] && { echo "--- $log (last lines)" >&2; tail -n 15 "$tmp/$log" >&2; }
+    [ -f "$tmp/slurm/$log" ] && { echo "--- $log (last lines)" >&2; tail -n 15 "$tmp/slurm/$log" >&2; }
   done
   exit 1
 }
 
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-# munge: a key of its own and its own socket
-mungekey --create --keyfile="$tmp/munge.key" >/dev/null 2>&1 || fail "mungekey cannot create a key"
-chmod 600 "$tmp/munge.key"
-munged --socket="$tmp/munge.socket" --key-file="$tmp/munge.key" --log-file="$tmp/munged.log" \
-  --pid-file="$tmp/munged.pid" --seed-file="$tmp/munged.seed" --force || fail "munged does not start"
-for _ in $(seq 50); do [ -S "$tmp/munge.socket" ] && break; sleep 0.1; done
-
+"$slurm_local" start "$tmp/slurm" >"$tmp/slurm.env" || fail "the cluster does not start"
+. "$tmp/slurm.env"
 cpus=$(nproc)
-mem=$(awk '/MemTotal/ {print int($2 / 1024 * 0.8)}' /proc/meminfo)
-ctld_port=$(free_port) slurmd_port=$(free_port)
-mkdir -p "$tmp/state" "$tmp/spool"
-cat >"$tmp/slurm.conf" <<CONF
-ClusterName=vqtest
-SlurmctldHost=localhost(127.0.0.1)
-SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
-SlurmUser=root
-SlurmdUser=root
-AuthType=auth/munge
-AuthInfo=socket=$tmp/munge.socket
-CredType=cred/munge
-StateSaveLocation=$tmp/state
-SlurmdSpoolDir=$tmp/spool
-SlurmctldPidFile=$tmp/slurmctld.pid
-SlurmdPidFile=$tmp/slurmd.pid
-SlurmctldLogFile=$tmp/slurmctld.log
-SlurmdLogFile=$tmp/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-SelectType=select/cons_tres
-SelectTypeParameters=CR_Core_Memory
-SchedulerType=sched/builtin
-MpiDefault=none
-ReturnToService=2
-MinJobAge=3600
-SlurmctldTimeout=30
-SlurmdTimeout=30
-NodeName=vqnode NodeHostname=$(hostname) NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$mem State=UNKNOWN
-PartitionName=vq Nodes=vqnode Default=YES MaxTime=INFINITE State=UP
-CONF
-export SLURM_CONF=$tmp/slurm.conf
-slurmctld -f "$tmp/slurm.conf" || fail "slurmctld does not start"
-slurmd -f "$tmp/slurm.conf" -N vqnode || fail "slurmd does not start"
-up=0
-for _ in $(seq 100); do
-  if sinfo -h -N -o %t 2>/dev/null | grep -Eq '^(idle|mix|alloc)'; then up=1; break; fi
-  sleep 0.2
-done
-[ $up = 1 ] || fail "the node does not come up: $(sinfo -N 2>&1)"
 
 # The ensemble: 8 members over the beach example, a shorter run
 cat >"$tmp/study.yaml" <<YAML
