@@ -80,8 +80,32 @@ int console_write_error()
     return first_write_error;
 }
 
+namespace {
+
+bool muted = false;
+long long printed = 0;
+
+} // namespace
+
+void mute_console(bool on)
+{
+    muted = on;
+}
+
+long long console_bytes()
+{
+    return printed;
+}
+
+void set_console_bytes(long long n)
+{
+    printed = n;
+}
+
 void ConsoleLine::print(std::FILE *f, bool flush) const
 {
+    if (muted && f == stdout) return;
+    if (f == stdout) printed += static_cast<long long>(line_.size()) + 1;
     // Only a line bound for a terminal can share the bar's line.
     if (status_line && isatty(fileno(f))) status_line->hide();
     std::fputs(line_.c_str(), f);

@@ -27,6 +27,15 @@ std::string list_real(float x);
 // standard output; 0 while every line could.
 int console_write_error();
 
+// A run continued from a checkpoint reads its input again without printing
+// the lines it printed the first time: standard output then goes on where
+// the checkpoint left it.
+void mute_console(bool on);
+// Bytes of the lines printed to standard output so far, counted from the
+// start of the run (a continued run starts from the checkpoint's count).
+long long console_bytes();
+void set_console_bytes(long long n);
+
 class ConsoleLine {
   public:
     ConsoleLine &text(std::string_view t);

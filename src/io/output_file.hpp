@@ -10,7 +10,9 @@
 // (a time series) is put in place early with publish() and then only grows
 // by whole records.
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace vq {
@@ -25,6 +27,11 @@ class OutputFile {
   public:
     // Creates the temporary; throws OutputError naming `file` when it cannot.
     explicit OutputFile(std::string file);
+    // The file as a run stopped at a checkpoint left it, to go on growing:
+    // it must stand under its name and begin with `keep` bytes ending in
+    // `tail`; what follows (records written after the checkpoint) is cut
+    // off. Throws InputError naming the file when it is not so.
+    static std::unique_ptr<OutputFile> reopen(std::string file, std::size_t keep, std::string_view tail);
     // A file neither closed nor published is abandoned: its temporary is removed.
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
@@ -40,13 +47,21 @@ class OutputFile {
     // False when the published file no longer stands under its name (removed,
     // or its folder replaced).
     bool in_place() const;
+    // Bytes in the file so far.
+    std::size_t size() const { return size_; }
+    // The bytes written so far on the disk (fsync); throws OutputError.
+    void sync();
+    // The last n bytes written (fewer in a shorter file), read back.
+    std::string last_bytes(std::size_t n) const;
     const std::string &name() const { return name_; }
 
   private:
+    OutputFile() = default;
     void fail(const std::string &why);
     std::string name_, temp_;
     int fd_ = -1;
     bool published_ = false;
+    std::size_t size_ = 0;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
 };

@@ -7,5 +7,9 @@ namespace vq {
 
 // Writes "vornaquell: warning: " and the text (made printable) as one line.
 void warning(const std::string &text);
+// A run continued from a checkpoint reads its input again: the warnings of
+// the input were given by the run that wrote the checkpoint, and are not
+// given twice.
+void quiet_warnings(bool on);
 
 } // namespace vq

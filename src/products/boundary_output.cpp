@@ -20,8 +20,7 @@ void BoundaryRecorder::started(const ModelState &s)
 {
     check_boundary_column(column_, s.nx);
     if (!table_.open()) return;
-    // the shortest text of a float takes at most 15 characters, with its comma 16
-    row_.resize(16 * (static_cast<std::size_t>(s.ny) + 1) + 1);
+    size_row(s);
     char dx[32];
     const auto r = std::to_chars(dx, dx + sizeof dx, s.dx);
     std::string &head = table_.rows();
@@ -32,6 +31,19 @@ void BoundaryRecorder::started(const ModelState &s)
     head += '\n';
     write_row(s);
     table_.put_in_place();
+}
+
+void BoundaryRecorder::size_row(const ModelState &s)
+{
+    // the shortest text of a float takes at most 15 characters, with its comma 16
+    row_.resize(16 * (static_cast<std::size_t>(s.ny) + 1) + 1);
+}
+
+void BoundaryRecorder::resume(const ModelState &s, const StateReader &r)
+{
+    check_boundary_column(column_, s.nx);
+    size_row(s);
+    table_.resume(r, "boundary");
 }
 
 void BoundaryRecorder::stepped(const ModelState &s)

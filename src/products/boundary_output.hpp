@@ -30,8 +30,11 @@ class BoundaryRecorder : public RunObserver {
     void stepped(const ModelState &s) override;
     void snapshot_written(const ModelState &s, int n) override;
     void finished(const ModelState &s) override;
+    void save(StateWriter &w) override { table_.save(w, "boundary"); }
+    void resume(const ModelState &s, const StateReader &r) override;
 
   private:
+    void size_row(const ModelState &s);
     void write_row(const ModelState &s);
 
     int column_;

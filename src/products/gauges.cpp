@@ -209,6 +209,12 @@ void GaugeRecorder::started(const ModelState &s)
     table_.put_in_place();
 }
 
+void GaugeRecorder::resume(const ModelState &s, const StateReader &r)
+{
+    place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
+    table_.resume(r, "gauges");
+}
+
 void GaugeRecorder::stepped(const ModelState &s)
 {
     if (!table_.is_open()) return;

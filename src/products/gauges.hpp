@@ -55,6 +55,8 @@ class GaugeRecorder : public RunObserver {
     void stepped(const ModelState &s) override;
     void snapshot_written(const ModelState &s, int n) override;
     void finished(const ModelState &s) override;
+    void save(StateWriter &w) override { table_.save(w, "gauges"); }
+    void resume(const ModelState &s, const StateReader &r) override;
 
     const std::vector<Gauge> &gauges() const { return gauges_; }
 

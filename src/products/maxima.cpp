@@ -11,8 +11,8 @@ namespace vq {
 
 void Maxima::started(const ModelState &s)
 {
-    Field *const fields[] = {&hmax_, &smax_, &fmax_, &dvmax_, &hrmax_, &arrival_, &twet_, &arrival_level_, &wet_since_};
-    for (Field *f : fields)
+    // every field of the maxima is one a checkpoint keeps
+    for (const auto &[name, f] : saved_fields())
         f->allocate(s.nx, s.ny);
     arrival_.fill(never_reached);
     wet_since_.fill(-1.0f);
@@ -111,6 +111,23 @@ void Maxima::stepped(const ModelState &s)
         update_cell(r, nx, centre_u(s, nx, j), t, t_before);
     }
     last_time_ = t;
+}
+
+void Maxima::save(StateWriter &w)
+{
+    for (const auto &[name, f] : saved_fields())
+        w.part(name, f->data(), f->value_bytes());
+    w.value("maxima.last_time", last_time_);
+    w.value("maxima.speed_is_squared", speed_is_squared_);
+}
+
+void Maxima::resume(const ModelState &s, const StateReader &r)
+{
+    started(s);
+    for (const auto &[name, f] : saved_fields())
+        r.copy(name, f->data(), f->value_bytes());
+    last_time_ = r.value<float>("maxima.last_time");
+    speed_is_squared_ = r.value<bool>("maxima.speed_is_squared");
 }
 
 void Maxima::finished(const ModelState &s)

@@ -8,6 +8,9 @@
 // kept as the flow had them at one step:
 //   depth-velocity product   d v              (m^2/s)
 //   hazard rating            d (v + 0.5 m/s)  (m^2/s, without a debris factor)
+#include <array>
+#include <utility>
+
 #include "products/run_observer.hpp"
 #include "state/field.hpp"
 
@@ -32,6 +35,8 @@ class Maxima : public RunObserver {
     void started(const ModelState &s) override;
     void stepped(const ModelState &s) override;
     void finished(const ModelState &s) override;
+    void save(StateWriter &w) override;
+    void resume(const ModelState &s, const StateReader &r) override;
 
     // Valid after finished(). Cells never wet hold 0, and never_reached for
     // their arrival time.
@@ -44,6 +49,19 @@ class Maxima : public RunObserver {
     const Field &time_wet() const { return twet_; }
 
   private:
+    // Every field of the maxima, by its name in a checkpoint.
+    std::array<std::pair<const char *, Field *>, 9> saved_fields()
+    {
+        return {{{"maxima.depth", &hmax_},
+                 {"maxima.speed", &smax_},
+                 {"maxima.momentum_flux", &fmax_},
+                 {"maxima.depth_velocity", &dvmax_},
+                 {"maxima.hazard_rating", &hrmax_},
+                 {"maxima.arrival", &arrival_},
+                 {"maxima.time_wet", &twet_},
+                 {"maxima.arrival_level", &arrival_level_},
+                 {"maxima.wet_since", &wet_since_}}};
+    }
     bool write_grid_files_;
     Field hmax_, smax_, fmax_, dvmax_, hrmax_, arrival_, twet_;
     // Surface that marks the arrival in a cell wet at the start; infinity in a

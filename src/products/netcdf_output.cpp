@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -101,6 +102,8 @@ class NetcdfOutput : public RunObserver {
     void stepped(const ModelState &s) override;
     void snapshot_written(const ModelState &s, int n) override;
     void finished(const ModelState &s) override;
+    void save(StateWriter &w) override;
+    void resume(const ModelState &s, const StateReader &r) override;
 
   private:
     struct VarText {
@@ -181,6 +184,7 @@ class NetcdfOutput : public RunObserver {
     std::size_t nstep_ = 0;                       // boundary rows written
     long steps_ = 0;                              // time steps taken so far
     std::chrono::steady_clock::time_point start_;
+    double seconds_before_ = 0.0; // wall-clock seconds of the run before it was continued
     std::string failure_; // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
     // at every step, before a snapshot masks the face velocities in place.
@@ -538,12 +542,95 @@ void NetcdfOutput::snapshot_written(const ModelState &s, int)
     check(nc_sync(ncid_), "writing the snapshot");
 }
 
+void NetcdfOutput::save(StateWriter &w)
+{
+    if (ncid_ >= 0) {
+        check(nc_sync(ncid_), "writing the records before the checkpoint");
+        // the library hands its buffers to the system; the system to the disk
+        const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced) check(NC_EIO, "writing the records before the checkpoint to the disk");
+    }
+    const double seconds =
+        seconds_before_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    w.value("netcdf.snapshots", nsnap_);
+    w.value("netcdf.boundary_rows", nstep_);
+    w.value("netcdf.steps", steps_);
+    w.value("netcdf.seconds", seconds);
+    w.text("netcdf.failure", failure_);
+}
+
+void NetcdfOutput::resume(const ModelState &s, const StateReader &r)
+{
+    start_ = std::chrono::steady_clock::now();
+    seconds_before_ = r.value<double>("netcdf.seconds");
+    nsnap_ = r.value<std::size_t>("netcdf.snapshots");
+    nstep_ = r.value<std::size_t>("netcdf.boundary_rows");
+    steps_ = r.value<long>("netcdf.steps");
+    failure_ = r.text("netcdf.failure");
+    if (!failure_.empty()) return;
+    place_cells(s);
+    // The file of the run so far, still under its temporary name; records
+    // after the checkpoint, of a run killed later, are written over again.
+    const auto refuse = [&](const std::string &why) {
+        if (ncid_ >= 0) nc_close(ncid_);
+        ncid_ = -1;
+        throw InputError(temp_ + " (the NetCDF file of the run so far): " + why +
+                         "; the run cannot be continued from its checkpoint");
+    };
+    struct stat st;
+    if (::lstat(temp_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) refuse("is missing or no regular file");
+    const int opened = nc_open(temp_.c_str(), NC_WRITE, &ncid_);
+    if (opened != NC_NOERR) {
+        ncid_ = -1;
+        refuse(std::string("cannot be opened (") + nc_strerror(opened) + ")");
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    track_temporary(temp_);
+    const auto var = [&](const char *name) {
+        int id = -1;
+        if (nc_inq_varid(ncid_, name, &id) != NC_NOERR) refuse(std::string("holds no variable ") + name);
+        return id;
+    };
+    var_t_ = var("time");
+    var_depth_ = var("depth");
+    var_u_ = var("u");
+    var_v_ = var("v");
+    var_bed_ = var("bed");
+    var_dbed_ = var("bed_change");
+    if (maxima_) {
+        var_hmax_ = var("max_depth");
+        var_smax_ = var("max_speed");
+        var_fmax_ = var("max_momentum_flux");
+        var_arrival_ = var("arrival_time");
+        var_twet_ = var("time_wet");
+    }
+    std::size_t records = 0;
+    if (nc_inq_dimid(ncid_, "time", &dim_t_) != NC_NOERR || nc_inq_dimlen(ncid_, dim_t_, &records) != NC_NOERR ||
+        records < nsnap_)
+        refuse("holds fewer snapshots than the " + std::to_string(nsnap_) + " written before the checkpoint");
+    if (column_ > 0) {
+        var_bt_ = var("boundary_time");
+        var_bs_ = var("boundary_surface");
+        if (nc_inq_dimid(ncid_, "boundary_time", &dim_bt_) != NC_NOERR ||
+            nc_inq_dimlen(ncid_, dim_bt_, &records) != NC_NOERR || records < nstep_)
+            refuse("holds fewer boundary rows than the " + std::to_string(nstep_) + " written before the checkpoint");
+    }
+    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+    u_.assign(cells, fill);
+    v_.assign(cells, fill);
+    work_.assign(cells, 0.0f);
+}
+
 void NetcdfOutput::finished(const ModelState &s)
 {
     report_failure();
     // What the run took, for the report: the count of time steps, the time
     // the clock reached and the wall-clock time from the first step to the last.
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds =
+        seconds_before_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double end_time = static_cast<double>(s.time);
     check(nc_redef(ncid_), "adding the run figures");
     check(nc_put_att_long(ncid_, NC_GLOBAL, "time_steps", NC_INT64, 1, &steps_), "attribute time_steps");

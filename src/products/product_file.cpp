@@ -59,6 +59,39 @@ void ProductTable::report() const
                                   "or made again?); the rows written to it are lost");
 }
 
+namespace {
+
+// The last bytes of a table, which a continuation finds again: its last rows.
+constexpr std::size_t tail_bytes = 4096;
+
+} // namespace
+
+void ProductTable::save(StateWriter &w, const std::string &key)
+{
+    flush();
+    if (out_) {
+        try {
+            out_->sync();
+        } catch (const OutputError &e) {
+            fail(e.what());
+        }
+    }
+    const std::size_t size = out_ ? out_->size() : 0;
+    const std::string tail = out_ ? out_->last_bytes(tail_bytes) : std::string();
+    w.value(key + ".bytes", size);
+    w.text(key + ".tail", tail);
+    w.text(key + ".failure", failure_);
+}
+
+void ProductTable::resume(const StateReader &r, const std::string &key)
+{
+    failure_ = r.text(key + ".failure");
+    rows_.clear();
+    out_.reset();
+    if (!failure_.empty()) return;
+    out_ = OutputFile::reopen(name_, r.value<std::size_t>(key + ".bytes"), r.text(key + ".tail"));
+}
+
 void ProductTable::close()
 {
     flush();

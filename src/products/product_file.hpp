@@ -16,6 +16,7 @@
 #include <string>
 
 #include "io/output_file.hpp"
+#include "io/state_file.hpp"
 
 namespace vq {
 
@@ -45,6 +46,14 @@ class ProductTable {
     // Writes the last rows, reports and closes.
     void close();
     const std::string &name() const { return name_; }
+
+    // At a checkpoint: the rows so far written and on the disk, and under
+    // `key` what resume() needs to find the file as it is now.
+    void save(StateWriter &w, const std::string &key);
+    // Continues the file saved under `key`: the rows up to the checkpoint
+    // are kept, those after it (of a run killed later) cut off. Throws
+    // InputError when the file is not the one saved.
+    void resume(const StateReader &r, const std::string &key);
 
   private:
     static constexpr std::size_t flush_size = std::size_t{1} << 16;

@@ -2,6 +2,7 @@
 // Products computed alongside a run (maxima, gauges, other file formats)
 // watch it through this interface. They read the state and never change it,
 // so the program's own outputs stay as they are whatever is watching.
+#include "io/state_file.hpp"
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -18,6 +19,14 @@ class RunObserver {
     virtual void snapshot_written(const ModelState &, int /*n*/) {}
     // After the last step of a run that ended normally.
     virtual void finished(const ModelState &) {}
+
+    // Checkpoints, taken at the end of a step (after its snapshot): what a
+    // continuation needs, the rows and records so far made whole on the disk
+    // first. A product that keeps nothing across steps needs neither.
+    virtual void save(StateWriter &) {}
+    // In place of started(), when the run continues from a checkpoint: the
+    // state saved, and the files as they stood then.
+    virtual void resume(const ModelState &s, const StateReader &) { started(s); }
 };
 
 } // namespace vq

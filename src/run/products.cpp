@@ -59,3 +59,19 @@ void Products::finished(const ModelState &s)
 }
 
 } // namespace vq
+
+namespace vq {
+
+void Products::save(StateWriter &w)
+{
+    for (RunObserver *p : order_)
+        p->save(w);
+}
+
+void Products::resume(const ModelState &s, const StateReader &r)
+{
+    for (RunObserver *p : order_)
+        p->resume(s, r);
+}
+
+} // namespace vq

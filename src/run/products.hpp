@@ -26,6 +26,8 @@ class Products : public RunObserver {
     void stepped(const ModelState &s) override;
     void snapshot_written(const ModelState &s, int n) override;
     void finished(const ModelState &s) override;
+    void save(StateWriter &w) override;
+    void resume(const ModelState &s, const StateReader &r) override;
 
   private:
     std::unique_ptr<Maxima> maxima_;

@@ -65,6 +65,8 @@ class Field {
     bool allocated() const { return size_ != 0; }
     // Memory the field holds: its values and the stagger of its block.
     std::size_t bytes() const { return size_ == 0 ? 0 : size_ * sizeof(float) + padding_bytes; }
+    // Bytes of the values alone, halo included: what data() points to.
+    std::size_t value_bytes() const { return size_ * sizeof(float); }
     float *data() { return data_; }
     const float *data() const { return data_; }
     // Pointer to (0, j): row j is contiguous in i.

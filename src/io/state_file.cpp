@@ -1,0 +1,240 @@
+#include "io/state_file.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/errors.hpp"
+#include "io/interruption.hpp"
+#include "io/output_file.hpp"
+#include "io/sha256.hpp"
+
+namespace vq {
+
+namespace {
+
+constexpr std::string_view first_line = "vornaquell state 1\n";
+
+// A note's value on one line: backslash and line break escaped.
+std::string escaped(const std::string &v)
+{
+    std::string out;
+    for (const char c : v) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string unescaped(std::string_view v)
+{
+    std::string out;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (v[k] == '\\' && k + 1 < v.size()) {
+            ++k;
+            out += v[k] == 'n' ? '\n' : v[k];
+        } else {
+            out += v[k];
+        }
+    }
+    return out;
+}
+
+// The digests of the parts, computed side by side: a checkpoint of a large
+// grid is mostly a few big fields.
+std::vector<std::string> digests(const std::vector<std::pair<const char *, std::size_t>> &parts)
+{
+    std::vector<std::string> out(parts.size());
+    const long n = static_cast<long>(parts.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (long k = 0; k < n; ++k) {
+        const auto &p = parts[static_cast<std::size_t>(k)];
+        out[static_cast<std::size_t>(k)] = hex(sha256(p.first, p.second));
+    }
+    return out;
+}
+
+[[noreturn]] void damaged(const std::string &file, const std::string &why)
+{
+    throw InputError(file + ": the checkpoint is damaged (" + why + "); it cannot be continued from");
+}
+
+} // namespace
+
+void StateWriter::note(const std::string &key, const std::string &value)
+{
+    notes_.emplace_back(key, escaped(value));
+}
+
+void StateWriter::part(const std::string &name, const void *data, std::size_t n)
+{
+    parts_.push_back({name, static_cast<const char *>(data), n});
+}
+
+std::string StateWriter::header() const
+{
+    std::vector<std::pair<const char *, std::size_t>> spans;
+    for (const Part &p : parts_)
+        spans.emplace_back(p.data, p.size);
+    const std::vector<std::string> sums = digests(spans);
+    std::string h(first_line);
+    for (const auto &[k, v] : notes_)
+        h.append(k).append(" ").append(v).append("\n");
+    for (std::size_t k = 0; k < parts_.size(); ++k)
+        h.append("part ")
+            .append(parts_[k].name)
+            .append(" ")
+            .append(std::to_string(parts_[k].size))
+            .append(" ")
+            .append(sums[k])
+            .append("\n");
+    const std::string sum = hex(sha256(h.data(), h.size()));
+    return h.append("header ").append(sum).append("\n\n");
+}
+
+std::string StateWriter::bytes() const
+{
+    std::string b = header();
+    for (const Part &p : parts_)
+        b.append(p.data, p.size);
+    return b;
+}
+
+void StateWriter::write(const std::string &file) const
+{
+    const std::string temp = temporary_name(file);
+    const auto fail = [&](int fd, const char *why) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        forget_temporary(temp);
+        throw OutputError(file + ": " + why + " (" + std::strerror(err) + ")");
+    };
+    const std::string head = header();
+    ::unlink(temp.c_str()); // the leftover of a run killed while it wrote one
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) fail(-1, "cannot create the checkpoint (does its folder exist and is it writable?)");
+    track_temporary(temp);
+    const auto put = [&](const char *p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) fail(fd, "writing the checkpoint failed");
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    };
+    put(head.data(), head.size());
+    for (const Part &p : parts_)
+        put(p.data, p.size);
+    if (::fsync(fd) != 0) fail(fd, "writing the checkpoint to the disk failed");
+    if (::close(fd) != 0) fail(-1, "writing the checkpoint failed");
+    if (::rename(temp.c_str(), file.c_str()) != 0) fail(-1, "cannot put the checkpoint in place under its name");
+    forget_temporary(temp);
+    // the rename itself on the disk too
+    const std::size_t slash = file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+StateReader StateReader::from_file(const std::string &file)
+{
+    return from_bytes(read_whole_file(file), file);
+}
+
+StateReader StateReader::from_bytes(std::string bytes, const std::string &file)
+{
+    StateReader r;
+    r.file_ = file;
+    r.bytes_ = std::move(bytes);
+    const std::string_view all = r.bytes_;
+    if (all.substr(0, first_line.size()) != first_line)
+        throw InputError(file + ": not a checkpoint of vornaquell (its first line is not '" +
+                         std::string(first_line.substr(0, first_line.size() - 1)) + "')");
+    const std::size_t end = all.find("\n\n");
+    if (end == std::string_view::npos) damaged(file, "its header is cut short");
+    const std::string_view head = all.substr(0, end + 1);
+    const std::size_t last = head.rfind("header ", head.size() - 2);
+    if (last == std::string_view::npos || (last > 0 && head[last - 1] != '\n'))
+        damaged(file, "its header has no checksum");
+    const std::string_view sum = head.substr(last + 7, head.size() - last - 8);
+    if (hex(sha256(head.data(), last)) != sum) damaged(file, "the checksum of its header does not match");
+
+    // the notes and the table of the parts
+    struct Entry {
+        std::string name, sum;
+        std::size_t size;
+    };
+    std::vector<Entry> table;
+    std::size_t pos = first_line.size();
+    while (pos < last) {
+        const std::size_t eol = head.find('\n', pos);
+        const std::string_view line = head.substr(pos, eol - pos);
+        pos = eol + 1;
+        const std::size_t sp = line.find(' ');
+        const std::string key(line.substr(0, sp));
+        const std::string_view rest = sp == std::string_view::npos ? std::string_view() : line.substr(sp + 1);
+        if (key != "part") {
+            r.notes_[key] = unescaped(rest);
+            continue;
+        }
+        const std::size_t a = rest.find(' '), b = rest.rfind(' ');
+        Entry e{std::string(rest.substr(0, a)), std::string(rest.substr(b + 1)), 0};
+        const std::string_view size = rest.substr(a + 1, b - a - 1);
+        if (a == b || std::from_chars(size.data(), size.data() + size.size(), e.size).ec != std::errc())
+            damaged(file, "a line of its table of parts is unreadable");
+        table.push_back(std::move(e));
+    }
+    std::size_t offset = end + 2, total = offset;
+    for (const Entry &e : table)
+        total += e.size;
+    if (all.size() < total)
+        damaged(file, "it is cut short: " + std::to_string(all.size()) + " of " + std::to_string(total) + " bytes");
+    if (all.size() > total) damaged(file, std::to_string(all.size() - total) + " bytes follow its last part");
+    std::vector<std::pair<const char *, std::size_t>> spans;
+    for (const Entry &e : table) {
+        spans.emplace_back(all.data() + offset, e.size);
+        r.parts_[e.name] = {offset, e.size};
+        offset += e.size;
+    }
+    const std::vector<std::string> sums = digests(spans);
+    for (std::size_t k = 0; k < table.size(); ++k)
+        if (sums[k] != table[k].sum) damaged(file, "the checksum of its part '" + table[k].name + "' does not match");
+    return r;
+}
+
+const std::string *StateReader::note(const std::string &key) const
+{
+    const auto it = notes_.find(key);
+    return it == notes_.end() ? nullptr : &it->second;
+}
+
+std::string_view StateReader::part(const std::string &name) const
+{
+    const auto it = parts_.find(name);
+    if (it == parts_.end())
+        throw InputError(file_ + ": the checkpoint holds no part '" + name +
+                         "' (was it written by another build of vornaquell?)");
+    return std::string_view(bytes_).substr(it->second.first, it->second.second);
+}
+
+void StateReader::copy(const std::string &name, void *p, std::size_t n) const
+{
+    const std::string_view b = part(name);
+    if (b.size() != n)
+        throw InputError(file_ + ": the part '" + name + "' of the checkpoint holds " + std::to_string(b.size()) +
+                         " bytes where this run keeps " + std::to_string(n));
+    std::memcpy(p, b.data(), n);
+}
+
+} // namespace vq

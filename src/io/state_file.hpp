@@ -1,0 +1,98 @@
+#pragma once
+// A file of saved state (a checkpoint): a few lines of text that say what it
+// is, whose it is and what it holds, then its parts one after the other as
+// raw bytes.
+//
+//   vornaquell state 1
+//   KEY VALUE                        notes of the writer, one a line
+//   part NAME BYTES SHA256           one line a part, in the order of the data
+//   header SHA256                    the digest of every line above
+//   (an empty line, then the bytes of the parts)
+//
+// Every part carries its digest and the header its own, so that a file cut
+// short, damaged on the disk or changed by hand is known as such before
+// anything is taken from it. The file is written under a temporary name,
+// flushed to the disk and renamed into place: a run killed while it writes
+// keeps the file it wrote before.
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace vq {
+
+class StateWriter {
+  public:
+    // A note of the header; the value is one line (line breaks are escaped).
+    void note(const std::string &key, const std::string &value);
+    // A part held by the caller until the file is written: not copied.
+    void part(const std::string &name, const void *data, std::size_t n);
+    // A part copied now: a value, or a text.
+    template <class T> void value(const std::string &name, const T &v)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::string &b = owned_.emplace_back(sizeof(T), '\0');
+        std::memcpy(b.data(), &v, sizeof(T));
+        part(name, b.data(), b.size());
+    }
+    void text(const std::string &name, std::string v)
+    {
+        std::string &b = owned_.emplace_back(std::move(v));
+        part(name, b.data(), b.size());
+    }
+
+    // Temporary, fsync, rename, fsync of the folder; throws OutputError
+    // naming the file. A stop asked for by a signal waits until it is done.
+    void write(const std::string &file) const;
+    // The whole file in memory (the digests are those write() computes).
+    std::string bytes() const;
+
+  private:
+    struct Part {
+        std::string name;
+        const char *data;
+        std::size_t size;
+    };
+    std::string header() const;
+    std::vector<std::pair<std::string, std::string>> notes_;
+    std::vector<Part> parts_;
+    std::deque<std::string> owned_;
+};
+
+class StateReader {
+  public:
+    // Reads and checks a whole file; throws InputError naming it when it
+    // cannot be read, is no file of saved state, or is damaged or cut short.
+    static StateReader from_file(const std::string &file);
+    // The same for bytes held in memory; `file` names them in messages.
+    static StateReader from_bytes(std::string bytes, const std::string &file);
+
+    const std::string &file() const { return file_; }
+    // A note of the header; null when the writer left it out.
+    const std::string *note(const std::string &key) const;
+    bool has(const std::string &name) const { return parts_.count(name) != 0; }
+    // The bytes of a part; throws InputError when the file holds no such part.
+    std::string_view part(const std::string &name) const;
+    // A part into n bytes at p; throws InputError when it holds another size.
+    void copy(const std::string &name, void *p, std::size_t n) const;
+    template <class T> T value(const std::string &name) const
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T v;
+        copy(name, &v, sizeof(T));
+        return v;
+    }
+    std::string text(const std::string &name) const { return std::string(part(name)); }
+
+  private:
+    std::string file_;
+    std::string bytes_;
+    std::map<std::string, std::string> notes_;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> parts_; // offset and size in bytes_
+};
+
+} // namespace vq
