@@ -102,6 +102,13 @@ void set_console_bytes(long long n)
     printed = n;
 }
 
+void print_console_text(std::string_view lines)
+{
+    if (muted) return;
+    printed += static_cast<long long>(lines.size());
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+}
+
 void ConsoleLine::print(std::FILE *f, bool flush) const
 {
     if (muted && f == stdout) return;

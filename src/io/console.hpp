@@ -36,6 +36,10 @@ void mute_console(bool on);
 long long console_bytes();
 void set_console_bytes(long long n);
 
+// Whole console lines gathered beforehand, written to standard output as
+// they are (counted, and held back with the rest).
+void print_console_text(std::string_view lines);
+
 class ConsoleLine {
   public:
     ConsoleLine &text(std::string_view t);

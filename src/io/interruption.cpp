@@ -10,6 +10,7 @@ namespace vq {
 namespace {
 
 volatile std::sig_atomic_t requested = 0;
+bool held = false;
 
 // The handler may run on any thread at any time: the slots are plain
 // arrays, a slot's path is complete before it is marked used, and the
@@ -38,6 +39,7 @@ void on_signal(int sig)
 Interrupted::Interrupted(int sig)
     : std::runtime_error(sig == SIGINT    ? "SIGINT"
                          : sig == SIGTERM ? "SIGTERM"
+                         : sig == SIGUSR1 ? "SIGUSR1"
                                           : "a signal"),
       signal(sig)
 {
@@ -51,6 +53,25 @@ void catch_stop_signals()
     a.sa_flags = SA_RESTART; // reads and writes go on; the run asks for the stop itself
     sigaction(SIGINT, &a, nullptr);
     sigaction(SIGTERM, &a, nullptr);
+}
+
+void catch_checkpoint_signal()
+{
+    struct sigaction a {};
+    a.sa_handler = on_signal;
+    sigemptyset(&a.sa_mask);
+    a.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &a, nullptr);
+}
+
+void hold_stops(bool on)
+{
+    held = on;
+}
+
+bool stops_held()
+{
+    return held;
 }
 
 int stop_signal()

@@ -24,10 +24,18 @@ void catch_stop_signals();
 int stop_signal();
 // Notes a stop as the handler does (also for tests).
 void request_stop(int sig);
+// A run that writes checkpoints takes a stop only between two time steps,
+// where it writes a checkpoint first: while stops are held, stop_if_asked()
+// lets the step and its files go on to their end.
+void hold_stops(bool on);
+bool stops_held();
+// SIGUSR1 too stops the run (a scheduler's warning before the time limit);
+// only a run that writes checkpoints asks for it.
+void catch_checkpoint_signal();
 // Throws Interrupted once a signal has asked the run to stop.
 inline void stop_if_asked()
 {
-    if (stop_signal() != 0) throw Interrupted(stop_signal());
+    if (stop_signal() != 0 && !stops_held()) throw Interrupted(stop_signal());
 }
 
 // The temporaries a second signal removes before it ends the program. A

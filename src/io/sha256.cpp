@@ -29,10 +29,7 @@ inline std::uint32_t rotr(std::uint32_t x, int n)
 
 } // namespace
 
-Sha256::Sha256()
-    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
-{
-}
+Sha256::Sha256() : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::block(const std::uint8_t *p)
 {
@@ -108,7 +105,8 @@ Sha256::Digest Sha256::finish()
     Digest d;
     for (int k = 0; k < 8; ++k)
         for (int b = 0; b < 4; ++b)
-            d[static_cast<std::size_t>(4 * k + b)] = static_cast<std::uint8_t>(h_[static_cast<std::size_t>(k)] >> (24 - 8 * b));
+            d[static_cast<std::size_t>(4 * k + b)] =
+                static_cast<std::uint8_t>(h_[static_cast<std::size_t>(k)] >> (24 - 8 * b));
     return d;
 }
 

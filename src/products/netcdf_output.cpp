@@ -185,7 +185,7 @@ class NetcdfOutput : public RunObserver {
     long steps_ = 0;                              // time steps taken so far
     std::chrono::steady_clock::time_point start_;
     double seconds_before_ = 0.0; // wall-clock seconds of the run before it was continued
-    std::string failure_; // why the file could not be created; empty if it was
+    std::string failure_;         // why the file could not be created; empty if it was
     // Values of one grid in the order of the file (x fastest); u and v are taken
     // at every step, before a snapshot masks the face velocities in place.
     std::vector<float> u_, v_, work_;
@@ -580,6 +580,10 @@ void NetcdfOutput::resume(const ModelState &s, const StateReader &r)
                          "; the run cannot be continued from its checkpoint");
     };
     struct stat st;
+    // A run stopped by a signal after its checkpoint put the file under its
+    // name, readable; it goes back under its temporary name to grow again.
+    if (::lstat(temp_.c_str(), &st) != 0 && ::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::rename(file_.c_str(), temp_.c_str());
     if (::lstat(temp_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) refuse("is missing or no regular file");
     const int opened = nc_open(temp_.c_str(), NC_WRITE, &ncid_);
     if (opened != NC_NOERR) {

@@ -1,6 +1,7 @@
 #include "run/command_line.hpp"
 
 #include <charconv>
+#include <limits>
 #include <string_view>
 
 #include "io/message_text.hpp"
@@ -28,6 +29,8 @@ Options parse_command_line(int argc, const char *const *argv)
     Options o;
     for (int k = 1; k < argc; ++k) {
         const std::string_view arg = argv[k];
+        const int first = k;
+        bool of_checkpoints = false;
         std::string_view name = arg, value;
         bool has_value = false;
         if (arg.substr(0, 2) == "--") {
@@ -84,6 +87,29 @@ Options parse_command_line(int argc, const char *const *argv)
             }
             if (value.empty()) usage_error("option " + opt + " needs a file name");
             file = std::string(value);
+        } else if (name == "--checkpoint-every") {
+            if (o.checkpoint_every > 0.0f) usage_error("option --checkpoint-every is given twice");
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --checkpoint-every needs a time in simulated seconds");
+                value = argv[++k];
+            }
+            float every = 0.0f;
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), every);
+            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || !(every > 0.0f) ||
+                !(every <= std::numeric_limits<float>::max()))
+                usage_error("option --checkpoint-every needs a time T > 0 in simulated seconds, got '" +
+                            printable(value) + "'");
+            o.checkpoint_every = every;
+            of_checkpoints = true;
+        } else if (name == "--restart") {
+            if (!o.restart.empty()) usage_error("option --restart is given twice");
+            if (!has_value) {
+                if (k + 1 >= argc) usage_error("option --restart needs the checkpoint file");
+                value = argv[++k];
+            }
+            if (value.empty()) usage_error("option --restart needs the checkpoint file");
+            o.restart = std::string(value);
+            of_checkpoints = true;
         } else if (name == "--boundary-out") {
             if (o.boundary_out != 0) usage_error("option --boundary-out is given twice");
             if (!has_value) {
@@ -101,6 +127,9 @@ Options parse_command_line(int argc, const char *const *argv)
             usage_error("unexpected argument '" + printable(arg) +
                         "': vornaquell runs the scenario of the current folder and takes no file names");
         }
+        if (!of_checkpoints)
+            for (int a = first; a <= k; ++a)
+                o.run_arguments.emplace_back(argv[a]);
     }
     if (o.netcdf && !netcdf_supported() && !o.help && !o.version)
         throw UsageError("option --netcdf: this vornaquell was built without NetCDF support "
@@ -154,6 +183,14 @@ std::string usage_text()
          "                  move the bed by the grid file FILE (m, up positive) at the\n"
          "                  start, land included; bed changes are measured from the\n"
          "                  moved bed (vornaquell-prepare source writes both files)\n"
+         "  --checkpoint-every T\n"
+         "                  every T simulated seconds, and when SIGTERM, SIGINT or\n"
+         "                  SIGUSR1 stops the run, write the whole state the run needs\n"
+         "                  to go on into output/checkpoint.vqstate (removed when the\n"
+         "                  run ends normally)\n"
+         "  --restart FILE  continue the run stopped at checkpoint FILE, with the same\n"
+         "                  inputs and options; its files end as those of a run never\n"
+         "                  stopped\n"
          "  --large-grid    accept grids beyond 1099 x 1599 cells, as far as the memory\n"
          "                  holds (the bytes of the fields are estimated first)\n"
          "\n"
@@ -177,7 +214,8 @@ std::string usage_text()
          "Exit status: 0 normal end; 1 bad input, an output file that cannot be\n"
          "written, or another run holding the folder; 2 bad command line; 3 run\n"
          "stopped (solution not finite, or the time step no longer advances the\n"
-         "clock); 130, 143 stopped by SIGINT, SIGTERM.\n";
+         "clock); 130, 143 stopped by SIGINT, SIGTERM (138: SIGUSR1 with\n"
+         "--checkpoint-every).\n";
     return t;
 }
 

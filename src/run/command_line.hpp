@@ -5,6 +5,7 @@
 // replaces the boundary series of the control file.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "state/scheme_options.hpp"
 
@@ -30,6 +31,13 @@ struct Options {
     // the scheme; these, unlike the products, change the run.
     SchemeOptions scheme;
     bool inflow_boundary_given = false;
+    // --checkpoint-every T: a checkpoint every T simulated seconds, and at a
+    // stop signal; 0 for none. --restart FILE: continue from FILE.
+    float checkpoint_every = 0.0f;
+    std::string restart;
+    // The arguments that make the run what it is, as given: all but those
+    // of the checkpoints (a continuation must be given the same).
+    std::vector<std::string> run_arguments;
 };
 
 // Throws UsageError for an unknown option, an argument that is not an option,

@@ -6,13 +6,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <optional>
 
+#include "input/georef.hpp"
 #include "input/inflow_file.hpp"
 #include "io/console.hpp"
 #include "io/errors.hpp"
 #include "io/interruption.hpp"
 #include "io/message_text.hpp"
+#include "run/checkpoint.hpp"
 #include "run/command_line.hpp"
 #include "run/folder_lock.hpp"
 #include "run/products.hpp"
@@ -75,10 +79,23 @@ int run(const vq::Options &options)
         // stops the program before anything is computed.
         vq::InflowRecord inflow;
         if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
-        const vq::RunFiles files = vq::option_files(options);
+        vq::RunFiles files = vq::option_files(options);
         const vq::InitialGrids initial{options.initial_surface, options.initial_bed_change};
+        vq::Checkpointing checkpoints;
+        checkpoints.every = options.checkpoint_every;
+        checkpoints.file = vq::checkpoint_file_name;
+        checkpoints.arguments = options.run_arguments;
+        // the site of a NetCDF file is an input of the run too
+        std::error_code ec;
+        if ((checkpoints.every > 0.0f || !options.restart.empty()) && options.netcdf &&
+            std::filesystem::exists(vq::georef_file_name, ec))
+            files.inputs.push_back({vq::georef_file_name, "the site of the grid (--netcdf)"});
+        // a checkpoint of other inputs or of another program is refused before anything is written
+        std::optional<vq::StateReader> resume;
+        if (!options.restart.empty()) resume = vq::open_checkpoint(options.restart, options.run_arguments);
+        checkpoints.resume = resume ? &*resume : nullptr;
         vq::run_simulation(state, products.empty() ? nullptr : &products, options.inflow.empty() ? nullptr : &inflow,
-                           &files, &initial);
+                           &files, &initial, &checkpoints);
     } catch (const vq::FolderBusy &e) {
         report(e.what());
         return 1;
@@ -124,5 +141,6 @@ int main(int argc, char **argv)
     // killing the run half-way.
     std::signal(SIGPIPE, SIG_IGN);
     vq::catch_stop_signals();
+    if (options.checkpoint_every > 0.0f) vq::catch_checkpoint_signal();
     return checked_stdout(run(options));
 }

@@ -106,22 +106,30 @@ RunFiles option_files(const Options &o)
                               "output/max_depth_velocity.mdt", "output/max_hazard_rating.mdt",
                               "output/arrival_time.mdt", "output/time_wet.mdt"})
             f.outputs.push_back({m, "a map of the maxima (--maxima)"});
+    if (o.checkpoint_every > 0.0f) f.outputs.push_back({checkpoint_file_name, "the checkpoint (--checkpoint-every)"});
     return f;
+}
+
+std::vector<RunFile> run_inputs(const ModelState &s, const RunFiles &files)
+{
+    std::vector<RunFile> inputs = files.inputs;
+    inputs.insert(inputs.begin(), {control_file_name, "the control file"});
+    inputs.push_back({s.depfile, "the bathymetry" + ctl_record(4)});
+    if (s.irgh != 0) inputs.push_back({s.rghfile, "the roughness file" + ctl_record(7)});
+    if (s.iocc != 0) inputs.push_back({s.occfile, "the occupancy file" + ctl_record(9)});
+    if (!switch_equals(s.sedsw, "no")) {
+        inputs.push_back({s.maskfile, "the non-erodible mask" + ctl_record(11)});
+        if (s.Ksedc != 0) {
+            inputs.push_back({s.msfile, "the bed-load coefficient file" + ctl_record(13)});
+            inputs.push_back({s.d50file, "the grain-size file" + ctl_record(15)});
+        }
+    }
+    return inputs;
 }
 
 void check_run_files(const ModelState &s, RunFiles files)
 {
-    files.inputs.insert(files.inputs.begin(), {control_file_name, "the control file"});
-    files.inputs.push_back({s.depfile, "the bathymetry" + ctl_record(4)});
-    if (s.irgh != 0) files.inputs.push_back({s.rghfile, "the roughness file" + ctl_record(7)});
-    if (s.iocc != 0) files.inputs.push_back({s.occfile, "the occupancy file" + ctl_record(9)});
-    if (!switch_equals(s.sedsw, "no")) {
-        files.inputs.push_back({s.maskfile, "the non-erodible mask" + ctl_record(11)});
-        if (s.Ksedc != 0) {
-            files.inputs.push_back({s.msfile, "the bed-load coefficient file" + ctl_record(13)});
-            files.inputs.push_back({s.d50file, "the grain-size file" + ctl_record(15)});
-        }
-    }
+    files.inputs = run_inputs(s, files);
     files.outputs.push_back({echo_file_name, "the echo of the sediment records"});
     files.outputs.push_back({processed_bathymetry_name, "the bed as the model uses it"});
     const std::size_t fixed = files.outputs.size();

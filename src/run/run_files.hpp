@@ -28,6 +28,13 @@ RunFiles option_files(const Options &o);
 // Whether a file name is that of a snapshot ("eta007.mdt", "dbed***.mdt").
 bool is_snapshot_name(std::string_view name);
 
+// Every file the run reads: the control file, the inputs it names (those
+// its switches have read) and those of `files`.
+std::vector<RunFile> run_inputs(const ModelState &s, const RunFiles &files);
+
+// Where a run writes its checkpoints (--checkpoint-every).
+inline constexpr const char *checkpoint_file_name = "output/checkpoint.vqstate";
+
 // Adds the inputs the control file names (those its switches have read) and
 // the run's own outputs, then throws InputError naming both files of the
 // first input that is also an output (a snapshot included).

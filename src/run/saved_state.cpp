@@ -57,20 +57,21 @@ std::vector<NamedField> derived_fields(ModelState &s)
     // the momentum equations, their systems and the copies of the inner
     // iteration.
     for (NamedField p : std::initializer_list<NamedField>{
-             {"step.D", &s.D},       {"step.zb", &s.zb},       {"step.zbx", &s.zbx},   {"step.zby", &s.zby},
-             {"step.zbc", &s.zbc},   {"step.hx", &s.hx},       {"step.hy", &s.hy},     {"step.mx", &s.mx},       {"step.my", &s.my},     {"step.fric", &s.fric},
-             {"step.visc", &s.visc}, {"step.viscc", &s.viscc}, {"step.lxw", &s.lxw},   {"step.lxe", &s.lxe},
-             {"step.lxs", &s.lxs},   {"step.lxn", &s.lxn},     {"step.lyw", &s.lyw},   {"step.lye", &s.lye},
-             {"step.lys", &s.lys},   {"step.lyn", &s.lyn},     {"step.kxw", &s.kxw},   {"step.kxe", &s.kxe},
-             {"step.kxp", &s.kxp},   {"step.kxs", &s.kxs},     {"step.kxn", &s.kxn},   {"step.kxq", &s.kxq},
-             {"step.kxr", &s.kxr},   {"step.kyw", &s.kyw},     {"step.kye", &s.kye},   {"step.kyp", &s.kyp},
-             {"step.kys", &s.kys},   {"step.kyn", &s.kyn},     {"step.kyq", &s.kyq},   {"step.kyr", &s.kyr},
-             {"step.cxw", &s.cxw},   {"step.cxp", &s.cxp},     {"step.cxe", &s.cxe},   {"step.cxs", &s.cxs},
-             {"step.cxq", &s.cxq},   {"step.cxn", &s.cxn},     {"step.cyw", &s.cyw},   {"step.cyq", &s.cyq},
-             {"step.cye", &s.cye},   {"step.cys", &s.cys},     {"step.cyp", &s.cyp},   {"step.cyn", &s.cyn},
-             {"step.dqxo", &s.dqxo}, {"step.dqyo", &s.dqyo},   {"step.dqx", &s.dqx},   {"step.dqy", &s.dqy},
-             {"step.pgxo", &s.pgxo}, {"step.pgyo", &s.pgyo},   {"step.rqx", &s.rqx},   {"step.rqy", &s.rqy},
-             {"step.etai", &s.etai}, {"step.qxi", &s.qxi},     {"step.qyi", &s.qyi}})
+             {"step.D", &s.D},     {"step.zb", &s.zb},     {"step.zbx", &s.zbx},   {"step.zby", &s.zby},
+             {"step.zbc", &s.zbc}, {"step.hx", &s.hx},     {"step.hy", &s.hy},     {"step.mx", &s.mx},
+             {"step.my", &s.my},   {"step.fric", &s.fric}, {"step.visc", &s.visc}, {"step.viscc", &s.viscc},
+             {"step.lxw", &s.lxw}, {"step.lxe", &s.lxe},   {"step.lxs", &s.lxs},   {"step.lxn", &s.lxn},
+             {"step.lyw", &s.lyw}, {"step.lye", &s.lye},   {"step.lys", &s.lys},   {"step.lyn", &s.lyn},
+             {"step.kxw", &s.kxw}, {"step.kxe", &s.kxe},   {"step.kxp", &s.kxp},   {"step.kxs", &s.kxs},
+             {"step.kxn", &s.kxn}, {"step.kxq", &s.kxq},   {"step.kxr", &s.kxr},   {"step.kyw", &s.kyw},
+             {"step.kye", &s.kye}, {"step.kyp", &s.kyp},   {"step.kys", &s.kys},   {"step.kyn", &s.kyn},
+             {"step.kyq", &s.kyq}, {"step.kyr", &s.kyr},   {"step.cxw", &s.cxw},   {"step.cxp", &s.cxp},
+             {"step.cxe", &s.cxe}, {"step.cxs", &s.cxs},   {"step.cxq", &s.cxq},   {"step.cxn", &s.cxn},
+             {"step.cyw", &s.cyw}, {"step.cyq", &s.cyq},   {"step.cye", &s.cye},   {"step.cys", &s.cys},
+             {"step.cyp", &s.cyp}, {"step.cyn", &s.cyn},   {"step.dqxo", &s.dqxo}, {"step.dqyo", &s.dqyo},
+             {"step.dqx", &s.dqx}, {"step.dqy", &s.dqy},   {"step.pgxo", &s.pgxo}, {"step.pgyo", &s.pgyo},
+             {"step.rqx", &s.rqx}, {"step.rqy", &s.rqy},   {"step.etai", &s.etai}, {"step.qxi", &s.qxi},
+             {"step.qyi", &s.qyi}})
         f.push_back(p);
     for (MomentumSystem *m : {&s.xsys, &s.ysys}) {
         const bool x = m == &s.xsys;
@@ -88,19 +89,19 @@ std::vector<NamedField> derived_fields(ModelState &s)
     // every sediment step.
     SedimentFields &d = s.sed;
     for (NamedField p : std::initializer_list<NamedField>{
-             {"sediment.rgd", &d.rgd},     {"sediment.qref", &d.qref},   {"sediment.eref", &d.eref},
-             {"sediment.thetasc", &d.thetasc}, {"sediment.ws", &d.ws},   {"sediment.wfx", &d.wfx},
-             {"sediment.wfy", &d.wfy},     {"sediment.wet", &d.wet},     {"sediment.uc", &d.uc},
-             {"sediment.vc", &d.vc},       {"sediment.spd", &d.spd},     {"sediment.fc", &d.fc},
-             {"sediment.sx", &d.sx},       {"sediment.sy", &d.sy},       {"sediment.ax", &d.ax},
-             {"sediment.ay", &d.ay},       {"sediment.thxp", &d.thxp},   {"sediment.thxm", &d.thxm},
-             {"sediment.thyp", &d.thyp},   {"sediment.thym", &d.thym},   {"sediment.thcxp", &d.thcxp},
-             {"sediment.thcxm", &d.thcxm}, {"sediment.thcyp", &d.thcyp}, {"sediment.thcym", &d.thcym},
-             {"sediment.qbxp", &d.qbxp},   {"sediment.qbxm", &d.qbxm},   {"sediment.qbyp", &d.qbyp},
-             {"sediment.qbym", &d.qbym},   {"sediment.ustar", &d.ustar}, {"sediment.rouse", &d.rouse},
-             {"sediment.pick", &d.pick},   {"sediment.depo", &d.depo},   {"sediment.csnew", &d.csnew},
-             {"sediment.fxe", &d.fxe},     {"sediment.fxw", &d.fxw},     {"sediment.fyn", &d.fyn},
-             {"sediment.fys", &d.fys},     {"sediment.adx", &d.adx},     {"sediment.ady", &d.ady}})
+             {"sediment.rgd", &d.rgd},         {"sediment.qref", &d.qref},   {"sediment.eref", &d.eref},
+             {"sediment.thetasc", &d.thetasc}, {"sediment.ws", &d.ws},       {"sediment.wfx", &d.wfx},
+             {"sediment.wfy", &d.wfy},         {"sediment.wet", &d.wet},     {"sediment.uc", &d.uc},
+             {"sediment.vc", &d.vc},           {"sediment.spd", &d.spd},     {"sediment.fc", &d.fc},
+             {"sediment.sx", &d.sx},           {"sediment.sy", &d.sy},       {"sediment.ax", &d.ax},
+             {"sediment.ay", &d.ay},           {"sediment.thxp", &d.thxp},   {"sediment.thxm", &d.thxm},
+             {"sediment.thyp", &d.thyp},       {"sediment.thym", &d.thym},   {"sediment.thcxp", &d.thcxp},
+             {"sediment.thcxm", &d.thcxm},     {"sediment.thcyp", &d.thcyp}, {"sediment.thcym", &d.thcym},
+             {"sediment.qbxp", &d.qbxp},       {"sediment.qbxm", &d.qbxm},   {"sediment.qbyp", &d.qbyp},
+             {"sediment.qbym", &d.qbym},       {"sediment.ustar", &d.ustar}, {"sediment.rouse", &d.rouse},
+             {"sediment.pick", &d.pick},       {"sediment.depo", &d.depo},   {"sediment.csnew", &d.csnew},
+             {"sediment.fxe", &d.fxe},         {"sediment.fxw", &d.fxw},     {"sediment.fyn", &d.fyn},
+             {"sediment.fys", &d.fys},         {"sediment.adx", &d.adx},     {"sediment.ady", &d.ady}})
         f.push_back(p);
     if (!s.has_sediment()) f.push_back({"sediment.csed", &s.sed.csed});
     return f;
@@ -121,8 +122,8 @@ std::vector<std::pair<const char *, std::vector<float> *>> incident_rows(ModelSt
 // step advances the clock by before it computes its own.
 std::vector<std::pair<const char *, float *>> clock_values(ModelState &s)
 {
-    return {{"clock.time", &s.time},   {"clock.dt", &s.dt},       {"clock.dtdx", &s.dtdx},
-            {"clock.dtdy", &s.dtdy},   {"clock.dt2dx", &s.dt2dx}, {"clock.dt2dy", &s.dt2dy}};
+    return {{"clock.time", &s.time}, {"clock.dt", &s.dt},       {"clock.dtdx", &s.dtdx},
+            {"clock.dtdy", &s.dtdy}, {"clock.dt2dx", &s.dt2dx}, {"clock.dt2dy", &s.dt2dy}};
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "run/time_loop.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <xmmintrin.h>
 
 #include "hydro/eddy_viscosity.hpp"
@@ -11,6 +13,8 @@
 #include "io/interruption.hpp"
 #include "io/number_text.hpp"
 #include "io/phase_clock.hpp"
+#include "io/warning.hpp"
+#include "run/checkpoint.hpp"
 #include "run/inflow.hpp"
 #include "run/progress_bar.hpp"
 #include "run/run_warnings.hpp"
@@ -158,36 +162,83 @@ void time_step(ModelState &s, Schedule &sch)
     }
 }
 
-void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files,
-                    const InitialGrids *initial)
+namespace {
+
+// The stop a signal asked for, taken between two steps: with checkpoints,
+// after a checkpoint of the step just ended.
+void stop_between_steps(ModelState &s, Schedule &sch, CheckpointWriter *writer)
 {
+    if (stop_signal() == 0) return;
+    if (writer) {
+        writer->write(s, sch, sch.observer);
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "vornaquell: checkpoint at simulated time %.9g s written to %s; continue with --restart %s\n",
+                     static_cast<double>(s.time), writer->file().c_str(), writer->file().c_str());
+    }
+    throw Interrupted(stop_signal());
+}
+
+} // namespace
+
+void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files,
+                    const InitialGrids *initial, const Checkpointing *checkpoints)
+{
+    const StateReader *resume = checkpoints ? checkpoints->resume : nullptr;
+    // A continued run reads its input as the first one did, quietly: what
+    // that printed and warned of is not repeated.
+    mute_console(resume != nullptr);
+    quiet_warnings(resume != nullptr);
     start_up(s, inflow, files, initial);
+    mute_console(false);
+    quiet_warnings(false);
     Schedule sch;
     sch.inflow = inflow;
     sch.sediment = switch_equals(s.sedsw, "yes");
     sch.observer = observer;
     stop_if_asked();
-    if (observer) observer->started(s);
+    const std::vector<RunFile> inputs = run_inputs(s, files ? *files : RunFiles{});
+    if (resume) {
+        resume_run(*resume, inputs, s, sch, observer);
+        std::fflush(stdout);
+        std::fprintf(stderr, "vornaquell: continuing from the checkpoint %s at simulated time %.9g s\n",
+                     resume->file().c_str(), static_cast<double>(s.time));
+    } else if (observer) {
+        observer->started(s);
+    }
+    std::unique_ptr<CheckpointWriter> writer;
+    if (checkpoints && checkpoints->every > 0.0f) {
+        writer = std::make_unique<CheckpointWriter>(checkpoints->every, s.time, checkpoints->file,
+                                                    run_identity(inputs, checkpoints->arguments));
+        hold_stops(true);
+    }
     try {
-        if (s.comp_time > 0.0f) {
+        if (s.time < s.comp_time) {
             // cleared when the loop ends, also when a failure or a signal stops it
             const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
-            stop_if_asked();
-            time_step(s, sch);
-            if (bar) bar->stepped(s.time);
-            warn_if_endless(s); // the time step of the flow is known after the first step
-            while (s.time < s.comp_time) {
-                stop_if_asked();
+            bool first = !resume;
+            do {
+                stop_between_steps(s, sch, writer.get());
                 time_step(s, sch);
                 if (bar) bar->stepped(s.time);
-            }
+                if (first) warn_if_endless(s); // the time step of the flow is known after the first step
+                first = false;
+                if (writer && writer->due(s.time) && s.time < s.comp_time) writer->write(s, sch, observer);
+            } while (s.time < s.comp_time);
         }
     } catch (Interrupted &e) {
+        hold_stops(false);
         e.in_run = true;
         e.time = sch.completed;
         throw;
+    } catch (...) {
+        hold_stops(false);
+        throw;
     }
+    hold_stops(false);
     if (observer) observer->finished(s);
+    // the run is complete: nothing is left to continue
+    if (writer) std::remove(writer->file().c_str());
 }
 
 } // namespace vq

@@ -2,6 +2,7 @@
 // One simulation from input to the last time step.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "input/inflow_file.hpp"
 #include "input/initial_grids.hpp"
@@ -34,11 +35,23 @@ struct Schedule {
     const InflowRecord *inflow = nullptr; // the boundary record in place of the series
 };
 
+// Checkpoints of a run (run/checkpoint.hpp): written every `every`
+// simulated seconds and at a stop signal when `every` is positive; the run
+// continues from `resume` when it is not null.
+class StateReader;
+struct Checkpointing {
+    float every = 0.0f;
+    std::string file;
+    std::vector<std::string> arguments; // the run's own, which a continuation must repeat
+    const StateReader *resume = nullptr;
+};
+
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it; with initial
 // grids, the run starts from the moved bed and the lifted sea.
 void run_simulation(ModelState &s, RunObserver *observer = nullptr, const InflowRecord *inflow = nullptr,
-                    const RunFiles *files = nullptr, const InitialGrids *initial = nullptr);
+                    const RunFiles *files = nullptr, const InitialGrids *initial = nullptr,
+                    const Checkpointing *checkpoints = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,
 // inflow, inner iteration, sediment, save of the old level, snapshot.
 void time_step(ModelState &s, Schedule &sch);

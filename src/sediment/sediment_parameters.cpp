@@ -40,12 +40,12 @@ void print_grain_lines(const ModelState &s, float a)
             buf += ConsoleLine().text(" dstar=").real(dstar).text(" thetasc=").real(s.sed.thetasc(i, j)).str();
             buf += '\n';
             if (buf.size() >= chunk) {
-                std::fwrite(buf.data(), 1, buf.size(), stdout);
+                print_console_text(buf);
                 buf.clear();
             }
         }
     }
-    if (!buf.empty()) std::fwrite(buf.data(), 1, buf.size(), stdout);
+    if (!buf.empty()) print_console_text(buf);
 }
 
 } // namespace

@@ -35,6 +35,11 @@ TEST(CommandLine, ReadsEveryOption)
     const Options b = parse({"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"});
     EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction);
     EXPECT_TRUE(parse({"--inflow-boundary=absorbing"}).scheme.absorbing_inflow);
+    // the checkpoint options are not among the arguments a continuation repeats
+    const Options c = parse({"--maxima", "--checkpoint-every", "600", "--restart=run.vqstate", "--gauges", "g.txt"});
+    EXPECT_EQ(c.checkpoint_every, 600.0f);
+    EXPECT_EQ(c.restart, "run.vqstate");
+    EXPECT_EQ(c.run_arguments, (std::vector<std::string>{"--maxima", "--gauges", "g.txt"}));
     EXPECT_FALSE(parse({"--inflow-boundary", "imposed"}).scheme.absorbing_inflow);
     if (netcdf_supported()) {
         EXPECT_TRUE(parse({"--netcdf"}).netcdf);
@@ -74,6 +79,15 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"-h", "--help"}, "option --help is given twice"},
         {{"--version", "--version"}, "option --version is given twice"},
         {{"--m\x1b[2J"}, "unknown option '--m\\x1b[2J'"},
+        {{"--checkpoint-every"}, "needs a time in simulated seconds"},
+        {{"--checkpoint-every", "0"}, "needs a time T > 0 in simulated seconds, got '0'"},
+        {{"--checkpoint-every=-5"}, "got '-5'"},
+        {{"--checkpoint-every", "1h"}, "got '1h'"},
+        {{"--checkpoint-every", "nan"}, "got 'nan'"},
+        {{"--checkpoint-every", "inf"}, "got 'inf'"},
+        {{"--checkpoint-every", "5", "--checkpoint-every", "6"}, "given twice"},
+        {{"--restart"}, "needs the checkpoint file"},
+        {{"--restart", "a", "--restart=b"}, "given twice"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

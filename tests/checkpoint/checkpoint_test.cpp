@@ -1,0 +1,164 @@
+// Checkpoint files: the digest that guards them, their damage found before
+// anything is taken from them, and the continuations a run refuses.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "io/errors.hpp"
+#include "io/sha256.hpp"
+#include "io/state_file.hpp"
+#include "support/process.hpp"
+#include "support/product_scenario.hpp"
+
+namespace vq::testing {
+namespace {
+
+TEST(Sha256, GivesTheDigestsOfTheStandard)
+{
+    const std::string million(1000000, 'a');
+    const struct {
+        std::string text;
+        const char *digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(hex(sha256(c.text.data(), c.text.size())), c.digest) << c.text.size() << " bytes";
+        // the same text added in uneven pieces
+        Sha256 h;
+        for (std::size_t k = 0; k < c.text.size(); k += 1 + k % 97)
+            h.add(c.text.substr(k, 1 + k % 97));
+        EXPECT_EQ(hex(h.finish()), c.digest);
+    }
+}
+
+std::string state_bytes()
+{
+    static const std::vector<float> eta = {0.5f, -1.25f, 3.0f};
+    StateWriter w;
+    w.note("program", "vornaquell test\nwith a line break");
+    w.part("flow.eta", eta.data(), eta.size() * sizeof(float));
+    w.value("clock.time", 12.5f);
+    w.text("gauges.tail", "a,1\n");
+    return w.bytes();
+}
+
+TEST(StateFile, ReadsBackWhatWasWritten)
+{
+    const StateReader r = StateReader::from_bytes(state_bytes(), "c.vqstate");
+    ASSERT_NE(r.note("program"), nullptr);
+    EXPECT_EQ(*r.note("program"), "vornaquell test\nwith a line break");
+    EXPECT_EQ(r.value<float>("clock.time"), 12.5f);
+    EXPECT_EQ(r.text("gauges.tail"), "a,1\n");
+    std::vector<float> eta(3);
+    r.copy("flow.eta", eta.data(), 12);
+    EXPECT_EQ(eta, (std::vector<float>{0.5f, -1.25f, 3.0f}));
+    EXPECT_THROW(r.copy("flow.eta", eta.data(), 8), InputError); // another grid
+    EXPECT_THROW(r.part("flow.qx"), InputError);
+}
+
+TEST(StateFile, DamageIsFoundAndNamed)
+{
+    const std::string good = state_bytes();
+    const std::size_t data = good.find("\n\n") + 2;
+    const auto flipped = [&](std::size_t at) {
+        std::string b = good;
+        b[at] = static_cast<char>(b[at] ^ 0x10);
+        return b;
+    };
+    const struct {
+        std::string bytes;
+        const char *message;
+    } cases[] = {
+        {"hello\n", "not a checkpoint of vornaquell"},
+        {good.substr(0, 40), "its header is cut short"},
+        {good.substr(0, good.size() - 3), "it is cut short"},
+        {good + "x", "1 bytes follow its last part"},
+        {flipped(data + 5), "the checksum of its part 'flow.eta' does not match"},
+        {flipped(good.find("program") + 12), "the checksum of its header does not match"},
+    };
+    for (const auto &c : cases) {
+        try {
+            StateReader::from_bytes(c.bytes, "c.vqstate");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const InputError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("c.vqstate: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+// A run of the product scenario stopped by SIGTERM once it has written a checkpoint.
+fs::path stopped_run()
+{
+    const fs::path d = product_folder("checkpoint_stopped");
+    write_file(d / "gauges.txt", "beach 20 5\n");
+    std::string ctl = read_file(d / "vornaquell.ctl");
+    ctl.replace(0, ctl.find('\n'), "2.0 4000.0 4.0"); // long enough to be stopped
+    write_file(d / "vornaquell.ctl", ctl);
+    const Child c = start_program(d, {"--gauges", "gauges.txt", "--checkpoint-every", "20"});
+    EXPECT_TRUE(wait_for_file(c, d / "output/checkpoint.vqstate"));
+    ::kill(c.pid, SIGTERM);
+    const RunResult r = finish_program(c);
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_NE(r.err.find("continue with --restart output/checkpoint.vqstate"), std::string::npos) << r.err;
+    return d;
+}
+
+// (A good checkpoint goes on to the end: see kill_restart_test.py.)
+TEST(Checkpoint, ContinuationsOfAnotherRunAreRefusedBeforeAnythingIsWritten)
+{
+    const fs::path d = stopped_run();
+    const std::string gauges = read_file(d / "output/gauges.csv");
+    const std::string depth = read_file(d / "depth.mdt");
+    {
+        StateWriter w;
+        w.note("program", "vornaquell 0.0.1");
+        w.note("build", "0123456789abcdef");
+        w.write((d / "other_program.vqstate").string());
+    }
+    std::string damaged = read_file(d / "output/checkpoint.vqstate");
+    damaged[damaged.size() - 7] = static_cast<char>(damaged[damaged.size() - 7] ^ 1);
+    write_file(d / "damaged.vqstate", damaged);
+    const std::string args = "--gauges gauges.txt --checkpoint-every 20 --restart ";
+    const struct {
+        const char *name;
+        std::string args;
+        std::function<void()> change, undo;
+        const char *message;
+    } cases[] = {
+        {"missing", args + "output/none.vqstate", [] {}, [] {}, "output/none.vqstate: cannot open"},
+        {"damaged", args + "damaged.vqstate", [] {}, [] {}, "damaged.vqstate: the checkpoint is damaged"},
+        {"another program", args + "other_program.vqstate", [] {}, [] {},
+         "was written by another program (vornaquell 0.0.1, build 0123456789ab)"},
+        {"other options", "--checkpoint-every 20 --restart output/checkpoint.vqstate", [] {}, [] {},
+         "written for other options ('--gauges gauges.txt'; this run has '')"},
+        {"a changed input", args + "output/checkpoint.vqstate",
+         [&] { write_file(d / "mask.dat", read_file(d / "mask.dat") + "\n"); },
+         [&] {
+             std::string m = read_file(d / "mask.dat");
+             write_file(d / "mask.dat", m.substr(0, m.size() - 1));
+         },
+         "written for other inputs: the non-erodible mask (vornaquell.ctl, record 11), mask.dat, has changed since"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const RunResult r = run_program(d, c.args);
+        c.undo();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(d / "output/gauges.csv"), gauges);
+        EXPECT_EQ(read_file(d / "depth.mdt"), depth);
+    }
+    fs::remove_all(d);
+}
+
+} // namespace
+} // namespace vq::testing
