@@ -593,6 +593,7 @@ void NetcdfOutput::resume(const ModelState &s, const StateReader &r)
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     track_temporary(temp_);
+    // every variable create() defines, found again by its name
     const auto var = [&](const char *name) {
         int id = -1;
         if (nc_inq_varid(ncid_, name, &id) != NC_NOERR) refuse(std::string("holds no variable ") + name);
@@ -608,6 +609,8 @@ void NetcdfOutput::resume(const ModelState &s, const StateReader &r)
         var_hmax_ = var("max_depth");
         var_smax_ = var("max_speed");
         var_fmax_ = var("max_momentum_flux");
+        var_dvmax_ = var("max_depth_velocity");
+        var_hrmax_ = var("max_hazard_rating");
         var_arrival_ = var("arrival_time");
         var_twet_ = var("time_wet");
     }
