@@ -1,0 +1,86 @@
+// A checkpoint of the full-size grid (1099 x 1599 cells) against a snapshot
+// of the same state, interleaved: the checkpoint holds the fields the steps
+// carry on and the maxima; it is flushed to the disk, the snapshot is not.
+//
+//   bench_checkpoint [repeats] [threads of the checkpoint's digests]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "products/maxima.hpp"
+#include "run/checkpoint.hpp"
+#include "run/snapshot.hpp"
+#include "state/model_state.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int repeats = argc > 1 ? std::atoi(argv[1]) : 5;
+    const fs::path dir = fs::temp_directory_path() / "vq_bench_checkpoint";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "output");
+    fs::current_path(dir);
+
+    static vq::ModelState s;
+    s.allocate_grid(vq::max_nx, vq::max_ny);
+    s.dx = s.dy = 10.0f;
+    for (int j = 0; j <= s.ny + 1; ++j)
+        for (int i = 0; i <= s.nx + 1; ++i) {
+            const float x = static_cast<float>(i), y = static_cast<float>(j);
+            s.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
+            s.dep0(i, j) = s.dep(i, j);
+            s.zb(i, j) = s.dep(i, j);
+            s.eta(i, j) = std::max(s.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
+            s.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
+            s.v(i, j) = 0.3f * s.u(i, j);
+            s.qx(i, j) = s.u(i, j) * 2.0f;
+            s.qy(i, j) = s.v(i, j) * 2.0f;
+            s.fre(i, j) = s.frw(i, j) = 0.5f;
+            s.vxx(i, j) = s.vyy(i, j) = 0.01f * x;
+        }
+    vq::Maxima maxima(false);
+    maxima.started(s);
+    maxima.stepped(s);
+
+    vq::CheckpointWriter writer(1.0f, 0.0f, "output/checkpoint.vqstate", vq::run_identity({}, {}));
+    const vq::Schedule sch;
+    std::vector<double> snap, check;
+    for (int r = 0; r < repeats; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        vq::write_snapshot(s, 1);
+        snap.push_back(seconds_since(t0));
+        const auto t1 = std::chrono::steady_clock::now();
+        writer.write(s, sch, &maxima);
+        check.push_back(seconds_since(t1));
+    }
+    const auto bytes = fs::file_size(dir / "output/checkpoint.vqstate");
+    std::printf("grid of %d x %d cells; checkpoint %.1f MB (with the maxima)\n", s.nx, s.ny,
+                static_cast<double>(bytes) / 1e6);
+    std::printf("snapshot (four files):   best %.0f ms, median %.0f ms\n",
+                1e3 * *std::min_element(snap.begin(), snap.end()), 1e3 * median(snap));
+    std::printf("checkpoint (with fsync): best %.0f ms, median %.0f ms\n",
+                1e3 * *std::min_element(check.begin(), check.end()), 1e3 * median(check));
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+    return 0;
+}
