@@ -198,7 +198,7 @@ TEST(Prepare, EachOffshoreSideTurnsTheSiteAndComesBackOnTheMap)
 TEST(Prepare, OccupancyIsTheCoveredShareOfEachCellCountingOverlapsOnce)
 {
     Site s("occupancy");
-    s.dem([](double, double) { return 2.0; });
+    s.dem([](double, double) { return -2.0; });
     s.still_wave();
     const auto at = [](double a, double b, double c, double d) { return rect(x0 + a, y0 + b, x0 + c, y0 + d); };
     write_footprints(s.dir / "b.gpkg", epsg,
@@ -233,7 +233,7 @@ TEST(Prepare, OccupancyIsTheCoveredShareOfEachCellCountingOverlapsOnce)
 TEST(Prepare, RoughnessFromLandCoverIsNSquared)
 {
     Site s("landcover");
-    s.dem([](double, double) { return 1.0; });
+    s.dem([](double, double) { return -1.0; });
     s.still_wave();
     // class 1 west of x' = 50, class 2 east
     write_raster(
@@ -247,6 +247,20 @@ TEST(Prepare, RoughnessFromLandCoverIsNSquared)
     EXPECT_EQ(n2[0][0], 0.000625);
     EXPECT_EQ(n2[9][5], 0.01);
     EXPECT_NE(read_file(s.dir / "out" / "vornaquell.ctl").find("1 0.0"), std::string::npos);
+
+    // a land cover that stops 20 m short of the east: those cells take the
+    // default class
+    write_raster(
+        s.dir / "lc_short.tif", epsg, x0, y0 + 60.0, 2.0, 40, 30, [](double, double) { return 1.0; }, GDT_Byte);
+    fs::remove_all(s.dir / "out");
+    const RunResult d = s.run("--dem dem.tif --dx 10 --landcover lc_short.tif --roughness-table n.csv "
+                              "--landcover-default 2 --wave wave.csv --out out");
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_NE(d.out.find("land cover: 12 cells without a class take the default class 2"), std::string::npos) << d.out;
+    const auto short_n2 = read_grid_values(s.dir / "out" / "rough.dat", 10, 6);
+    EXPECT_EQ(short_n2[7][0], 0.000625);
+    EXPECT_EQ(short_n2[8][0], 0.01);
+    EXPECT_EQ(short_n2[9][5], 0.01);
 }
 
 TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
@@ -290,12 +304,36 @@ TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
          },
          "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv",
          "land-cover classes 7, 9 missing from the roughness table"},
+        {"landcover_nodata",
+         [](Site &s) {
+             write_raster(
+                 s.dir / "lc.tif", epsg, x0, y0 + 60.0, 10.0, 8, 6, [](double, double) { return 1.0; }, GDT_Byte);
+             write_file(s.dir / "n.csv", "1,0.03\n");
+         },
+         "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv",
+         "12 cells of the grid have no land-cover class (nodata or outside the raster); the first at x = 500085.00, "
+         "y = 5900055.00 (model cell i = 9, j = 6) (--landcover-default CLASS gives them a class of the roughness "
+         "table)"},
+        {"landcover_default_unknown",
+         [](Site &s) {
+             write_raster(
+                 s.dir / "lc.tif", epsg, x0, y0 + 60.0, 10.0, 8, 6, [](double, double) { return 1.0; }, GDT_Byte);
+             write_file(s.dir / "n.csv", "1,0.03\n");
+         },
+         "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv --landcover-default 5",
+         "--landcover-default 5: the class is missing from the roughness table n.csv"},
+        {"offshore_over_land", [](Site &s) { s.dem([](double x, double) { return x - x0 < 50.0 ? 3.0 : -5.0; }); },
+         "--dem dem.tif --dx 10",
+         "--offshore west: 100 % of the western edge lies above still water, so the wave would enter over land; "
+         "the sides facing the sea: east (--vertical-offset"},
+        {"offshore_all_land", [](Site &s) { s.dem([](double, double) { return 1.0; }); },
+         "--dem dem.tif --dx 10 --offshore south", "no side of the grid lies mostly below still water"},
         {"empty_layer", [](Site &s) { write_footprints(s.dir / "b.gpkg", epsg, {{rect(x0, y0, x0 + 5, y0 + 5)}}); },
          "--dem dem.tif --dx 10 --buildings b.gpkg --buildings-where \"kind = 'church'\"", "the layer is empty"},
     };
     for (const Case &c : cases) {
         Site s(std::string("refuse_") + c.name);
-        s.dem([](double, double) { return 1.0; });
+        s.dem([](double, double) { return -1.0; });
         s.still_wave();
         c.make(s);
         std::string args = c.args;

@@ -216,6 +216,40 @@ std::vector<std::string> files_of(const std::string &name, bool raster)
     return out;
 }
 
+// The wave enters over the offshore side: a side that is mostly land above
+// still water would make it enter over land. Refused, naming the sides whose
+// edge lies mostly below still water.
+void check_offshore_side(const SiteValues &bed, const Site &site)
+{
+    struct Edge {
+        const char *side, *edge;
+        double land = 0.0;
+    } edges[] = {{"west", "western"}, {"north", "northern"}, {"east", "eastern"}, {"south", "southern"}};
+    const auto share_of_land = [&](int c0, int c1, int r0, int r1) {
+        long land = 0, all = 0;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c, ++all)
+                if (bed.at(c, r) > 0.0) ++land;
+        return static_cast<double>(land) / static_cast<double>(all);
+    };
+    edges[0].land = share_of_land(1, 1, 1, bed.rows);
+    edges[1].land = share_of_land(1, bed.cols, bed.rows, bed.rows);
+    edges[2].land = share_of_land(bed.cols, bed.cols, 1, bed.rows);
+    edges[3].land = share_of_land(1, bed.cols, 1, 1);
+    const Edge *offshore = nullptr;
+    std::string seaward;
+    for (const Edge &e : edges) {
+        if (site.offshore == e.side) offshore = &e;
+        if (e.land < 0.5) seaward += (seaward.empty() ? "" : ", ") + std::string(e.side);
+    }
+    if (offshore == nullptr || offshore->land <= 0.5) return;
+    throw InputError("--offshore " + site.offshore + ": " + num(100.0 * offshore->land, "%.0f") + " % of the " +
+                     offshore->edge + " edge lies above still water, so the wave would enter over land; " +
+                     (seaward.empty() ? std::string("no side of the grid lies mostly below still water")
+                                      : "the sides facing the sea: " + seaward) +
+                     " (--vertical-offset sets the still-water level above the DEM's datum)");
+}
+
 } // namespace
 
 void build_scenario(const BuildOptions &o)
@@ -262,6 +296,8 @@ void build_scenario(const BuildOptions &o)
                              " m does not fit the bathymetry file (from -9999.99 to 99999.99 m)");
     }
 
+    check_offshore_side(bed, site);
+
     // roughness, as Manning n per cell
     std::vector<Input> inputs{{"dem", o.dem}};
     std::string rough_method;
@@ -297,12 +333,20 @@ void build_scenario(const BuildOptions &o)
         Dataset lc = open_raster(o.landcover);
         rough_method = resampling_for(site.dx, raster_cell_size(lc.get(), o.landcover, crs.wkt), true);
         Dataset w = warp_to_site(lc.get(), o.landcover, site, rough_method);
-        const SiteValues classes = read_site_values(w.get(), site);
-        if (const std::size_t n = count_nodata(classes, site, first))
-            throw InputError(o.landcover + ": " + std::to_string(n) +
-                             " cells of the grid have no land-cover class (nodata or outside the raster); the first "
-                             "at " +
-                             first);
+        SiteValues classes = read_site_values(w.get(), site);
+        if (const std::size_t n = count_nodata(classes, site, first)) {
+            if (!o.landcover_default)
+                throw InputError(o.landcover + ": " + std::to_string(n) +
+                                 " cells of the grid have no land-cover class (nodata or outside the raster); the "
+                                 "first at " +
+                                 first + " (--landcover-default CLASS gives them a class of the roughness table)");
+            if (table.find(*o.landcover_default) == table.end())
+                throw InputError("--landcover-default " + std::to_string(*o.landcover_default) +
+                                 ": the class is missing from the roughness table " + o.roughness_table);
+            for (double &c : classes.v)
+                if (std::isnan(c)) c = static_cast<double>(*o.landcover_default);
+            std::printf("land cover: %zu cells without a class take the default class %lld\n", n, *o.landcover_default);
+        }
         std::set<long long> unknown;
         n_site.resize(classes.v.size());
         for (std::size_t k = 0; k < classes.v.size(); ++k) {

@@ -109,7 +109,14 @@ BuildOptions parse_build(const std::vector<std::string> &args)
             text(o.landcover);
         else if (name == "--roughness-table")
             text(o.roughness_table);
-        else if (name == "--wave")
+        else if (name == "--landcover-default") {
+            double c = 0.0;
+            real(c);
+            if (c != std::floor(c) || std::fabs(c) > 1e15)
+                throw UsageError("option --landcover-default: \"" + o.given.back().second +
+                                 "\" is not a whole class number");
+            o.landcover_default = static_cast<long long>(c);
+        } else if (name == "--wave")
             text(o.wave);
         else if (name == "--duration")
             real(o.duration);
@@ -131,6 +138,7 @@ BuildOptions parse_build(const std::vector<std::string> &args)
                          "--roughness-table CSV");
     if (o.landcover.empty() != o.roughness_table.empty())
         throw UsageError("--landcover and --roughness-table go together");
+    if (o.landcover_default && o.landcover.empty()) throw UsageError("--landcover-default needs --landcover FILE");
     if (o.buildings.empty() && (!o.buildings_where.empty() || !o.buildings_layer.empty()))
         throw UsageError("--buildings-where and --buildings-layer need --buildings FILE");
     return o;
@@ -227,6 +235,8 @@ std::string usage_text()
            "    --manning N          uniform Manning n (s/m^(1/3))\n"
            "    --manning-raster FILE  Manning n per cell\n"
            "    --landcover FILE --roughness-table CSV   classes and a table class,n\n"
+           "  --landcover-default CLASS  the class of cells the land cover leaves without one\n"
+           "                         (nodata, outside the raster; otherwise they are refused)\n"
            "  --wave CSV             time (s), surface (m) at the offshore edge, any number of rows\n"
            "  --duration S           simulated time (default the record's last time)\n"
            "  --dtmax S              largest time step (default the smaller of 5 s and dtout)\n"

@@ -26,6 +26,7 @@ struct BuildOptions {
     std::string buildings, buildings_layer, buildings_where;
     std::optional<double> manning;
     std::string manning_raster, landcover, roughness_table;
+    std::optional<long long> landcover_default; // the class of cells the land cover leaves without one
     std::string wave;
     std::optional<double> duration, dtmax, dtout;
     std::string out;
