@@ -265,6 +265,12 @@ TEST(Prepare, RoughnessFromLandCoverIsNSquared)
 
 TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
 {
+    // a land cover of class 1 that stops 20 m short of the east
+    const auto short_landcover = [](Site &s) {
+        write_raster(
+            s.dir / "lc.tif", epsg, x0, y0 + 60.0, 10.0, 8, 6, [](double, double) { return 1.0; }, GDT_Byte);
+        write_file(s.dir / "n.csv", "1,0.03\n");
+    };
     struct Case {
         const char *name;
         std::function<void(Site &)> make;
@@ -304,22 +310,11 @@ TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
          },
          "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv",
          "land-cover classes 7, 9 missing from the roughness table"},
-        {"landcover_nodata",
-         [](Site &s) {
-             write_raster(
-                 s.dir / "lc.tif", epsg, x0, y0 + 60.0, 10.0, 8, 6, [](double, double) { return 1.0; }, GDT_Byte);
-             write_file(s.dir / "n.csv", "1,0.03\n");
-         },
-         "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv",
+        {"landcover_nodata", short_landcover, "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv",
          "12 cells of the grid have no land-cover class (nodata or outside the raster); the first at x = 500085.00, "
          "y = 5900055.00 (model cell i = 9, j = 6) (--landcover-default CLASS gives them a class of the roughness "
          "table)"},
-        {"landcover_default_unknown",
-         [](Site &s) {
-             write_raster(
-                 s.dir / "lc.tif", epsg, x0, y0 + 60.0, 10.0, 8, 6, [](double, double) { return 1.0; }, GDT_Byte);
-             write_file(s.dir / "n.csv", "1,0.03\n");
-         },
+        {"landcover_default_unknown", short_landcover,
          "--dem dem.tif --dx 10 --landcover lc.tif --roughness-table n.csv --landcover-default 5",
          "--landcover-default 5: the class is missing from the roughness table n.csv"},
         {"offshore_over_land", [](Site &s) { s.dem([](double x, double) { return x - x0 < 50.0 ? 3.0 : -5.0; }); },
