@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hydro/boundaries.hpp"
+#include "hydro/identity_row.hpp"
 
 namespace vq {
 

@@ -7,22 +7,13 @@
 
 #include "hydro/absorbing_inflow.hpp"
 #include "hydro/face_operators.hpp"
+#include "hydro/identity_row.hpp"
 #include "hydro/momentum_direction.hpp"
 #include "hydro/side_walls.hpp"
 
 namespace vq {
 
 // ---- momentum rows ----
-
-void identity_row(MomentumSystem &sys, int i, int j, float value)
-{
-    sys.apc(i, j) = 1.0f;
-    sys.apw(i, j) = 0.0f;
-    sys.ape(i, j) = 0.0f;
-    sys.aps(i, j) = 0.0f;
-    sys.apn(i, j) = 0.0f;
-    sys.rhs(i, j) = value;
-}
 
 namespace {
 

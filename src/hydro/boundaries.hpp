@@ -24,8 +24,6 @@ namespace vq {
 
 // ---- momentum rows ----
 
-// A row that solves to `value`: diagonal 1, no coupling.
-void identity_row(MomentumSystem &sys, int i, int j, float value);
 // The boundary rows of row j (2..ny) of the x system: the inflow face, the
 // explicit last two columns, and the explicit rows 2, 3, ny-1 and ny.
 void x_momentum_boundary_rows(ModelState &s, int j);

@@ -1,0 +1,173 @@
+#pragma once
+// The thread schedule of line relaxations whose recurrences run on one
+// solving thread per system, while helper threads do ahead of them what does
+// not lie on their path.
+//
+// The work of one system, in the order its solving thread needs it:
+//   chunks  its rows assembled and their x lines factorised, a chunk of rows
+//           at a time; the first x sweep takes them as they come;
+//   blocks  its y lines factorised, a block of columns at a time, once every
+//           chunk is done; all of them before the first y sweep;
+//   bands   the copies of the bands of columns of every y sweep, numbered
+//           through all passes (band g is band g % bands of the y sweep of
+//           pass g / bands), into slots that go round; band g is copied once
+//           the x sweep of its pass is finished and its slot is free.
+// Helpers take whatever piece of either system is due; the solving threads
+// wait only for what they are about to use. Every value is computed by the
+// same operations in the same order whichever thread computes it, so the
+// result does not depend on the number of threads.
+//
+// Work, the numerics of one system, provides
+//   int chunks, blocks, bands, passes;
+//   int chunk_of_row(int j);               the chunk that holds row j
+//   void do_chunk(int c), do_block(int b), copy_band(int g, int slot);
+//   void sweep_x(int pass, wait_for_row);  wait_for_row(j) before row j
+//   void start_y(int pass), solve_band(int band, int slot);
+//   void do_all_alone();                   the whole relaxation, one thread
+#include <algorithm>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "state/hand_over.hpp"
+
+namespace vq {
+
+template <class Work, int Slots> class LinePipeline {
+  public:
+    // chunk_storage: one int per chunk, kept by the caller.
+    LinePipeline(Work &work, int *chunk_storage, Wakeup &helpers)
+        : w_(work), chunk_done_(chunk_storage, work.chunks), helpers_(helpers), total_(work.bands * work.passes)
+    {
+        for (Count &r : ready_)
+            r.reset();
+    }
+
+    bool finished() const
+    {
+        return chunk_claims_.peek() >= w_.chunks && block_claims_.peek() >= w_.blocks && band_claims_.peek() >= total_;
+    }
+
+    // Does one piece of helper work if one is due; false if none is.
+    bool help_once()
+    {
+        const int c = chunk_claims_.peek();
+        if (c < w_.chunks) {
+            if (!claimed(chunk_claims_, c, w_.chunks)) return true;
+            w_.do_chunk(c);
+            chunk_done_.set(c);
+            if (chunks_done_.add(1) == w_.chunks) helpers_.wake_all(); // the blocks are due
+            solver_.wake_all();
+            return true;
+        }
+        const int b = block_claims_.peek();
+        if (b < w_.blocks) {
+            if (chunks_done_.get() < w_.chunks) return false;
+            if (!claimed(block_claims_, b, w_.blocks)) return true;
+            w_.do_block(b);
+            if (blocks_done_.add(1) == w_.blocks) solver_.wake_all();
+            return true;
+        }
+        const int g = band_claims_.peek();
+        if (g >= total_) return false;
+        if (g / w_.bands >= open_sweeps_.get()) return false;
+        if (g - released_.get() >= Slots) return false;
+        if (!claimed(band_claims_, g, total_)) return true;
+        w_.copy_band(g, g % Slots);
+        ready_[g % Slots].set(g + 1);
+        solver_.wake_all();
+        return true;
+    }
+
+    // The solving thread.
+    void solve()
+    {
+        for (int pass = 0; pass < w_.passes; ++pass) {
+            w_.sweep_x(pass, [&](int j) {
+                if (pass > 0 || w_.chunks == 0) return;
+                const int c = w_.chunk_of_row(j);
+                wait_until(solver_, [&] { return chunk_done_.done(c); });
+            });
+            open_sweeps_.set(pass + 1);
+            helpers_.wake_all(); // the bands of this pass are due
+            if (pass == 0) wait_until(solver_, [&] { return blocks_done_.get() >= w_.blocks; });
+            w_.start_y(pass);
+            for (int band = 0; band < w_.bands; ++band) {
+                const int g = pass * w_.bands + band;
+                wait_until(solver_, [&] { return ready_[g % Slots].get() == g + 1; });
+                w_.solve_band(band, g % Slots);
+                released_.set(g + 1);
+                helpers_.wake_one(); // a slot is free
+            }
+        }
+    }
+
+  private:
+    // Takes task k of `claims`; once the last task of the system is taken,
+    // the sleeping helpers wake to see that nothing is left.
+    bool claimed(Claims &claims, int k, int count)
+    {
+        if (!claims.take(k)) return false;
+        if (k + 1 == count && finished()) helpers_.wake_all();
+        return true;
+    }
+
+    Work &w_;
+    DoneFlags chunk_done_;
+    Wakeup &helpers_;
+    Wakeup solver_;
+    int total_;
+    Claims chunk_claims_, block_claims_, band_claims_;
+    Count chunks_done_, blocks_done_, released_, open_sweeps_;
+    Count ready_[Slots];
+};
+
+// A helper: does whatever piece of work of the pipelines is due until none
+// is left, sleeping on `helpers` when none is due yet.
+template <class Pipeline> void help_pipelines(Pipeline *const *p, int n, Wakeup &helpers)
+{
+    for (int spins = 0;;) {
+        const unsigned seen = helpers.epoch();
+        bool all_done = true;
+        bool worked = false;
+        for (int k = 0; k < n; ++k) {
+            if (p[k]->finished()) continue;
+            all_done = false;
+            if (p[k]->help_once()) worked = true;
+        }
+        if (all_done) return;
+        if (worked)
+            spins = 0;
+        else if (++spins < hand_over_spins)
+            spin_pause();
+        else
+            helpers.sleep(seen);
+    }
+}
+
+// Runs n pipelines (n = 1 or 2) on `threads` threads: thread k < n solves
+// system k, the others help. With no more threads than systems, each thread
+// does all the work of its systems itself, in the order it is needed.
+template <class Pipeline, class Work>
+void run_pipelines(Pipeline *const *p, Work *const *work, int n, int threads, Wakeup &helpers)
+{
+#pragma omp parallel num_threads(threads)
+    {
+        int tid = 0, team = 1;
+#ifdef _OPENMP
+        tid = omp_get_thread_num();
+        team = omp_get_num_threads();
+#endif
+        if (team <= n) {
+            for (int k = tid; k < n; k += team)
+                work[k]->do_all_alone();
+        } else if (tid < n) {
+            p[tid]->solve();
+        } else {
+            help_pipelines(p, n, helpers);
+        }
+    }
+}
+
+} // namespace vq
