@@ -340,6 +340,82 @@ TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
     }
 }
 
+// Longitude and latitude of a point of the site's CRS.
+std::pair<double, double> lon_lat(double x, double y)
+{
+    OGRSpatialReferenceH site = OSRNewSpatialReference(nullptr), wgs84 = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(site, epsg);
+    OSRImportFromEPSG(wgs84, 4326);
+    OSRSetAxisMappingStrategy(site, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH t = OCTNewCoordinateTransformation(site, wgs84);
+    OCTTransform(t, 1, &x, &y, nullptr);
+    OCTDestroyCoordinateTransformation(t);
+    OSRDestroySpatialReference(site);
+    OSRDestroySpatialReference(wgs84);
+    return {x, y};
+}
+
+TEST(Prepare, GaugePointsOnTheMapLandInTheirModelCellsByName)
+{
+    // the site turned for a sea in the north: model i runs from the north,
+    // j from the west, so site cell (c, r) is model cell (7 - r, c)
+    Site s("gauges");
+    s.dem([](double, double) { return -5.0; });
+    s.still_wave(4.0);
+    ASSERT_EQ(s.run("--dem dem.tif --dx 10 --manning 0.03 --wave wave.csv --dtout 2 --out out --offshore north").status,
+              0);
+    const auto centre = [](int c, int r) { return std::pair{x0 + 10.0 * c - 5.0, y0 + 10.0 * r - 5.0}; };
+    const auto [px, py] = centre(6, 4); // model (3, 6)
+    const auto [vx, vy] = centre(2, 3); // model (4, 2): in the boundary zone
+    write_file(s.dir / "points.csv", "name,x,y\n\"pier head\"," + std::to_string(px + 4.0) + "," +
+                                         std::to_string(py - 4.0) + "\nvilla," + std::to_string(vx) + "," +
+                                         std::to_string(vy) + "\n");
+    const RunResult r = s.run("gauges out points.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: gauge villa at model cell (4, 2) lies in the boundary zone"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("pier"), std::string::npos) << r.err;
+    const std::string txt = read_file(s.dir / "out" / "gauges.txt");
+    EXPECT_NE(txt.find("\n\"pier head\" 3 6  # x = 500059.00"), std::string::npos) << txt;
+    EXPECT_NE(txt.find("\nvilla 4 2  #"), std::string::npos) << txt;
+    // the model reads it as any gauge file
+    const RunResult m = run_in(s.dir / "out", VQ_BINARY, "--gauges gauges.txt");
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_NE(read_file(s.dir / "out" / "output" / "gauges.csv").find("\npier head,0,"), std::string::npos);
+
+    // longitude and latitude, and the name from another field
+    const auto [lon, lat] = lon_lat(px, py);
+    char geojson[512];
+    std::snprintf(geojson, sizeof geojson,
+                  "{\"type\": \"FeatureCollection\", \"features\": [{\"type\": \"Feature\", \"properties\": "
+                  "{\"id\": \"buoy\"}, \"geometry\": {\"type\": \"Point\", \"coordinates\": [%.10f, %.10f]}}]}",
+                  lon, lat);
+    write_file(s.dir / "buoy.geojson", geojson);
+    const RunResult b = s.run("gauges out buoy.geojson --name-field id --out out/buoy.txt");
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_NE(read_file(s.dir / "out" / "buoy.txt").find("\nbuoy 3 6  #"), std::string::npos);
+
+    struct Case {
+        const char *name, *points, *args, *message;
+    } cases[] = {
+        {"outside", "name,x,y\nfar,499950,5900020\nnear,500055,5900035\n", "",
+         "outside the grid of out (in EPSG:25832): gauge far at x = 499950.00, y = 5900020.00"},
+        {"twice", "name,x,y\na,500055,5900035\na,500065,5900035\n", "", "the gauge name a is that of feature 1"},
+        {"no_name", "label,x,y\na,500055,5900035\n", "",
+         "has no field \"name\" for the gauge names (its fields: label; --name-field"},
+        {"exists", "name,x,y\na,500055,5900035\n", " --out out/gauges.txt", "out/gauges.txt: exists; remove it first"},
+    };
+    for (const Case &c : cases) {
+        write_file(s.dir / "bad.csv", c.points);
+        const std::string out = *c.args ? std::string(c.args) : std::string(" --out out/bad_") + c.name + ".txt";
+        const RunResult f = s.run("gauges out bad.csv" + out);
+        EXPECT_EQ(f.status, 1) << c.name << "\n" << f.err;
+        EXPECT_NE(f.err.find(c.message), std::string::npos) << c.name << "\n" << f.err;
+        EXPECT_FALSE(fs::exists(s.dir / "out" / (std::string("bad_") + c.name + ".txt"))) << c.name;
+    }
+}
+
 TEST(Prepare, ExportRefusesAFolderWithoutItsFiles)
 {
     Site s("export_refused");

@@ -14,6 +14,7 @@
 
 #include "build.hpp"
 #include "export.hpp"
+#include "gauge_points.hpp"
 #include "io/errors.hpp"
 #include "options.hpp"
 #include "source.hpp"
@@ -27,7 +28,8 @@ int main(int argc, char **argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool exporting = !args.empty() && args[0] == "export";
     const bool source = !args.empty() && args[0] == "source";
-    if (exporting || source) args.erase(args.begin());
+    const bool gauges = !args.empty() && args[0] == "gauges";
+    if (exporting || source || gauges) args.erase(args.begin());
     for (const std::string &a : args) {
         if (a == "-h" || a == "--help") {
             std::fputs(vq::prepare::usage_text().c_str(), stdout);
@@ -50,6 +52,8 @@ int main(int argc, char **argv)
         } else if (source) {
             const auto o = vq::prepare::parse_source(args);
             vq::prepare::build_source(o);
+        } else if (gauges) {
+            vq::prepare::place_gauge_points(vq::prepare::parse_gauges(args));
         } else {
             const auto o = vq::prepare::parse_build(args);
             vq::prepare::build_scenario(o);

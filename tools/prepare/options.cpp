@@ -207,12 +207,34 @@ SourceOptions parse_source(const std::vector<std::string> &args)
     return o;
 }
 
+GaugeOptions parse_gauges(const std::vector<std::string> &args)
+{
+    GaugeOptions o;
+    Args a(args);
+    std::string name;
+    while (a.next(name)) {
+        if (name == "--name-field" || name == "--crs" || name == "--out") {
+            std::string &f = name == "--name-field" ? o.name_field : name == "--crs" ? o.crs : o.out;
+            if (!f.empty()) throw UsageError("gauges: option " + name + " is given twice");
+            f = a.value(name);
+            if (f.empty()) throw UsageError("gauges: option " + name + " needs a value");
+        } else if (name.rfind("--", 0) == 0 || !o.points.empty()) {
+            throw UsageError("gauges: unexpected \"" + name + "\" (--help lists the options)");
+        } else {
+            (o.scenario.empty() ? o.scenario : o.points) = name;
+        }
+    }
+    if (o.points.empty()) throw UsageError("gauges: name the scenario folder and the file of the gauge points");
+    return o;
+}
+
 std::string usage_text()
 {
     return "usage: vornaquell-prepare --dem FILE --wave CSV --out DIR ROUGHNESS [options]\n"
            "       vornaquell-prepare export SCENARIO [--snapshot N]... [--threshold M] [--out DIR]\n"
            "       vornaquell-prepare source SCENARIO --faults CSV [--kajiura] [--poisson NU] [--out DIR]\n"
            "       vornaquell-prepare source SCENARIO [--surface-raster FILE] [--bed-change-raster FILE] [--out DIR]\n"
+           "       vornaquell-prepare gauges SCENARIO POINTS [--name-field F] [--crs CRS] [--out FILE]\n"
            "       vornaquell-prepare --help | --version\n"
            "\n"
            "Builds a scenario folder for vornaquell from GIS data (any raster or vector\n"
@@ -257,7 +279,15 @@ std::string usage_text()
            "NetCDF) brought onto the model's grid. Writes the two grid files and their\n"
            "GeoTIFFs on the site's map into --out (default SCENARIO/source; it must not exist).\n"
            "  --kajiura              the surface smoothed through the water column (Kajiura 1963)\n"
-           "  --poisson NU           Poisson's ratio of the half-space (default 0.25)\n";
+           "  --poisson NU           Poisson's ratio of the half-space (default 0.25)\n"
+           "\n"
+           "gauges: the gauge file of the scenario (SCENARIO/gauges.txt, for vornaquell --gauges)\n"
+           "from the points of any vector layer GDAL reads (GeoPackage, GeoJSON, a CSV with x and\n"
+           "y or lon and lat columns), in any CRS: each point in its model cell, with its name.\n"
+           "A point outside the grid is refused; one in the boundary zone is warned about.\n"
+           "  --name-field F         the field of the gauge names (default name)\n"
+           "  --crs CRS              the CRS of points whose file has none (a CSV); default the site's\n"
+           "  --out FILE             the gauge file to write (default SCENARIO/gauges.txt; it must not exist)\n";
 }
 
 } // namespace vq::prepare

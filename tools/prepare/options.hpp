@@ -52,7 +52,17 @@ struct SourceOptions {
     std::string out; // default: <scenario>/source
 };
 
+// `gauges`: the gauge file of a scenario from points on the map.
+struct GaugeOptions {
+    std::string scenario;
+    std::string points;     // the layer of gauge points
+    std::string name_field; // the field of the names; default "name"
+    std::string crs;        // of points whose layer has none (a CSV); default the site's
+    std::string out;        // default <scenario>/gauges.txt; it must not exist
+};
+
 BuildOptions parse_build(const std::vector<std::string> &args);
+GaugeOptions parse_gauges(const std::vector<std::string> &args);
 ExportOptions parse_export(const std::vector<std::string> &args);
 SourceOptions parse_source(const std::vector<std::string> &args);
 
