@@ -43,20 +43,20 @@ int main(int argc, char **argv)
 
     static vq::ModelState s;
     s.allocate_grid(vq::max_nx, vq::max_ny);
-    s.dx = s.dy = 10.0f;
-    for (int j = 0; j <= s.ny + 1; ++j)
-        for (int i = 0; i <= s.nx + 1; ++i) {
+    s.grid.dx = s.grid.dy = 10.0f;
+    for (int j = 0; j <= s.grid.ny + 1; ++j)
+        for (int i = 0; i <= s.grid.nx + 1; ++i) {
             const float x = static_cast<float>(i), y = static_cast<float>(j);
-            s.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
-            s.dep0(i, j) = s.dep(i, j);
-            s.zb(i, j) = s.dep(i, j);
-            s.eta(i, j) = std::max(s.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
-            s.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
-            s.v(i, j) = 0.3f * s.u(i, j);
-            s.qx(i, j) = s.u(i, j) * 2.0f;
-            s.qy(i, j) = s.v(i, j) * 2.0f;
-            s.fre(i, j) = s.frw(i, j) = 0.5f;
-            s.vxx(i, j) = s.vyy(i, j) = 0.01f * x;
+            s.bed.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
+            s.bed.dep0(i, j) = s.bed.dep(i, j);
+            s.bed.zb(i, j) = s.bed.dep(i, j);
+            s.flow.eta(i, j) = std::max(s.bed.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
+            s.flow.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
+            s.flow.v(i, j) = 0.3f * s.flow.u(i, j);
+            s.flow.qx(i, j) = s.flow.u(i, j) * 2.0f;
+            s.flow.qy(i, j) = s.flow.v(i, j) * 2.0f;
+            s.fronts.fre(i, j) = s.fronts.frw(i, j) = 0.5f;
+            s.x.nu_along(i, j) = s.y.nu_along(i, j) = 0.01f * x;
         }
     vq::Maxima maxima(false);
     maxima.started(s);
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         check.push_back(seconds_since(t1));
     }
     const auto bytes = fs::file_size(dir / "output/checkpoint.vqstate");
-    std::printf("grid of %d x %d cells; checkpoint %.1f MB (with the maxima)\n", s.nx, s.ny,
+    std::printf("grid of %d x %d cells; checkpoint %.1f MB (with the maxima)\n", s.grid.nx, s.grid.ny,
                 static_cast<double>(bytes) / 1e6);
     std::printf("snapshot (four files):   best %.0f ms, median %.0f ms\n",
                 1e3 * *std::min_element(snap.begin(), snap.end()), 1e3 * median(snap));

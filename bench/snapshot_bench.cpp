@@ -29,11 +29,11 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 void printf_grid(const std::string &name, const vq::ModelState &s, float (*value)(const vq::ModelState &, int, int))
 {
     std::FILE *f = std::fopen(name.c_str(), "wb");
-    std::fprintf(f, "%5d%5d%10.2f%10.2f%10.2f\n", s.nx, s.ny, 0.0, 0.0, static_cast<double>(s.dx));
-    for (int i = 1; i <= s.nx; ++i)
-        for (int j = 1; j <= s.ny; ++j) {
+    std::fprintf(f, "%5d%5d%10.2f%10.2f%10.2f\n", s.grid.nx, s.grid.ny, 0.0, 0.0, static_cast<double>(s.grid.dx));
+    for (int i = 1; i <= s.grid.nx; ++i)
+        for (int j = 1; j <= s.grid.ny; ++j) {
             std::fprintf(f, "%8.3f", static_cast<double>(value(s, i, j)));
-            if (j % 10 == 0 || j == s.ny) std::fputc('\n', f);
+            if (j % 10 == 0 || j == s.grid.ny) std::fputc('\n', f);
         }
     std::fclose(f);
 }
@@ -41,24 +41,24 @@ void printf_grid(const std::string &name, const vq::ModelState &s, float (*value
 void printf_snapshot(vq::ModelState &s, int n)
 {
     // The same masking as the program's writer, then one printf per value.
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
-            const float depth = s.eta(i, j) - s.zb(i, j);
-            s.D(i, j) = depth >= 0.1f ? depth : 0.0f;
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            const float depth = s.flow.eta(i, j) - s.bed.zb(i, j);
+            s.flow.D(i, j) = depth >= 0.1f ? depth : 0.0f;
         }
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            if (s.D(i, j) < 0.1f) s.u(i, j) = 0.0f;
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            if (s.flow.D(i, j) < 0.1f) s.flow.u(i, j) = 0.0f;
     char num[8];
     std::snprintf(num, sizeof num, "%03d", n);
     printf_grid(std::string("output/eta") + num + ".mdt", s,
-                [](const vq::ModelState &m, int i, int j) { return m.D(i, j); });
+                [](const vq::ModelState &m, int i, int j) { return m.flow.D(i, j); });
     printf_grid(std::string("output/u") + num + ".mdt", s,
-                [](const vq::ModelState &m, int i, int j) { return m.u(i, j); });
+                [](const vq::ModelState &m, int i, int j) { return m.flow.u(i, j); });
     printf_grid(std::string("output/bed") + num + ".mdt", s,
-                [](const vq::ModelState &m, int i, int j) { return m.dep(i, j); });
+                [](const vq::ModelState &m, int i, int j) { return m.bed.dep(i, j); });
     printf_grid(std::string("output/dbed") + num + ".mdt", s,
-                [](const vq::ModelState &m, int i, int j) { return m.dep(i, j) - m.dep0(i, j); });
+                [](const vq::ModelState &m, int i, int j) { return m.bed.dep(i, j) - m.bed.dep0(i, j); });
 }
 
 std::string read_all(const fs::path &p)
@@ -81,15 +81,15 @@ int main(int argc, char **argv)
 
     static vq::ModelState s;
     s.allocate_grid(vq::max_nx, vq::max_ny);
-    s.dx = s.dy = 10.0f;
-    for (int j = 0; j <= s.ny + 1; ++j)
-        for (int i = 0; i <= s.nx + 1; ++i) {
+    s.grid.dx = s.grid.dy = 10.0f;
+    for (int j = 0; j <= s.grid.ny + 1; ++j)
+        for (int i = 0; i <= s.grid.nx + 1; ++i) {
             const float x = static_cast<float>(i), y = static_cast<float>(j);
-            s.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
-            s.dep0(i, j) = s.dep(i, j) + 0.01f * std::sin(0.1f * x * y);
-            s.zb(i, j) = s.dep(i, j);
-            s.eta(i, j) = std::max(s.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
-            s.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
+            s.bed.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
+            s.bed.dep0(i, j) = s.bed.dep(i, j) + 0.01f * std::sin(0.1f * x * y);
+            s.bed.zb(i, j) = s.bed.dep(i, j);
+            s.flow.eta(i, j) = std::max(s.bed.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
+            s.flow.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
         }
 
     double best_program = 1e30, best_printf = 1e30;
@@ -109,7 +109,8 @@ int main(int argc, char **argv)
         same = same && a == b;
         bytes += a.size();
     }
-    std::printf("snapshot of %d x %d cells, four files, %.1f MB\n", s.nx, s.ny, static_cast<double>(bytes) / 1e6);
+    std::printf("snapshot of %d x %d cells, four files, %.1f MB\n", s.grid.nx, s.grid.ny,
+                static_cast<double>(bytes) / 1e6);
     std::printf("program's writer:      %.1f ms\n", 1e3 * best_program);
     std::printf("printf per value:      %.1f ms\n", 1e3 * best_printf);
     std::printf("ratio %.1f; files %s\n", best_printf / best_program, same ? "identical" : "DIFFER");

@@ -78,7 +78,7 @@ int main(int argc, char **argv)
 
     vq::set_floating_point_mode();
     static vq::ModelState s;
-    s.large_grid = true; // grids beyond 1099 x 1599 too, as with --large-grid
+    s.grid.large_grid = true; // grids beyond 1099 x 1599 too, as with --large-grid
     vq::PhaseTimes times;
     vq::phase_times = &times;
     {
@@ -86,33 +86,33 @@ int main(int argc, char **argv)
         vq::start_up(s);
     }
     vq::Schedule sch;
-    sch.sediment = vq::switch_equals(s.sedsw, "yes");
+    sch.sediment = vq::switch_equals(s.control.sedsw, "yes");
 
     const auto t0 = std::chrono::steady_clock::now();
     long steps = 0;
     std::vector<double> step_seconds;
-    if (s.comp_time > 0.0f) {
+    if (s.control.comp_time > 0.0f) {
         do {
             const auto ts = std::chrono::steady_clock::now();
             vq::time_step(s, sch);
             step_seconds.push_back(seconds_since(ts));
             ++steps;
-        } while (s.time < s.comp_time && (max_steps < 0 || steps < max_steps));
+        } while (s.clock.time < s.control.comp_time && (max_steps < 0 || steps < max_steps));
     }
     const double loop = seconds_since(t0);
     vq::phase_times = nullptr;
     times.snapshots = sch.nsnap;
 
     const double rss = peak_rss_mb(); // before the solver copies below
-    const double xsolve = solve_alone(s, s.xsys, s.qx, solve_repeats);
-    const double ysolve = solve_alone(s, s.ysys, s.qy, solve_repeats);
+    const double xsolve = solve_alone(s, s.x.system, s.flow.qx, solve_repeats);
+    const double ysolve = solve_alone(s, s.y.system, s.flow.qy, solve_repeats);
 
-    const double cells = static_cast<double>(s.nx) * static_cast<double>(s.ny);
+    const double cells = static_cast<double>(s.grid.nx) * static_cast<double>(s.grid.ny);
     const double passes = static_cast<double>(times.passes);
-    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s\n", argv[1], s.nx, s.ny,
+    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s\n", argv[1], s.grid.nx, s.grid.ny,
                 sch.sediment ? "moving" : "off", threads, threads == 1 ? "" : "s");
     std::printf("%ld steps to time %.3f s, %ld inner passes (%.2f per step), %ld snapshots\n", steps,
-                static_cast<double>(s.time), times.passes, passes / static_cast<double>(std::max(steps, 1L)),
+                static_cast<double>(s.clock.time), times.passes, passes / static_cast<double>(std::max(steps, 1L)),
                 times.snapshots);
     const char *names[] = {"input (once)",      "depth and fronts",  "per-step terms",   "eddy viscosity",
                            "inflow, console",   "momentum assembly", "line solves",      "continuity",
@@ -149,8 +149,8 @@ int main(int argc, char **argv)
     std::printf("cell-steps per second: %.3g; %.1f ns per cell-step, %.2f ns per cell and inner pass\n",
                 cells * static_cast<double>(steps) / loop, 1e9 * loop / (cells * static_cast<double>(steps)),
                 1e9 * pass_time / cells);
-    const double points = static_cast<double>(s.nx) * static_cast<double>(s.ny - 1);
-    const double sweeps = 2.0 * static_cast<double>(s.npass);
+    const double points = static_cast<double>(s.grid.nx) * static_cast<double>(s.grid.ny - 1);
+    const double sweeps = 2.0 * static_cast<double>(s.constants.npass);
     std::printf("one line-solver call alone: x %.2f ms, y %.2f ms (%.2f ns per point per sweep)\n", 1e3 * xsolve,
                 1e3 * ysolve, 1e9 * std::max(xsolve, ysolve) / (points * sweeps));
     std::printf("inner pass / one solve alone: %.3f\n", pass_time / std::max(xsolve, ysolve));
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     std::printf("peak resident memory: %.1f MiB; fields of the run: %.1f MiB (ratio %.3f)\n", rss, field_mb,
                 rss / field_mb);
     const double estimate_mb =
-        static_cast<double>(vq::ModelState::grid_bytes(s.nx, s.ny, s.has_sediment())) / 1048576.0;
+        static_cast<double>(vq::ModelState::grid_bytes(s.grid.nx, s.grid.ny, s.has_sediment())) / 1048576.0;
     std::printf("estimate before allocating (fields and solver storage): %.1f MiB; peak resident / estimate %.3f\n",
                 estimate_mb, rss / estimate_mb);
     return 0;

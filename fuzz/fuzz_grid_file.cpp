@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vq::ModelState s;
     try {
         vq::parse_bathymetry(s, "bathy.dat", text);
-        vq::read_blocks("rough.dat", vq::block_lines(text), 1, s.rgh, s.nx, s.ny, 5);
+        vq::read_blocks("rough.dat", vq::block_lines(text), 1, s.bed.rgh, s.grid.nx, s.grid.ny, 5);
     } catch (const vq::InputError &) {
     }
     return 0;

@@ -20,9 +20,10 @@ namespace {
 template <class F> void explicit_row(const ModelState &s, const MomentumDirection &m, int i, int j)
 {
     const CellsOf<F> c(i, j);
-    const float step = clipped_surface_difference(s.eta(c.im, c.jm), s.eta(c.ip, c.jp), m.zbf(i, j));
-    const float rhs = (m.qo(i, j) - m.g2d * (s.D(c.im, c.jm) + s.D(c.ip, c.jp)) * step * s.dt) * m.mask(i, j);
-    identity_row(m.sys, i, j, rhs);
+    const float step = clipped_surface_difference(s.flow.eta(c.im, c.jm), s.flow.eta(c.ip, c.jp), m.zbf(i, j));
+    const float rhs =
+        (m.qo(i, j) - m.g2d * (s.flow.D(c.im, c.jm) + s.flow.D(c.ip, c.jp)) * step * s.clock.dt) * m.mask(i, j);
+    identity_row(m.t.system, i, j, rhs);
 }
 
 } // namespace
@@ -39,12 +40,12 @@ template <class F> void explicit_row(const ModelState &s, const MomentumDirectio
 void x_momentum_boundary_rows(ModelState &s, int j)
 {
     const MomentumDirection x = x_direction(s);
-    const float inflow = std::sqrt(s.g * s.hx(2, j)) * s.eta(1, j) * s.mx(2, j);
-    identity_row(s.xsys, 1, j, inflow);
-    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i)
+    const float inflow = std::sqrt(s.constants.g * s.faces.hx(2, j)) * s.flow.eta(1, j) * s.faces.mx(2, j);
+    identity_row(s.x.system, 1, j, inflow);
+    for (int i = std::max(s.grid.nx - 1, 1); i <= s.grid.nx; ++i)
         explicit_row<XFaces>(s, x, i, j);
-    if (j == 2 || j == 3 || j == s.ny - 1 || j == s.ny)
-        for (int i = 1; i <= s.nx; ++i)
+    if (j == 2 || j == 3 || j == s.grid.ny - 1 || j == s.grid.ny)
+        for (int i = 1; i <= s.grid.nx; ++i)
             explicit_row<XFaces>(s, x, i, j);
 }
 
@@ -60,19 +61,19 @@ void y_momentum_boundary_rows(ModelState &s, int j)
     const struct {
         int j;
         Kind kind;
-    } rows[] = {{1, Kind::wall}, {2, Kind::explicit_row}, {s.ny - 1, Kind::explicit_row}, {s.ny, Kind::wall}};
+    } rows[] = {{1, Kind::wall}, {2, Kind::explicit_row}, {s.grid.ny - 1, Kind::explicit_row}, {s.grid.ny, Kind::wall}};
     for (const auto &row : rows) {
         if (row.j != j) continue;
-        for (int i = 1; i <= s.nx; ++i) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
             if (row.kind == Kind::wall)
-                identity_row(s.ysys, i, j, 0.0f);
+                identity_row(s.y.system, i, j, 0.0f);
             else
                 explicit_row<YFaces>(s, y, i, j);
         }
     }
     if (j < 2) return;
-    identity_row(s.ysys, 1, j, 0.0f);
-    for (int i = std::max(s.nx - 1, 1); i <= s.nx; ++i)
+    identity_row(s.y.system, 1, j, 0.0f);
+    for (int i = std::max(s.grid.nx - 1, 1); i <= s.grid.nx; ++i)
         explicit_row<YFaces>(s, y, i, j);
 }
 
@@ -87,10 +88,11 @@ namespace {
 // to pass on, and the boundary cell falls to its bed.
 float radiated_surface(const ModelState &s, int bi, int bj, int ni, int nj, float h, float spacing)
 {
-    if (s.etao(ni, nj) <= s.dep(ni, nj) || s.etao(ni, nj) <= s.dep(bi, bj)) return s.zb(bi, bj);
-    const float c = 0.5f * std::sqrt(s.g * h) / spacing;
-    const float r = 1.0f / s.dt;
-    return std::max(((s.eta(ni, nj) + s.etao(ni, nj)) * c + (r - c) * s.etao(bi, bj)) / (c + r), s.zb(bi, bj));
+    if (s.flow.etao(ni, nj) <= s.bed.dep(ni, nj) || s.flow.etao(ni, nj) <= s.bed.dep(bi, bj)) return s.bed.zb(bi, bj);
+    const float c = 0.5f * std::sqrt(s.constants.g * h) / spacing;
+    const float r = 1.0f / s.clock.dt;
+    return std::max(((s.flow.eta(ni, nj) + s.flow.etao(ni, nj)) * c + (r - c) * s.flow.etao(bi, bj)) / (c + r),
+                    s.bed.zb(bi, bj));
 }
 
 // A corner cell takes the mean of its two edge neighbours, clipped to its bed,
@@ -98,8 +100,8 @@ float radiated_surface(const ModelState &s, int bi, int bj, int ni, int nj, floa
 // keeps what it had.
 void corner_surface(ModelState &s, int ci, int cj, int ai, int aj, int bi, int bj)
 {
-    const bool wet = s.eta(ai, aj) != s.zb(ai, aj) || s.eta(bi, bj) != s.zb(bi, bj);
-    if (wet) s.eta(ci, cj) = std::max(0.5f * (s.eta(ai, aj) + s.eta(bi, bj)), s.zb(ci, cj));
+    const bool wet = s.flow.eta(ai, aj) != s.bed.zb(ai, aj) || s.flow.eta(bi, bj) != s.bed.zb(bi, bj);
+    if (wet) s.flow.eta(ci, cj) = std::max(0.5f * (s.flow.eta(ai, aj) + s.flow.eta(bi, bj)), s.bed.zb(ci, cj));
 }
 
 } // namespace
@@ -108,10 +110,10 @@ void corner_surface(ModelState &s, int ci, int cj, int ai, int aj, int bi, int b
 // until the corner rule settles the corner cells.
 void open_boundaries(ModelState &s)
 {
-    const int nx = s.nx, ny = s.ny;
+    const int nx = s.grid.nx, ny = s.grid.ny;
     if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
     for (int j = 2; j <= ny; ++j)
-        s.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.hx(nx, j), s.dx);
+        s.flow.eta(nx, j) = radiated_surface(s, nx, j, nx - 1, j, s.faces.hx(nx, j), s.grid.dx);
     if (s.scheme.side_walls) {
         // rows 2 and ny are cells like the interior; no two open edges meet
         wall_rows_surface(s);
@@ -119,9 +121,9 @@ void open_boundaries(ModelState &s)
         return;
     }
     for (int i = 1; i <= nx; ++i)
-        s.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.hy(i, 2), s.dy);
+        s.flow.eta(i, 2) = radiated_surface(s, i, 2, i, 3, s.faces.hy(i, 2), s.grid.dy);
     for (int i = 1; i <= nx; ++i)
-        s.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.hy(i, ny - 1), s.dy);
+        s.flow.eta(i, ny) = radiated_surface(s, i, ny, i, ny - 1, s.faces.hy(i, ny - 1), s.grid.dy);
     if (s.scheme.absorbing_inflow) absorbing_inflow_surface(s);
 
     corner_surface(s, nx, ny, nx - 1, ny, nx, ny - 1);

@@ -23,13 +23,15 @@ namespace {
 void interior_surface(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 3; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 2; ++i) {
-            s.dqx(i, j) = (s.qx(i + 1, j) - s.qx(i, j)) * s.dt2dx;
-            s.dqy(i, j) = (s.qy(i, j) - s.qy(i, j - 1)) * s.dt2dy;
+    for (int j = 3; j <= s.grid.ny - 1; ++j) {
+        for (int i = 2; i <= s.grid.nx - 2; ++i) {
+            s.x.divergence(i, j) = (s.flow.qx(i + 1, j) - s.flow.qx(i, j)) * s.clock.dt2dx;
+            s.y.divergence(i, j) = (s.flow.qy(i, j) - s.flow.qy(i, j - 1)) * s.clock.dt2dy;
         }
-        for (int i = 2; i <= s.nx - 2; ++i)
-            s.eta(i, j) = std::max(s.etao(i, j) - s.dqxo(i, j) - s.dqx(i, j) - s.dqyo(i, j) - s.dqy(i, j), s.zb(i, j));
+        for (int i = 2; i <= s.grid.nx - 2; ++i)
+            s.flow.eta(i, j) = std::max(s.flow.etao(i, j) - s.x.divergence_old(i, j) - s.x.divergence(i, j) -
+                                            s.y.divergence_old(i, j) - s.y.divergence(i, j),
+                                        s.bed.zb(i, j));
     }
 }
 
@@ -38,19 +40,19 @@ void interior_surface(ModelState &s)
 // thread that has just computed the row it copies.
 void total_depth(ModelState &s)
 {
-    const int nx = s.nx, ny = s.ny;
+    const int nx = s.grid.nx, ny = s.grid.ny;
 #pragma omp for schedule(static)
     for (int j = 2; j <= ny; ++j) {
         for (int i = 2; i <= nx; ++i)
-            s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), s.dmin);
-        s.D(nx + 1, j) = s.D(nx, j);
-        s.D(1, j) = std::max(s.eta(1, j) - s.zb(1, j), s.dmin);
+            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.zb(i, j), s.constants.dmin);
+        s.flow.D(nx + 1, j) = s.flow.D(nx, j);
+        s.flow.D(1, j) = std::max(s.flow.eta(1, j) - s.bed.zb(1, j), s.constants.dmin);
         if (j == 2)
             for (int i = 2; i <= nx; ++i)
-                s.D(i, 1) = s.D(i, 2);
+                s.flow.D(i, 1) = s.flow.D(i, 2);
         if (j == ny)
             for (int i = 2; i <= nx; ++i)
-                s.D(i, ny + 1) = s.D(i, ny);
+                s.flow.D(i, ny + 1) = s.flow.D(i, ny);
     }
 }
 
@@ -64,22 +66,28 @@ void total_depth(ModelState &s)
 void faces(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            s.hx(i, j) = face_depth(s.zbx(i, j), s.eta(i - 1, j), s.eta(i, j), s.D(i - 1, j), s.D(i, j), s.hmin);
-            s.u(i, j) = s.qx(i, j) / s.hx(i, j);
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            s.faces.hx(i, j) = face_depth(s.bed.zbx(i, j), s.flow.eta(i - 1, j), s.flow.eta(i, j), s.flow.D(i - 1, j),
+                                          s.flow.D(i, j), s.constants.hmin);
+            s.flow.u(i, j) = s.flow.qx(i, j) / s.faces.hx(i, j);
         }
-        for (int i = 2; i <= s.nx; ++i) {
-            s.hy(i, j) = face_depth(s.zby(i, j), s.eta(i, j), s.eta(i, j + 1), s.D(i, j), s.D(i, j + 1), s.hmin);
-            s.v(i, j) = s.qy(i, j) / s.hy(i, j);
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            s.faces.hy(i, j) = face_depth(s.bed.zby(i, j), s.flow.eta(i, j), s.flow.eta(i, j + 1), s.flow.D(i, j),
+                                          s.flow.D(i, j + 1), s.constants.hmin);
+            s.flow.v(i, j) = s.flow.qy(i, j) / s.faces.hy(i, j);
         }
         // x velocity at y faces.
-        for (int i = 2; i <= s.nx; ++i)
-            s.ufy(i, j) = 0.25f * (s.qx(i, j) + s.qx(i + 1, j) + s.qx(i, j + 1) + s.qx(i + 1, j + 1)) / s.hy(i, j);
+        for (int i = 2; i <= s.grid.nx; ++i)
+            s.faces.ufy(i, j) =
+                0.25f * (s.flow.qx(i, j) + s.flow.qx(i + 1, j) + s.flow.qx(i, j + 1) + s.flow.qx(i + 1, j + 1)) /
+                s.faces.hy(i, j);
         // y velocity at x faces; column 1 reads the empty halo column 0 and the
         // face depth the initial state gave face 1.
-        for (int i = 1; i <= s.nx; ++i)
-            s.vfx(i, j) = 0.25f * (s.qy(i - 1, j) + s.qy(i, j) + s.qy(i - 1, j - 1) + s.qy(i, j - 1)) / s.hx(i, j);
+        for (int i = 1; i <= s.grid.nx; ++i)
+            s.faces.vfx(i, j) =
+                0.25f * (s.flow.qy(i - 1, j) + s.flow.qy(i, j) + s.flow.qy(i - 1, j - 1) + s.flow.qy(i, j - 1)) /
+                s.faces.hx(i, j);
     }
 }
 

@@ -23,15 +23,15 @@ constexpr float shear_factor = mixing_coefficient / 4.0f;
 void cell_viscosity(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i) {
-            const float sy = s.u(i, j + 1) + s.u(i + 1, j + 1) - s.u(i, j - 1) - s.u(i + 1, j - 1);
-            const float sx = s.v(i + 1, j) + s.v(i + 1, j - 1) - s.v(i - 1, j) - s.v(i - 1, j - 1);
-            const float d = s.D(i, j);
-            s.visc(i, j) = shear_factor * std::sqrt(sy * sy / s.dy2 + sx * sx / s.dx2) * d * d;
+    for (int j = 2; j <= s.grid.ny - 1; ++j) {
+        for (int i = 2; i <= s.grid.nx - 1; ++i) {
+            const float sy = s.flow.u(i, j + 1) + s.flow.u(i + 1, j + 1) - s.flow.u(i, j - 1) - s.flow.u(i + 1, j - 1);
+            const float sx = s.flow.v(i + 1, j) + s.flow.v(i + 1, j - 1) - s.flow.v(i - 1, j) - s.flow.v(i - 1, j - 1);
+            const float d = s.flow.D(i, j);
+            s.eddy.visc(i, j) = shear_factor * std::sqrt(sy * sy / s.grid.dy2 + sx * sx / s.grid.dx2) * d * d;
         }
-        s.visc(1, j) = s.visc(2, j);
-        s.visc(s.nx, j) = s.visc(s.nx - 1, j);
+        s.eddy.visc(1, j) = s.eddy.visc(2, j);
+        s.eddy.visc(s.grid.nx, j) = s.eddy.visc(s.grid.nx - 1, j);
     }
 }
 
@@ -40,21 +40,22 @@ void cell_viscosity(ModelState &s)
 void clear_edge_rows(ModelState &s)
 {
 #pragma omp single
-    for (int j : {1, 2, s.ny - 1, s.ny})
-        for (int i = 1; i <= s.nx; ++i)
-            s.visc(i, j) = 0.0f;
+    for (int j : {1, 2, s.grid.ny - 1, s.grid.ny})
+        for (int i = 1; i <= s.grid.nx; ++i)
+            s.eddy.visc(i, j) = 0.0f;
 }
 
 // Viscosity at the corner points, the mean of the four cells around each.
 void corner_viscosity(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny - 1; ++j)
-        for (int i = 1; i <= s.nx - 1; ++i)
-            s.viscc(i, j) = 0.25f * (s.visc(i, j) + s.visc(i + 1, j) + s.visc(i, j + 1) + s.visc(i + 1, j + 1));
+    for (int j = 1; j <= s.grid.ny - 1; ++j)
+        for (int i = 1; i <= s.grid.nx - 1; ++i)
+            s.eddy.viscc(i, j) =
+                0.25f * (s.eddy.visc(i, j) + s.eddy.visc(i + 1, j) + s.eddy.visc(i, j + 1) + s.eddy.visc(i + 1, j + 1));
 #pragma omp single
-    for (int i = 1; i <= s.nx - 1; ++i)
-        s.viscc(i, s.ny) = s.viscc(i, s.ny - 1);
+    for (int i = 1; i <= s.grid.nx - 1; ++i)
+        s.eddy.viscc(i, s.grid.ny) = s.eddy.viscc(i, s.grid.ny - 1);
 }
 
 // Link viscosities per squared spacing; a link exists only between two faces
@@ -62,12 +63,12 @@ void corner_viscosity(ModelState &s)
 void link_viscosities(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            s.vxx(i, j) = s.visc(i - 1, j) * s.rdx2 * s.mx(i, j) * s.mx(i - 1, j);
-            s.vxy(i, j) = s.viscc(i - 1, j - 1) * s.rdy2 * s.mx(i, j) * s.mx(i, j - 1);
-            s.vyy(i, j) = s.visc(i, j) * s.rdy2 * s.my(i, j) * s.my(i, j - 1);
-            s.vyx(i, j) = s.viscc(i - 1, j) * s.rdx2 * s.my(i, j) * s.my(i - 1, j);
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            s.x.nu_along(i, j) = s.eddy.visc(i - 1, j) * s.grid.rdx2 * s.faces.mx(i, j) * s.faces.mx(i - 1, j);
+            s.x.nu_across(i, j) = s.eddy.viscc(i - 1, j - 1) * s.grid.rdy2 * s.faces.mx(i, j) * s.faces.mx(i, j - 1);
+            s.y.nu_along(i, j) = s.eddy.visc(i, j) * s.grid.rdy2 * s.faces.my(i, j) * s.faces.my(i, j - 1);
+            s.y.nu_across(i, j) = s.eddy.viscc(i - 1, j) * s.grid.rdx2 * s.faces.my(i, j) * s.faces.my(i - 1, j);
         }
     }
 }

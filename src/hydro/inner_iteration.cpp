@@ -18,11 +18,11 @@ namespace {
 void copy_iteration_start(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = s.jlo; j <= s.jhi; ++j)
-        for (int i = s.ilo; i <= s.ihi; ++i) {
-            s.etai(i, j) = s.eta(i, j);
-            s.qxi(i, j) = s.qx(i, j);
-            s.qyi(i, j) = s.qy(i, j);
+    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
+        for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
+            s.flow.etai(i, j) = s.flow.eta(i, j);
+            s.flow.qxi(i, j) = s.flow.qx(i, j);
+            s.flow.qyi(i, j) = s.flow.qy(i, j);
         }
 }
 
@@ -32,12 +32,12 @@ void copy_iteration_start(ModelState &s)
 void relax_pass(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = s.jlo; j <= s.jhi; ++j) {
-        for (int i = 2; i <= s.ihi; ++i)
-            s.eta(i, j) = s.etai(i, j) + (s.eta(i, j) - s.etai(i, j)) * s.relax;
-        for (int i = s.ilo; i <= s.ihi; ++i) {
-            s.qx(i, j) = s.qxi(i, j) + (s.qx(i, j) - s.qxi(i, j)) * s.relax;
-            s.qy(i, j) = s.qyi(i, j) + (s.qy(i, j) - s.qyi(i, j)) * s.relax;
+    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j) {
+        for (int i = 2; i <= s.grid.ihi; ++i)
+            s.flow.eta(i, j) = s.flow.etai(i, j) + (s.flow.eta(i, j) - s.flow.etai(i, j)) * s.constants.relax;
+        for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
+            s.flow.qx(i, j) = s.flow.qxi(i, j) + (s.flow.qx(i, j) - s.flow.qxi(i, j)) * s.constants.relax;
+            s.flow.qy(i, j) = s.flow.qyi(i, j) + (s.flow.qy(i, j) - s.flow.qyi(i, j)) * s.constants.relax;
         }
     }
 }
@@ -45,15 +45,15 @@ void relax_pass(ModelState &s)
 // True if some flux or surface of row j changed beyond its tolerance.
 bool row_changed(const ModelState &s, int j)
 {
-    const float *__restrict qx = s.qx.row(j);
-    const float *__restrict qxi = s.qxi.row(j);
-    const float *__restrict qy = s.qy.row(j);
-    const float *__restrict qyi = s.qyi.row(j);
-    const float *__restrict eta = s.eta.row(j);
-    const float *__restrict etai = s.etai.row(j);
-    for (int i = s.ilo; i <= s.ihi; ++i)
-        if (std::fabs(qx[i] - qxi[i]) > s.tolq || std::fabs(qy[i] - qyi[i]) > s.tolq ||
-            std::fabs(eta[i] - etai[i]) > s.tole)
+    const float *__restrict qx = s.flow.qx.row(j);
+    const float *__restrict qxi = s.flow.qxi.row(j);
+    const float *__restrict qy = s.flow.qy.row(j);
+    const float *__restrict qyi = s.flow.qyi.row(j);
+    const float *__restrict eta = s.flow.eta.row(j);
+    const float *__restrict etai = s.flow.etai.row(j);
+    for (int i = s.grid.ilo; i <= s.grid.ihi; ++i)
+        if (std::fabs(qx[i] - qxi[i]) > s.constants.tolq || std::fabs(qy[i] - qyi[i]) > s.constants.tolq ||
+            std::fabs(eta[i] - etai[i]) > s.constants.tole)
             return true;
     return false;
 }
@@ -66,7 +66,7 @@ bool converged(const ModelState &s)
 {
     bool changed = false;
 #pragma omp parallel for schedule(static) reduction(|| : changed) num_threads(team_size(s))
-    for (int j = s.jlo; j <= s.jhi; ++j)
+    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
         if (!changed && row_changed(s, j)) changed = true;
     return !changed;
 }

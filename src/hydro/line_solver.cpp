@@ -36,51 +36,52 @@ struct Relaxation {
     ColumnLines lines[1];
 
     Relaxation(ModelState &state, MomentumSystem &system, Field &flux, RowAssembly assembly)
-        : s(&state), sys(&system), q(&flux), assemble(assembly), chunks(assembly ? chunk_count(state.ny) : 0),
-          blocks(assembly ? factor_blocks(state.nx) : 0), bands(band_count(state.nx)), passes(std::max(state.npass, 0))
+        : s(&state), sys(&system), q(&flux), assemble(assembly), chunks(assembly ? chunk_count(state.grid.ny) : 0),
+          blocks(assembly ? factor_blocks(state.grid.nx) : 0), bands(band_count(state.grid.nx)),
+          passes(std::max(state.constants.npass, 0))
     {
     }
 
     static int chunk_of_row(int j) { return (j - 1) / chunk_rows; }
 
-    float *slot(int k) const { return sys->band.data() + static_cast<std::size_t>(k) * band_size(s->ny); }
+    float *slot(int k) const { return sys->band.data() + static_cast<std::size_t>(k) * band_size(s->grid.ny); }
 
     void do_chunk(int c)
     {
         const int j0 = 1 + c * chunk_rows;
-        const int j1 = std::min(j0 + chunk_rows - 1, s->ny);
+        const int j1 = std::min(j0 + chunk_rows - 1, s->grid.ny);
         assemble(*s, j0, j1);
-        factor_x_rows(*sys, s->nx, std::max(j0, 2), j1);
+        factor_x_rows(*sys, s->grid.nx, std::max(j0, 2), j1);
     }
-    void do_block(int b) { factor_y_block(*sys, s->nx, s->ny, b); }
-    void copy_band(int g, int k) { prepare_band(*sys, *q, g % bands, s->nx, s->ny, slot(k)); }
+    void do_block(int b) { factor_y_block(*sys, s->grid.nx, s->grid.ny, b); }
+    void copy_band(int g, int k) { prepare_band(*sys, *q, g % bands, s->grid.nx, s->grid.ny, slot(k)); }
 
     template <class WaitForRow> void sweep_x(int, WaitForRow &&wait_for_row)
     {
         MomentumSystem *const one[] = {sys};
         Field *const flux[] = {q};
-        vq::sweep_x(one, flux, s->nx, s->ny, wait_for_row);
+        vq::sweep_x(one, flux, s->grid.nx, s->grid.ny, wait_for_row);
     }
-    void start_y(int) { lines[0].start(*sys, *q, s->ny); }
+    void start_y(int) { lines[0].start(*sys, *q, s->grid.ny); }
     void solve_band(int band, int k)
     {
         const float *const from[] = {slot(k)};
         const ShadowCopy none[1];
-        vq::solve_band(lines, from, none, band, s->nx, s->ny);
+        vq::solve_band(lines, from, none, band, s->grid.nx, s->grid.ny);
     }
 
     // Everything on the calling thread, in the order it is needed.
     void do_all_alone()
     {
         if (assemble) {
-            assemble(*s, 1, s->ny);
-            factor_x_rows(*sys, s->nx, 2, s->ny);
+            assemble(*s, 1, s->grid.ny);
+            factor_x_rows(*sys, s->grid.nx, 2, s->grid.ny);
             for (int b = 0; b < blocks; ++b)
-                factor_y_block(*sys, s->nx, s->ny, b);
+                factor_y_block(*sys, s->grid.nx, s->grid.ny, b);
         }
         MomentumSystem *const one[] = {sys};
         Field *const flux[] = {q};
-        sweep_lines(s->npass, one, flux, s->nx, s->ny);
+        sweep_lines(s->constants.npass, one, flux, s->grid.nx, s->grid.ny);
     }
 };
 
@@ -95,37 +96,37 @@ void relax_systems(ModelState &s, int n, MomentumSystem *const *systems, Field *
     // One thread for the recurrences of each system; the others help, as
     // many as the size of the grid gives work for (one per system for every
     // 64k cells).
-    const long cells = static_cast<long>(s.nx) * static_cast<long>(s.ny);
+    const long cells = static_cast<long>(s.grid.nx) * static_cast<long>(s.grid.ny);
     const long wanted = n + n * std::max(1L, cells / 65536);
     const int threads = static_cast<int>(std::min<long>(team, wanted));
-    const bool helped = threads > n && s.nx >= 1 && s.ny >= 2;
+    const bool helped = threads > n && s.grid.nx >= 1 && s.grid.ny >= 2;
     if (!helped) {
         if (assemblers) {
             PhaseScope p(Phase::assembly);
 #pragma omp parallel num_threads(team)
             for (int k = 0; k < n; ++k) {
 #pragma omp for schedule(static)
-                for (int c = 0; c < chunk_count(s.ny); ++c)
-                    assemblers[k](s, 1 + c * chunk_rows, std::min(c * chunk_rows + chunk_rows, s.ny));
+                for (int c = 0; c < chunk_count(s.grid.ny); ++c)
+                    assemblers[k](s, 1 + c * chunk_rows, std::min(c * chunk_rows + chunk_rows, s.grid.ny));
             }
         }
         PhaseScope p(Phase::line_solve);
-        if (s.nx < 1 || s.ny < 2) return; // no row of the window to solve
+        if (s.grid.nx < 1 || s.grid.ny < 2) return; // no row of the window to solve
 #pragma omp parallel num_threads(team)
         for (int k = 0; k < n; ++k)
-            factorize_lines(*systems[k], s.nx, s.ny);
+            factorize_lines(*systems[k], s.grid.nx, s.grid.ny);
         if (n == 2 && threads < 2) {
             // One thread: the recurrences of the two systems side by side.
             MomentumSystem *const pair[] = {systems[0], systems[1]};
             Field *const flux_pair[] = {fluxes[0], fluxes[1]};
-            sweep_lines(s.npass, pair, flux_pair, s.nx, s.ny);
+            sweep_lines(s.constants.npass, pair, flux_pair, s.grid.nx, s.grid.ny);
             return;
         }
 #pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, n)))
         for (int k = 0; k < n; ++k) {
             MomentumSystem *const one[] = {systems[k]};
             Field *const flux[] = {fluxes[k]};
-            sweep_lines(s.npass, one, flux, s.nx, s.ny);
+            sweep_lines(s.constants.npass, one, flux, s.grid.nx, s.grid.ny);
         }
         return;
     }
@@ -133,7 +134,7 @@ void relax_systems(ModelState &s, int n, MomentumSystem *const *systems, Field *
     if (!assemblers) {
 #pragma omp parallel num_threads(team)
         for (int k = 0; k < n; ++k)
-            factorize_lines(*systems[k], s.nx, s.ny);
+            factorize_lines(*systems[k], s.grid.nx, s.grid.ny);
     }
     Relaxation r0(s, *systems[0], *fluxes[0], assemblers ? assemblers[0] : nullptr);
     Relaxation r1(s, *systems[n - 1], *fluxes[n - 1], assemblers ? assemblers[n - 1] : nullptr);
@@ -155,8 +156,8 @@ void relax_lines(ModelState &s, MomentumSystem &sys, Field &q)
 
 void assemble_and_relax_both(ModelState &s, RowAssembly assemble_x, RowAssembly assemble_y)
 {
-    MomentumSystem *systems[] = {&s.xsys, &s.ysys};
-    Field *fluxes[] = {&s.qx, &s.qy};
+    MomentumSystem *systems[] = {&s.x.system, &s.y.system};
+    Field *fluxes[] = {&s.flow.qx, &s.flow.qy};
     const RowAssembly assemblers[] = {assemble_x, assemble_y};
     relax_systems(s, 2, systems, fluxes, assemblers);
 }

@@ -35,30 +35,30 @@ template <class F> void face_terms(ModelState &s, const MomentumDirection &m, in
         const float *__restrict q_ahead = shifted_row<F::along_i, F::along_j>(m.qo, j);
         const float *__restrict q_side_behind = shifted_row<-F::across_i, -F::across_j>(m.qo, j);
         const float *__restrict q_side_ahead = shifted_row<F::across_i, F::across_j>(m.qo, j);
-        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.etao, j);
-        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.etao, j);
-        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.D, j);
-        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.D, j);
+        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.flow.etao, j);
+        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.flow.etao, j);
+        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.flow.D, j);
+        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.flow.D, j);
         const float *__restrict zbf = m.zbf.row(j);
-        const float *__restrict l_behind = m.l_behind.row(j);
-        const float *__restrict l_ahead = m.l_ahead.row(j);
-        const float *__restrict l_side_behind = m.l_side_behind.row(j);
-        const float *__restrict l_side_ahead = m.l_side_ahead.row(j);
-        const float *__restrict v_along = m.v_along.row(j);
-        const float *__restrict v_along_ahead = shifted_row<F::along_i, F::along_j>(m.v_along, j);
-        const float *__restrict v_across = m.v_across.row(j);
-        const float *__restrict v_across_ahead = shifted_row<F::across_i, F::across_j>(m.v_across, j);
-        float *__restrict dqo = m.dqo.row(j);
-        float *__restrict pgo = m.pgo.row(j);
-        float *__restrict k_behind = m.k_behind.row(j);
-        float *__restrict k_ahead = m.k_ahead.row(j);
-        float *__restrict k_side_behind = m.k_side_behind.row(j);
-        float *__restrict k_side_ahead = m.k_side_ahead.row(j);
-        float *__restrict k_along = m.k_along.row(j);
-        float *__restrict k_across = m.k_across.row(j);
-        float *__restrict k_rhs = m.k_rhs.row(j);
+        const float *__restrict l_behind = m.t.link_behind.row(j);
+        const float *__restrict l_ahead = m.t.link_ahead.row(j);
+        const float *__restrict l_side_behind = m.t.link_side_behind.row(j);
+        const float *__restrict l_side_ahead = m.t.link_side_ahead.row(j);
+        const float *__restrict v_along = m.t.nu_along.row(j);
+        const float *__restrict v_along_ahead = shifted_row<F::along_i, F::along_j>(m.t.nu_along, j);
+        const float *__restrict v_across = m.t.nu_across.row(j);
+        const float *__restrict v_across_ahead = shifted_row<F::across_i, F::across_j>(m.t.nu_across, j);
+        float *__restrict dqo = m.t.divergence_old.row(j);
+        float *__restrict pgo = m.t.pressure_old.row(j);
+        float *__restrict k_behind = m.t.k_behind.row(j);
+        float *__restrict k_ahead = m.t.k_ahead.row(j);
+        float *__restrict k_side_behind = m.t.k_side_behind.row(j);
+        float *__restrict k_side_ahead = m.t.k_side_ahead.row(j);
+        float *__restrict k_along = m.t.k_along.row(j);
+        float *__restrict k_across = m.t.k_across.row(j);
+        float *__restrict k_rhs = m.t.viscous_old.row(j);
 #pragma omp simd
-        for (int i = 2; i <= s.nx; ++i) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
             dqo[i] = (q_plus_face[i] - q_minus_face[i]) * dt2d;
             pgo[i] = clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i]) * g4d * (d_minus[i] + d_plus[i]);
 
@@ -84,20 +84,20 @@ template <class F> void face_terms(ModelState &s, const MomentumDirection &m, in
 // velocity of the last pass) and then kept for the whole step.
 void advection_coefficients(ModelState &s)
 {
-    const float ax = 0.5f * s.wup / s.dx;
-    const float ay = 0.5f * s.wup / s.dy;
+    const float ax = 0.5f * s.constants.wup / s.grid.dx;
+    const float ay = 0.5f * s.constants.wup / s.grid.dy;
 #pragma omp for schedule(static) nowait
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            upwind(s.qxo(i, j), ax, s.cxw(i, j), s.cxp(i, j), s.cxe(i, j));
-            upwind(s.ufy(i, j), ax, s.cyw(i, j), s.cyq(i, j), s.cye(i, j));
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            upwind(s.flow.qxo(i, j), ax, s.x.c_w(i, j), s.x.c_we(i, j), s.x.c_e(i, j));
+            upwind(s.faces.ufy(i, j), ax, s.y.c_w(i, j), s.y.c_we(i, j), s.y.c_e(i, j));
         }
     }
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny - 1; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            upwind(s.vfx(i, j), ay, s.cxs(i, j), s.cxq(i, j), s.cxn(i, j));
-            upwind(s.qyo(i, j), ay, s.cys(i, j), s.cyp(i, j), s.cyn(i, j));
+    for (int j = 2; j <= s.grid.ny - 1; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            upwind(s.faces.vfx(i, j), ay, s.x.c_s(i, j), s.x.c_sn(i, j), s.x.c_n(i, j));
+            upwind(s.flow.qyo(i, j), ay, s.y.c_s(i, j), s.y.c_sn(i, j), s.y.c_n(i, j));
         }
     }
 }
@@ -110,7 +110,7 @@ void advection_coefficients(ModelState &s)
 // go on without waiting at the end.
 void old_level_rhs(ModelState &s, const MomentumDirection &m, int i0, int j0, int j1)
 {
-    const float dt = s.dt;
+    const float dt = s.clock.dt;
 #pragma omp for schedule(static) nowait
     for (int j = j0; j <= j1; ++j) {
         const float *__restrict q = m.qo.row(j);
@@ -120,17 +120,17 @@ void old_level_rhs(ModelState &s, const MomentumDirection &m, int i0, int j0, in
         const float *__restrict v_s = m.v_sn.row(j - 1);
         const float *__restrict v = m.v_sn.row(j);
         const float *__restrict v_n = m.v_sn.row(j + 1);
-        const float *__restrict c_w = m.c_w.row(j);
-        const float *__restrict c_we = m.c_we.row(j);
-        const float *__restrict c_e = m.c_e.row(j);
-        const float *__restrict c_s = m.c_s.row(j);
-        const float *__restrict c_sn = m.c_sn.row(j);
-        const float *__restrict c_n = m.c_n.row(j);
-        const float *__restrict pgo = m.pgo.row(j);
-        const float *__restrict k_rhs = m.k_rhs.row(j);
-        float *__restrict rq = m.rq.row(j);
+        const float *__restrict c_w = m.t.c_w.row(j);
+        const float *__restrict c_we = m.t.c_we.row(j);
+        const float *__restrict c_e = m.t.c_e.row(j);
+        const float *__restrict c_s = m.t.c_s.row(j);
+        const float *__restrict c_sn = m.t.c_sn.row(j);
+        const float *__restrict c_n = m.t.c_n.row(j);
+        const float *__restrict pgo = m.t.pressure_old.row(j);
+        const float *__restrict k_rhs = m.t.viscous_old.row(j);
+        float *__restrict rq = m.t.rhs_old.row(j);
 #pragma omp simd
-        for (int i = i0; i <= s.nx; ++i) {
+        for (int i = i0; i <= s.grid.nx; ++i) {
             const float adv = c_w[i] * u[i - 1] * q[i - 1] + c_we[i] * u[i] * q[i] + c_e[i] * u[i + 1] * q[i + 1] +
                               c_s[i] * v_s[i] * q_s[i] + c_sn[i] * v[i] * q[i] + c_n[i] * v_n[i] * q_n[i];
             rq[i] = q[i] / dt - pgo[i] + k_rhs[i] - adv;
@@ -146,11 +146,11 @@ void momentum_coefficients(ModelState &s)
     {
         const MomentumDirection x = x_direction(s);
         const MomentumDirection y = y_direction(s);
-        face_terms<XFaces>(s, x, 2, s.ny);
-        face_terms<YFaces>(s, y, 2, s.ny - 1); // the y faces off the southern and northern walls
+        face_terms<XFaces>(s, x, 2, s.grid.ny);
+        face_terms<YFaces>(s, y, 2, s.grid.ny - 1); // the y faces off the southern and northern walls
         advection_coefficients(s);
-        old_level_rhs(s, x, 2, 2, s.ny);
-        old_level_rhs(s, y, 1, 2, s.ny - 1);
+        old_level_rhs(s, x, 2, 2, s.grid.ny);
+        old_level_rhs(s, y, 1, 2, s.grid.ny - 1);
     }
 }
 

@@ -47,95 +47,26 @@ template <int di, int dj> const float *shifted_row(const Field &f, int j)
     return f.row(j + dj) + di;
 }
 
+// One direction's momentum terms and the flow fields its kernels read.
 struct MomentumDirection {
-    MomentumSystem &sys; // the system of the new fluxes
-    Field &qo;           // old flux
-    Field &zbf;          // bed of the faces
-    Field &mask;         // wet mask of the faces
-    Field &dqo;          // old-level half divergence of the cells, dt/(2 d) (q+ - q-)
-    Field &pgo;          // old-level half pressure gradient
-    float dt2d;          // dt / (2 d), d the spacing along, as dt stands when built
-    float g2d;           // g / (2 d)
-    // Viscosity: link coefficients to the faces behind and ahead along and
-    // across, the link viscosities along and across, and the coefficients
-    // they give (k_along = behind + ahead, k_across likewise; k_rhs their
-    // old-level exchange).
-    Field &l_behind, &l_ahead, &l_side_behind, &l_side_ahead;
-    Field &v_along, &v_across;
-    Field &k_behind, &k_ahead, &k_side_behind, &k_side_ahead, &k_along, &k_across, &k_rhs;
-    // Advection: upwind weights of the faces west, own (w-e), east, south,
-    // own (s-n) and north; the x-ward and the y-ward velocity at the faces.
-    Field &c_w, &c_we, &c_e, &c_s, &c_sn, &c_n;
-    Field &u_we, &v_sn;
-    Field &rq; // everything of the old level on the right side
+    MomentumTerms &t; // the terms of the direction
+    Field &qo;        // old flux
+    Field &zbf;       // bed of the faces
+    Field &mask;      // wet mask of the faces
+    Field &u_we;      // the x-ward velocity at the faces, old level
+    Field &v_sn;      // the y-ward one
+    float dt2d;       // dt / (2 d), d the spacing along, as dt stands when built
+    float g2d;        // g / (2 d)
 };
 
 inline MomentumDirection x_direction(ModelState &s)
 {
-    return {.sys = s.xsys,
-            .qo = s.qxo,
-            .zbf = s.zbx,
-            .mask = s.mx,
-            .dqo = s.dqxo,
-            .pgo = s.pgxo,
-            .dt2d = s.dt2dx,
-            .g2d = s.g2dx,
-            .l_behind = s.lxw,
-            .l_ahead = s.lxe,
-            .l_side_behind = s.lxs,
-            .l_side_ahead = s.lxn,
-            .v_along = s.vxx,
-            .v_across = s.vxy,
-            .k_behind = s.kxw,
-            .k_ahead = s.kxe,
-            .k_side_behind = s.kxs,
-            .k_side_ahead = s.kxn,
-            .k_along = s.kxp,
-            .k_across = s.kxq,
-            .k_rhs = s.kxr,
-            .c_w = s.cxw,
-            .c_we = s.cxp,
-            .c_e = s.cxe,
-            .c_s = s.cxs,
-            .c_sn = s.cxq,
-            .c_n = s.cxn,
-            .u_we = s.uo,
-            .v_sn = s.vfx,
-            .rq = s.rqx};
+    return {s.x, s.flow.qxo, s.bed.zbx, s.faces.mx, s.flow.uo, s.faces.vfx, s.clock.dt2dx, s.grid.g2dx};
 }
 
 inline MomentumDirection y_direction(ModelState &s)
 {
-    return {.sys = s.ysys,
-            .qo = s.qyo,
-            .zbf = s.zby,
-            .mask = s.my,
-            .dqo = s.dqyo,
-            .pgo = s.pgyo,
-            .dt2d = s.dt2dy,
-            .g2d = s.g2dy,
-            .l_behind = s.lys,
-            .l_ahead = s.lyn,
-            .l_side_behind = s.lyw,
-            .l_side_ahead = s.lye,
-            .v_along = s.vyy,
-            .v_across = s.vyx,
-            .k_behind = s.kys,
-            .k_ahead = s.kyn,
-            .k_side_behind = s.kyw,
-            .k_side_ahead = s.kye,
-            .k_along = s.kyq,
-            .k_across = s.kyp,
-            .k_rhs = s.kyr,
-            .c_w = s.cyw,
-            .c_we = s.cyq,
-            .c_e = s.cye,
-            .c_s = s.cys,
-            .c_sn = s.cyp,
-            .c_n = s.cyn,
-            .u_we = s.ufy,
-            .v_sn = s.vo,
-            .rq = s.rqy};
+    return {s.y, s.flow.qyo, s.bed.zby, s.faces.my, s.faces.ufy, s.flow.vo, s.clock.dt2dy, s.grid.g2dy};
 }
 
 } // namespace vq

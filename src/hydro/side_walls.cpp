@@ -17,12 +17,13 @@ namespace {
 
 void wall_row_surface(ModelState &s, int j)
 {
-    for (int i = 2; i <= s.nx - 2; ++i) {
-        const float dqxo = (s.qxo(i + 1, j) - s.qxo(i, j)) * s.dt2dx;
-        const float dqyo = (s.qyo(i, j) - s.qyo(i, j - 1)) * s.dt2dy;
-        s.dqx(i, j) = (s.qx(i + 1, j) - s.qx(i, j)) * s.dt2dx;
-        s.dqy(i, j) = (s.qy(i, j) - s.qy(i, j - 1)) * s.dt2dy;
-        s.eta(i, j) = std::max(s.etao(i, j) - dqxo - s.dqx(i, j) - dqyo - s.dqy(i, j), s.zb(i, j));
+    for (int i = 2; i <= s.grid.nx - 2; ++i) {
+        const float dqxo = (s.flow.qxo(i + 1, j) - s.flow.qxo(i, j)) * s.clock.dt2dx;
+        const float dqyo = (s.flow.qyo(i, j) - s.flow.qyo(i, j - 1)) * s.clock.dt2dy;
+        s.x.divergence(i, j) = (s.flow.qx(i + 1, j) - s.flow.qx(i, j)) * s.clock.dt2dx;
+        s.y.divergence(i, j) = (s.flow.qy(i, j) - s.flow.qy(i, j - 1)) * s.clock.dt2dy;
+        s.flow.eta(i, j) =
+            std::max(s.flow.etao(i, j) - dqxo - s.x.divergence(i, j) - dqyo - s.y.divergence(i, j), s.bed.zb(i, j));
     }
 }
 
@@ -30,9 +31,9 @@ void wall_row_surface(ModelState &s, int j)
 
 void wall_rows_surface(ModelState &s)
 {
-    if (s.ny < 3) return;
+    if (s.grid.ny < 3) return;
     wall_row_surface(s, 2);
-    wall_row_surface(s, s.ny);
+    wall_row_surface(s, s.grid.ny);
 }
 
 } // namespace vq

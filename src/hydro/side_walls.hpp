@@ -8,11 +8,11 @@ namespace vq {
 // or, between walls, all the way to them.
 inline bool x_row_implicit(const ModelState &s, int j)
 {
-    return s.scheme.side_walls ? j >= 2 && j <= s.ny : j >= 4 && j <= s.ny - 2;
+    return s.scheme.side_walls ? j >= 2 && j <= s.grid.ny : j >= 4 && j <= s.grid.ny - 2;
 }
 inline bool y_row_implicit(const ModelState &s, int j)
 {
-    return s.scheme.side_walls ? j >= 2 && j <= s.ny - 1 : j >= 3 && j <= s.ny - 2;
+    return s.scheme.side_walls ? j >= 2 && j <= s.grid.ny - 1 : j >= 3 && j <= s.grid.ny - 2;
 }
 
 // Surface of the two rows along the walls, rows 2 and ny, by continuity.

@@ -33,10 +33,10 @@ constexpr float longest_step = 10.0f;
 void old_surface(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            if (s.D(i, j) <= s.dmin) s.D(i, j) = 0.0f;
-            s.etao(i, j) = s.D(i, j) + s.zb(i, j);
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            if (s.flow.D(i, j) <= s.constants.dmin) s.flow.D(i, j) = 0.0f;
+            s.flow.etao(i, j) = s.flow.D(i, j) + s.bed.zb(i, j);
         }
     }
 }
@@ -48,18 +48,18 @@ void old_surface(ModelState &s)
 void friction(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            const float d = std::max(s.D(i, j), s.dmin);
-            s.D(i, j) = d;
-            const float occ = s.occ(i, j);
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            const float d = std::max(s.flow.D(i, j), s.constants.dmin);
+            s.flow.D(i, j) = d;
+            const float occ = s.bed.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
             const float rman =
-                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + s.rgh(i, j)), least_manning);
-            if (s.dep(i, j) >= 0.0f || s.scheme.sea_friction)
-                s.fric(i, j) = std::min(s.g * (rman * rman) / std::cbrt(d), greatest_friction);
+                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + s.bed.rgh(i, j)), least_manning);
+            if (s.bed.dep(i, j) >= 0.0f || s.scheme.sea_friction)
+                s.bed.fric(i, j) = std::min(s.constants.g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
-                s.fric(i, j) = sea_friction;
+                s.bed.fric(i, j) = sea_friction;
         }
     }
 }
@@ -71,25 +71,25 @@ void friction(ModelState &s)
 // come (a candidate that is not a number is passed over, as in a scan).
 void time_step(ModelState &s)
 {
-    const float dtc0 = s.dtini <= longest_step ? s.dtini : longest_step;
+    const float dtc0 = s.clock.dtini <= longest_step ? s.clock.dtini : longest_step;
     float local = dtc0;
 #pragma omp for schedule(static) nowait
-    for (int j = 3; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i)
+    for (int j = 3; j <= s.grid.ny - 1; ++j) {
+        for (int i = 2; i <= s.grid.nx - 1; ++i)
             local = std::min(local, courant_time_step(s, i, j));
     }
 #pragma omp single
-    s.dt = dtc0;
+    s.clock.dt = dtc0;
 #pragma omp critical(vq_time_step)
-    s.dt = std::min(s.dt, local);
+    s.clock.dt = std::min(s.clock.dt, local);
 #pragma omp barrier
 #pragma omp single
     {
-        s.dt = std::max(std::min(s.dt, s.dtmax), s.dtmin);
-        s.dtdx = s.dt / s.dx;
-        s.dtdy = s.dt / s.dy;
-        s.dt2dx = s.dt / (2.0f * s.dx);
-        s.dt2dy = s.dt / (2.0f * s.dy);
+        s.clock.dt = std::max(std::min(s.clock.dt, s.control.dtmax), s.clock.dtmin);
+        s.clock.dtdx = s.clock.dt / s.grid.dx;
+        s.clock.dtdy = s.clock.dt / s.grid.dy;
+        s.clock.dt2dx = s.clock.dt / (2.0f * s.grid.dx);
+        s.clock.dt2dy = s.clock.dt / (2.0f * s.grid.dy);
     }
 }
 
@@ -99,14 +99,15 @@ void time_step(ModelState &s)
 void wet_masks(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const bool xshut = face_shut(s.zbx(i, j), s.eta(i - 1, j), s.eta(i, j), s.D(i - 1, j), s.D(i, j), s.dmin,
-                                         s.frw(i - 1, j), s.fre(i, j));
-            s.mx(i, j) = xshut ? 0.0f : 1.0f;
-            const bool yshut = face_shut(s.zby(i, j), s.eta(i, j), s.eta(i, j + 1), s.D(i, j), s.D(i, j + 1), s.dmin,
-                                         s.frs(i, j), s.frn(i, j + 1));
-            s.my(i, j) = yshut ? 0.0f : 1.0f;
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            const bool xshut = face_shut(s.bed.zbx(i, j), s.flow.eta(i - 1, j), s.flow.eta(i, j), s.flow.D(i - 1, j),
+                                         s.flow.D(i, j), s.constants.dmin, s.fronts.frw(i - 1, j), s.fronts.fre(i, j));
+            s.faces.mx(i, j) = xshut ? 0.0f : 1.0f;
+            const bool yshut =
+                face_shut(s.bed.zby(i, j), s.flow.eta(i, j), s.flow.eta(i, j + 1), s.flow.D(i, j), s.flow.D(i, j + 1),
+                          s.constants.dmin, s.fronts.frs(i, j), s.fronts.frn(i, j + 1));
+            s.faces.my(i, j) = yshut ? 0.0f : 1.0f;
         }
     }
 }
@@ -116,11 +117,13 @@ void wet_masks(ModelState &s)
 void face_depths(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i)
-            s.hx(i, j) = face_depth(s.zbx(i, j), s.etao(i - 1, j), s.etao(i, j), s.D(i - 1, j), s.D(i, j), s.hmin);
-        for (int i = 1; i <= s.nx; ++i)
-            s.hy(i, j) = face_depth(s.zby(i, j), s.etao(i, j), s.etao(i, j + 1), s.D(i, j), s.D(i, j + 1), s.hmin);
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i)
+            s.faces.hx(i, j) = face_depth(s.bed.zbx(i, j), s.flow.etao(i - 1, j), s.flow.etao(i, j), s.flow.D(i - 1, j),
+                                          s.flow.D(i, j), s.constants.hmin);
+        for (int i = 1; i <= s.grid.nx; ++i)
+            s.faces.hy(i, j) = face_depth(s.bed.zby(i, j), s.flow.etao(i, j), s.flow.etao(i, j + 1), s.flow.D(i, j),
+                                          s.flow.D(i, j + 1), s.constants.hmin);
     }
 }
 

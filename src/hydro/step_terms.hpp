@@ -18,11 +18,11 @@ inline constexpr float courant_number = 0.45f;
 // allows in cell (i, j).
 inline float courant_time_step(const ModelState &s, int i, int j)
 {
-    const float h = std::max(s.D(i, j), s.hmin);
-    const float qxc = s.qxo(i, j) + s.qxo(i + 1, j);
-    const float qyc = s.qyo(i, j - 1) + s.qyo(i, j);
+    const float h = std::max(s.flow.D(i, j), s.constants.hmin);
+    const float qxc = s.flow.qxo(i, j) + s.flow.qxo(i + 1, j);
+    const float qyc = s.flow.qyo(i, j - 1) + s.flow.qyo(i, j);
     const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
-    return courant_number * s.dx / (std::sqrt(s.g * h) + sp / h);
+    return courant_number * s.grid.dx / (std::sqrt(s.constants.g * h) + sp / h);
 }
 
 } // namespace vq

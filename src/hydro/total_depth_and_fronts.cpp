@@ -42,9 +42,9 @@ inline float limited(float fr, float z, float bnear, float bfar)
 void total_depth(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.zb(i, j), 0.0f);
 }
 
 // Flooding fronts of the interior cells. A front may enter across a face only
@@ -53,47 +53,47 @@ void total_depth(ModelState &s)
 // after total_depth) and writes only its own fractions.
 void advance_fronts(ModelState &s)
 {
-    const float g = s.g;
+    const float g = s.constants.g;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i) {
-            const float z = s.etao(i, j);
-            const float dc = s.D(i, j);
+    for (int j = 2; j <= s.grid.ny - 1; ++j) {
+        for (int i = 2; i <= s.grid.nx - 1; ++i) {
+            const float z = s.flow.etao(i, j);
+            const float dc = s.flow.D(i, j);
 
             float fre = 0.0f;
-            if (s.zbc(i, j) < z || s.zbc(i, j - 1) < z) {
-                const float sp = celerity(g, s.D(i + 1, j), dc) - s.uo(i + 1, j);
-                fre = advanced(s.fre(i, j), sp, s.dtdx);
+            if (s.bed.zbc(i, j) < z || s.bed.zbc(i, j - 1) < z) {
+                const float sp = celerity(g, s.flow.D(i + 1, j), dc) - s.flow.uo(i + 1, j);
+                fre = advanced(s.fronts.fre(i, j), sp, s.clock.dtdx);
             }
             float frw = 0.0f;
-            if (s.zbc(i - 1, j) < z || s.zbc(i - 1, j - 1) < z) {
-                const float sp = s.uo(i, j) + celerity(g, s.D(i - 1, j), dc);
-                frw = advanced(s.frw(i, j), sp, s.dtdx);
+            if (s.bed.zbc(i - 1, j) < z || s.bed.zbc(i - 1, j - 1) < z) {
+                const float sp = s.flow.uo(i, j) + celerity(g, s.flow.D(i - 1, j), dc);
+                frw = advanced(s.fronts.frw(i, j), sp, s.clock.dtdx);
             }
             float frs = 0.0f;
-            if (s.zbc(i, j - 1) < z || s.zbc(i - 1, j - 1) < z) {
-                const float sp = s.vo(i, j - 1) + celerity(g, s.D(i, j - 1), dc);
-                frs = advanced(s.frs(i, j), sp, s.dtdy);
+            if (s.bed.zbc(i, j - 1) < z || s.bed.zbc(i - 1, j - 1) < z) {
+                const float sp = s.flow.vo(i, j - 1) + celerity(g, s.flow.D(i, j - 1), dc);
+                frs = advanced(s.fronts.frs(i, j), sp, s.clock.dtdy);
             }
             float frn = 0.0f;
-            if (s.zbc(i, j) < z && s.zbc(i - 1, j) < z) {
-                const float sp = celerity(g, dc, s.D(i, j + 1)) - s.vo(i, j);
-                frn = advanced(s.frn(i, j), sp, s.dtdy);
+            if (s.bed.zbc(i, j) < z && s.bed.zbc(i - 1, j) < z) {
+                const float sp = celerity(g, dc, s.flow.D(i, j + 1)) - s.flow.vo(i, j);
+                frn = advanced(s.fronts.frn(i, j), sp, s.clock.dtdy);
             }
 
-            const float bw = s.zbx(i, j);
-            const float be = s.zbx(i + 1, j);
-            const float bs = s.zby(i, j - 1);
-            const float bn = s.zby(i, j);
+            const float bw = s.bed.zbx(i, j);
+            const float be = s.bed.zbx(i + 1, j);
+            const float bs = s.bed.zby(i, j - 1);
+            const float bn = s.bed.zby(i, j);
             if (bw > z) fre = limited(fre, z, be, bw);
             if (be > z) frw = limited(frw, z, bw, be);
             if (bn > z) frs = limited(frs, z, bs, bn);
             if (bs > z) frn = limited(frn, z, bn, bs);
 
-            s.fre(i, j) = fre;
-            s.frw(i, j) = frw;
-            s.frs(i, j) = frs;
-            s.frn(i, j) = frn;
+            s.fronts.fre(i, j) = fre;
+            s.fronts.frw(i, j) = frw;
+            s.fronts.frs(i, j) = frs;
+            s.fronts.frn(i, j) = frn;
         }
     }
 }

@@ -30,32 +30,32 @@ namespace {
 // diagonal and a zero right-hand side, so it solves to no flux.
 void interior_row(ModelState &s, int j)
 {
-    MomentumSystem &sys = s.xsys;
-    const float rdt = 1.0f / s.dt;
-    const float g4dx = 0.5f * s.g2dx;
-    const float *__restrict mx = s.mx.row(j);
-    const float *__restrict u = s.u.row(j);
-    const float *__restrict vfx = s.vfx.row(j);
-    const float *__restrict vfxs = s.vfx.row(j - 1);
-    const float *__restrict vfxn = s.vfx.row(j + 1);
-    const float *__restrict cxw = s.cxw.row(j);
-    const float *__restrict cxe = s.cxe.row(j);
-    const float *__restrict cxs = s.cxs.row(j);
-    const float *__restrict cxn = s.cxn.row(j);
-    const float *__restrict cxp = s.cxp.row(j);
-    const float *__restrict cxq = s.cxq.row(j);
-    const float *__restrict kxw = s.kxw.row(j);
-    const float *__restrict kxe = s.kxe.row(j);
-    const float *__restrict kxs = s.kxs.row(j);
-    const float *__restrict kxn = s.kxn.row(j);
-    const float *__restrict kxp = s.kxp.row(j);
-    const float *__restrict kxq = s.kxq.row(j);
-    const float *__restrict fric = s.fric.row(j);
-    const float *__restrict hx = s.hx.row(j);
-    const float *__restrict rqx = s.rqx.row(j);
-    const float *__restrict D = s.D.row(j);
-    const float *__restrict eta = s.eta.row(j);
-    const float *__restrict zbx = s.zbx.row(j);
+    MomentumSystem &sys = s.x.system;
+    const float rdt = 1.0f / s.clock.dt;
+    const float g4dx = 0.5f * s.grid.g2dx;
+    const float *__restrict mx = s.faces.mx.row(j);
+    const float *__restrict u = s.flow.u.row(j);
+    const float *__restrict vfx = s.faces.vfx.row(j);
+    const float *__restrict vfxs = s.faces.vfx.row(j - 1);
+    const float *__restrict vfxn = s.faces.vfx.row(j + 1);
+    const float *__restrict cxw = s.x.c_w.row(j);
+    const float *__restrict cxe = s.x.c_e.row(j);
+    const float *__restrict cxs = s.x.c_s.row(j);
+    const float *__restrict cxn = s.x.c_n.row(j);
+    const float *__restrict cxp = s.x.c_we.row(j);
+    const float *__restrict cxq = s.x.c_sn.row(j);
+    const float *__restrict kxw = s.x.k_behind.row(j);
+    const float *__restrict kxe = s.x.k_ahead.row(j);
+    const float *__restrict kxs = s.x.k_side_behind.row(j);
+    const float *__restrict kxn = s.x.k_side_ahead.row(j);
+    const float *__restrict kxp = s.x.k_along.row(j);
+    const float *__restrict kxq = s.x.k_across.row(j);
+    const float *__restrict fric = s.bed.fric.row(j);
+    const float *__restrict hx = s.faces.hx.row(j);
+    const float *__restrict rqx = s.x.rhs_old.row(j);
+    const float *__restrict D = s.flow.D.row(j);
+    const float *__restrict eta = s.flow.eta.row(j);
+    const float *__restrict zbx = s.bed.zbx.row(j);
     float *__restrict apw = sys.apw.row(j);
     float *__restrict ape = sys.ape.row(j);
     float *__restrict aps = sys.aps.row(j);
@@ -63,7 +63,7 @@ void interior_row(ModelState &s, int j)
     float *__restrict apc = sys.apc.row(j);
     float *__restrict rhs = sys.rhs.row(j);
 #pragma omp simd
-    for (int i = 2; i <= s.nx - 2; ++i) {
+    for (int i = 2; i <= s.grid.nx - 2; ++i) {
         const float m = mx[i];
         const float uc = u[i];
         const float vc = vfx[i];
@@ -83,7 +83,7 @@ void interior_row(ModelState &s, int j)
 // whole grid; the rows do not depend on one another.
 void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
 {
-    for (int j = std::max(j0, 2); j <= std::min(j1, s.ny); ++j) {
+    for (int j = std::max(j0, 2); j <= std::min(j1, s.grid.ny); ++j) {
         x_momentum_boundary_rows(s, j);
         if (x_row_implicit(s, j)) interior_row(s, j);
         if (s.scheme.absorbing_inflow) absorbing_inflow_row(s, j);
@@ -93,7 +93,7 @@ void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
 void assemble_x_momentum(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j)
+    for (int j = 2; j <= s.grid.ny; ++j)
         assemble_x_momentum_rows(s, j, j);
 }
 
@@ -101,7 +101,7 @@ void x_momentum(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     assemble_x_momentum(s);
-    relax_lines(s, s.xsys, s.qx);
+    relax_lines(s, s.x.system, s.flow.qx);
 }
 
 } // namespace vq

@@ -25,34 +25,34 @@ namespace {
 // friction factor is that of the cell south of the face.
 void interior_row(ModelState &s, int j)
 {
-    MomentumSystem &sys = s.ysys;
-    const float rdt = 1.0f / s.dt;
-    const float g4dy = 0.5f * s.g2dy;
-    const float *__restrict my = s.my.row(j);
-    const float *__restrict ufy = s.ufy.row(j);
-    const float *__restrict v = s.v.row(j);
-    const float *__restrict vs = s.v.row(j - 1);
-    const float *__restrict vn = s.v.row(j + 1);
-    const float *__restrict cyw = s.cyw.row(j);
-    const float *__restrict cye = s.cye.row(j);
-    const float *__restrict cys = s.cys.row(j);
-    const float *__restrict cyn = s.cyn.row(j);
-    const float *__restrict cyq = s.cyq.row(j);
-    const float *__restrict cyp = s.cyp.row(j);
-    const float *__restrict kyw = s.kyw.row(j);
-    const float *__restrict kye = s.kye.row(j);
-    const float *__restrict kys = s.kys.row(j);
-    const float *__restrict kyn = s.kyn.row(j);
-    const float *__restrict kyq = s.kyq.row(j);
-    const float *__restrict kyp = s.kyp.row(j);
-    const float *__restrict fric = s.fric.row(j);
-    const float *__restrict hy = s.hy.row(j);
-    const float *__restrict rqy = s.rqy.row(j);
-    const float *__restrict D = s.D.row(j);
-    const float *__restrict Dn = s.D.row(j + 1);
-    const float *__restrict eta = s.eta.row(j);
-    const float *__restrict etan = s.eta.row(j + 1);
-    const float *__restrict zby = s.zby.row(j);
+    MomentumSystem &sys = s.y.system;
+    const float rdt = 1.0f / s.clock.dt;
+    const float g4dy = 0.5f * s.grid.g2dy;
+    const float *__restrict my = s.faces.my.row(j);
+    const float *__restrict ufy = s.faces.ufy.row(j);
+    const float *__restrict v = s.flow.v.row(j);
+    const float *__restrict vs = s.flow.v.row(j - 1);
+    const float *__restrict vn = s.flow.v.row(j + 1);
+    const float *__restrict cyw = s.y.c_w.row(j);
+    const float *__restrict cye = s.y.c_e.row(j);
+    const float *__restrict cys = s.y.c_s.row(j);
+    const float *__restrict cyn = s.y.c_n.row(j);
+    const float *__restrict cyq = s.y.c_we.row(j);
+    const float *__restrict cyp = s.y.c_sn.row(j);
+    const float *__restrict kyw = s.y.k_side_behind.row(j);
+    const float *__restrict kye = s.y.k_side_ahead.row(j);
+    const float *__restrict kys = s.y.k_behind.row(j);
+    const float *__restrict kyn = s.y.k_ahead.row(j);
+    const float *__restrict kyq = s.y.k_along.row(j);
+    const float *__restrict kyp = s.y.k_across.row(j);
+    const float *__restrict fric = s.bed.fric.row(j);
+    const float *__restrict hy = s.faces.hy.row(j);
+    const float *__restrict rqy = s.y.rhs_old.row(j);
+    const float *__restrict D = s.flow.D.row(j);
+    const float *__restrict Dn = s.flow.D.row(j + 1);
+    const float *__restrict eta = s.flow.eta.row(j);
+    const float *__restrict etan = s.flow.eta.row(j + 1);
+    const float *__restrict zby = s.bed.zby.row(j);
     float *__restrict apw = sys.apw.row(j);
     float *__restrict ape = sys.ape.row(j);
     float *__restrict aps = sys.aps.row(j);
@@ -60,7 +60,7 @@ void interior_row(ModelState &s, int j)
     float *__restrict apc = sys.apc.row(j);
     float *__restrict rhs = sys.rhs.row(j);
 #pragma omp simd
-    for (int i = 2; i <= s.nx - 2; ++i) {
+    for (int i = 2; i <= s.grid.nx - 2; ++i) {
         const float m = my[i];
         const float uc = ufy[i];
         const float vc = v[i];
@@ -80,7 +80,7 @@ void interior_row(ModelState &s, int j)
 // whole grid; the rows do not depend on one another.
 void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
 {
-    for (int j = std::max(j0, 1); j <= std::min(j1, s.ny); ++j) {
+    for (int j = std::max(j0, 1); j <= std::min(j1, s.grid.ny); ++j) {
         y_momentum_boundary_rows(s, j);
         if (y_row_implicit(s, j)) interior_row(s, j);
     }
@@ -89,7 +89,7 @@ void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
 void assemble_y_momentum(ModelState &s)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.ny; ++j)
+    for (int j = 1; j <= s.grid.ny; ++j)
         assemble_y_momentum_rows(s, j, j);
 }
 
@@ -97,7 +97,7 @@ void y_momentum(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     assemble_y_momentum(s);
-    relax_lines(s, s.ysys, s.qy);
+    relax_lines(s, s.y.system, s.flow.qy);
 }
 
 } // namespace vq

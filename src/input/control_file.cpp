@@ -17,28 +17,29 @@ std::string trimmed(const std::string &name)
 void read_control_records(ModelState &s, const std::string &file, std::string_view text)
 {
     ListReader r(file, text);
-    s.depfile = s.rghfile = s.occfile = s.maskfile = s.msfile = s.d50file = std::string();
-    s.sedsw.assign(switch_length, ' ');
+    s.control.depfile = s.control.rghfile = s.control.occfile = s.control.maskfile = s.control.msfile =
+        s.control.d50file = std::string();
+    s.control.sedsw.assign(switch_length, ' ');
 
     r.begin_record(1, "time stepping");
-    r.real(s.dtmax, "dtmax");
-    r.real(s.comp_time, "comp_time");
-    r.real(s.dtout, "dtout");
+    r.real(s.control.dtmax, "dtmax");
+    r.real(s.control.comp_time, "comp_time");
+    r.real(s.control.dtout, "dtout");
     r.end_record();
 
     r.begin_record(2, "inflow factors and series length");
-    r.real(s.bfac1, "bfac1");
-    r.real(s.bfacn, "bfacn");
-    r.integer(s.nts, "nts");
+    r.real(s.control.bfac1, "bfac1");
+    r.real(s.control.bfacn, "bfacn");
+    r.integer(s.control.nts, "nts");
     r.end_record();
     // The series has room for max_nts values and its step divides by nts - 1.
-    if (s.nts < 2 || s.nts > max_nts)
-        throw InputError(file + ": number of inflow values nts = " + std::to_string(s.nts) +
+    if (s.control.nts < 2 || s.control.nts > max_nts)
+        throw InputError(file + ": number of inflow values nts = " + std::to_string(s.control.nts) +
                          " is outside the accepted range 2.." + std::to_string(max_nts));
 
     r.begin_record(3, "inflow series");
-    for (int k = 1; k <= s.nts; ++k)
-        r.real(s.ts[static_cast<std::size_t>(k)], "ts");
+    for (int k = 1; k <= s.control.nts; ++k)
+        r.real(s.control.ts[static_cast<std::size_t>(k)], "ts");
     r.end_record();
 
     auto text_record = [&](int n, const char *what, std::string &v, std::size_t len, const char *name) {
@@ -58,30 +59,30 @@ void read_control_records(ModelState &s, const std::string &file, std::string_vi
         r.real(x, xname);
         r.end_record();
     };
-    name_record(4, "bathymetry file", s.depfile, "depfile");
+    name_record(4, "bathymetry file", s.control.depfile, "depfile");
     r.begin_record(5, "bathymetry sign");
-    r.integer(s.isign, "isign");
+    r.integer(s.control.isign, "isign");
     r.end_record();
-    flag_record(6, "roughness switch and uniform value", s.irgh, "irgh", s.rgh0, "rgh0");
-    name_record(7, "roughness file", s.rghfile, "rghfile");
-    flag_record(8, "occupancy switch and uniform value", s.iocc, "iocc", s.occ0, "occ0");
-    name_record(9, "occupancy file", s.occfile, "occfile");
-    text_record(10, "sediment switch", s.sedsw, switch_length, "sedsw");
+    flag_record(6, "roughness switch and uniform value", s.control.irgh, "irgh", s.control.rgh0, "rgh0");
+    name_record(7, "roughness file", s.control.rghfile, "rghfile");
+    flag_record(8, "occupancy switch and uniform value", s.control.iocc, "iocc", s.control.occ0, "occ0");
+    name_record(9, "occupancy file", s.control.occfile, "occfile");
+    text_record(10, "sediment switch", s.control.sedsw, switch_length, "sedsw");
 
-    if (switch_equals(s.sedsw, "no")) return;
+    if (switch_equals(s.control.sedsw, "no")) return;
 
-    name_record(11, "non-erodible mask file", s.maskfile, "maskfile");
-    flag_record(12, "sediment grid switch and bed-load coefficient", s.Ksedc, "Ksedc", s.m_s, "m_s");
-    name_record(13, "bed-load coefficient file", s.msfile, "msfile");
+    name_record(11, "non-erodible mask file", s.control.maskfile, "maskfile");
+    flag_record(12, "sediment grid switch and bed-load coefficient", s.control.Ksedc, "Ksedc", s.control.m_s, "m_s");
+    name_record(13, "bed-load coefficient file", s.control.msfile, "msfile");
     r.begin_record(14, "uniform grain diameter");
-    r.real(s.dmean, "dmean");
+    r.real(s.control.dmean, "dmean");
     r.end_record();
-    name_record(15, "grain-size file", s.d50file, "d50file");
+    name_record(15, "grain-size file", s.control.d50file, "d50file");
     r.begin_record(16, "porosity");
-    r.real(s.porosity, "porosity");
+    r.real(s.control.porosity, "porosity");
     r.end_record();
     r.begin_record(17, "relative density");
-    r.real(s.density, "density");
+    r.real(s.control.density, "density");
     r.end_record();
 }
 
@@ -100,15 +101,15 @@ std::string echo_text(const ModelState &s)
             *p++ = *t++;
     };
     put(" Ksedc and m_s =");
-    p = format_int(p, s.Ksedc, 3);
-    p = format_fixed(p, s.m_s, 8, 2);
+    p = format_int(p, s.control.Ksedc, 3);
+    p = format_fixed(p, s.control.m_s, 8, 2);
     *p++ = '\n';
     put(" dmean         =");
-    p = format_fixed(p, s.dmean, 8, 4);
+    p = format_fixed(p, s.control.dmean, 8, 4);
     *p++ = '\n';
     put(" porosity and density =");
-    p = format_fixed(p, s.porosity, 6, 2);
-    p = format_fixed(p, s.density, 6, 2);
+    p = format_fixed(p, s.control.porosity, 6, 2);
+    p = format_fixed(p, s.control.density, 6, 2);
     *p++ = '\n';
     return std::string(buf, static_cast<std::size_t>(p - buf));
 }

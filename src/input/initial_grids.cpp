@@ -61,11 +61,11 @@ void read_initial_grid(const std::string &file, Field &f, int nx, int ny)
 
 void apply_bed_change(ModelState &s, const Field &change)
 {
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
-            s.dep(i, j) = s.dep(i, j) + change(i, j);
-            s.dep0(i, j) = s.dep0(i, j) + change(i, j);
-            s.D(i, j) = std::max(s.eta(i, j) - s.dep(i, j), 0.0f);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            s.bed.dep(i, j) = s.bed.dep(i, j) + change(i, j);
+            s.bed.dep0(i, j) = s.bed.dep0(i, j) + change(i, j);
+            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.dep(i, j), 0.0f);
         }
 }
 

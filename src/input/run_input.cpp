@@ -57,11 +57,11 @@ constexpr float max_bed_elevation = 12000.0f; // m
 
 void check_bed_range(const ModelState &s, const std::string &file)
 {
-    for (int i = 1; i <= s.nx; ++i)
-        for (int j = 1; j <= s.ny; ++j)
-            if (!(std::fabs(s.dep(i, j)) <= max_bed_elevation))
+    for (int i = 1; i <= s.grid.nx; ++i)
+        for (int j = 1; j <= s.grid.ny; ++j)
+            if (!(std::fabs(s.bed.dep(i, j)) <= max_bed_elevation))
                 throw InputError(file + ": the bed at cell (i = " + std::to_string(i) + ", j = " + std::to_string(j) +
-                                 ") is " + value_text(s.dep(i, j)) +
+                                 ") is " + value_text(s.bed.dep(i, j)) +
                                  " m, beyond the 12000 m of the deepest sea or the highest land; a bed or depth "
                                  "must lie within -12000..12000 m");
 }
@@ -82,11 +82,12 @@ void check_grid_memory(const std::string &file, int nx, int ny, bool sediment)
 
 void read_bathymetry(ModelState &s)
 {
-    const std::string file = s.depfile;
+    const std::string file = s.control.depfile;
     // The header, which says how large the file may be, is in the file: it is
     // read within the limit of the largest grid the run accepts, then held to
     // the limit of its own grid.
-    const int most_x = s.large_grid ? large_grid_max : max_nx, most_y = s.large_grid ? large_grid_max : max_ny;
+    const int most_x = s.grid.large_grid ? large_grid_max : max_nx,
+              most_y = s.grid.large_grid ? large_grid_max : max_ny;
     parse_bathymetry(s, file, read_input_file(file, grid_file_limit(most_x, most_y), "a grid of the largest size"));
 }
 
@@ -102,8 +103,8 @@ void parse_bathymetry(ModelState &s, const std::string &file, std::string_view t
     r.real(r2, "second header real");
     r.real(dx, "dx");
     r.end_record();
-    check_range(file, "number of cells in x", "nx", nx, 2, s.large_grid ? large_grid_max : max_nx);
-    check_range(file, "number of cells in y", "ny", ny, 2, s.large_grid ? large_grid_max : max_ny);
+    check_range(file, "number of cells in x", "nx", nx, 2, s.grid.large_grid ? large_grid_max : max_nx);
+    check_range(file, "number of cells in y", "ny", ny, 2, s.grid.large_grid ? large_grid_max : max_ny);
     if (!(dx > 0.0f))
         throw InputError(file + ": grid spacing dx = " + value_text(dx) + " is not positive (it must be > 0)");
     const std::uint64_t limit = grid_file_limit(nx, ny);
@@ -113,32 +114,32 @@ void parse_bathymetry(ModelState &s, const std::string &file, std::string_view t
     warn_if_header_real_too_wide(file, "first header real", r1, processed_bathymetry_name);
     warn_if_header_real_too_wide(file, "second header real", r2, processed_bathymetry_name);
     warn_if_header_real_too_wide(file, "dx", dx, "depth.mdt and of every snapshot");
-    if (s.large_grid) check_grid_memory(file, nx, ny, !switch_equals(s.sedsw, "no"));
+    if (s.grid.large_grid) check_grid_memory(file, nx, ny, !switch_equals(s.control.sedsw, "no"));
 
     s.allocate_grid(nx, ny);
-    s.bathy_header_r1 = r1;
-    s.bathy_header_r2 = r2;
-    s.bathy_header_line = std::string(text.substr(0, text.find('\n')));
-    s.dx = dx;
-    read_blocks(file, LineCursor(text, r.next_line_start()), r.next_line(), s.dep, nx, ny, 2);
-    s.dy = s.dx;
-    if (s.isign != 0)
+    s.grid.bathy_header_r1 = r1;
+    s.grid.bathy_header_r2 = r2;
+    s.grid.bathy_header_line = std::string(text.substr(0, text.find('\n')));
+    s.grid.dx = dx;
+    read_blocks(file, LineCursor(text, r.next_line_start()), r.next_line(), s.bed.dep, nx, ny, 2);
+    s.grid.dy = s.grid.dx;
+    if (s.control.isign != 0)
         for (int j = 1; j <= ny; ++j)
             for (int i = 1; i <= nx; ++i)
-                s.dep(i, j) = -s.dep(i, j);
+                s.bed.dep(i, j) = -s.bed.dep(i, j);
     check_bed_range(s, file);
     for (int i = 1; i <= nx; ++i)
         for (int j = 1; j <= ny; ++j) {
-            s.eta(i, j) = 0.0f;
-            s.etao(i, j) = 0.0f;
-            s.D(i, j) = std::max(s.etao(i, j) - s.dep(i, j), 0.0f);
+            s.flow.eta(i, j) = 0.0f;
+            s.flow.etao(i, j) = 0.0f;
+            s.flow.D(i, j) = std::max(s.flow.etao(i, j) - s.bed.dep(i, j), 0.0f);
         }
 }
 
 void write_processed_bathymetry(const ModelState &s)
 {
-    const GridHeader h{s.nx, s.ny, s.bathy_header_r1, s.bathy_header_r2, s.dx};
-    write_grid_file(processed_bathymetry_name, h, 2, [&](int i, int j) { return s.dep(i, j); });
+    const GridHeader h{s.grid.nx, s.grid.ny, s.grid.bathy_header_r1, s.grid.bathy_header_r2, s.grid.dx};
+    write_grid_file(processed_bathymetry_name, h, 2, [&](int i, int j) { return s.bed.dep(i, j); });
 }
 
 namespace {
@@ -174,13 +175,15 @@ void set_cell_field(Field &f, int nx, int ny, const CellFieldInput &in)
 
 void set_roughness_and_occupancy(ModelState &s)
 {
-    s.rgh.fill(0.0f);
-    set_cell_field(s.rgh, s.nx, s.ny, {6, "roughness", "rgh0", s.irgh, s.rgh0, s.rghfile, 5});
-    set_cell_field(s.occ, s.nx, s.ny, {8, "occupancy", "occ0", s.iocc, s.occ0, s.occfile, 2});
+    s.bed.rgh.fill(0.0f);
+    set_cell_field(s.bed.rgh, s.grid.nx, s.grid.ny,
+                   {6, "roughness", "rgh0", s.control.irgh, s.control.rgh0, s.control.rghfile, 5});
+    set_cell_field(s.bed.occ, s.grid.nx, s.grid.ny,
+                   {8, "occupancy", "occ0", s.control.iocc, s.control.occ0, s.control.occfile, 2});
     // The building term divides by 100 - occ.
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            s.occ(i, j) = std::min(s.occ(i, j), 99.0f);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            s.bed.occ(i, j) = std::min(s.bed.occ(i, j), 99.0f);
 }
 
 namespace {
@@ -211,28 +214,28 @@ const char *const grain_bounds = "a grain diameter must lie between 1e-06 m (fin
 void check_sediment_values(const ModelState &s)
 {
     const std::string ctl = control_file_name;
-    if (!(s.porosity >= 0.0f && s.porosity < 1.0f))
-        throw InputError(ctl + ", record 16: porosity = " + value_text(s.porosity) +
+    if (!(s.control.porosity >= 0.0f && s.control.porosity < 1.0f))
+        throw InputError(ctl + ", record 16: porosity = " + value_text(s.control.porosity) +
                          " is outside the accepted range 0 <= porosity < 1");
-    if (!(s.density > 1.0f))
-        throw InputError(ctl + ", record 17: relative density = " + value_text(s.density) +
+    if (!(s.control.density > 1.0f))
+        throw InputError(ctl + ", record 17: relative density = " + value_text(s.control.density) +
                          " must be greater than 1 (grains heavier than water)");
-    for (int i = 1; i <= s.nx; ++i)
-        for (int j = 1; j <= s.ny; ++j) {
-            const float d = s.d50(i, j);
+    for (int i = 1; i <= s.grid.nx; ++i)
+        for (int j = 1; j <= s.grid.ny; ++j) {
+            const float d = s.sed.d50(i, j);
             if (d > 0.0f && plausible_grain(d)) continue;
             const std::string cell = "(i = " + std::to_string(i) + ", j = " + std::to_string(j) + ")";
             if (!(d > 0.0f)) {
-                if (s.Ksedc == 0)
-                    throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) +
+                if (s.control.Ksedc == 0)
+                    throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.control.dmean) +
                                      " must be positive");
-                throw InputError(s.d50file + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
-                                 "; it must be positive");
+                throw InputError(s.control.d50file + ": grain size at cell " + cell + " is " +
+                                 value_text(d * 10000.0f) + "; it must be positive");
             }
-            if (s.Ksedc == 0)
-                throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.dmean) +
+            if (s.control.Ksedc == 0)
+                throw InputError(ctl + ", record 14: grain diameter dmean = " + value_text(s.control.dmean) +
                                  " m is not a plausible grain; " + grain_bounds);
-            throw InputError(s.d50file + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
+            throw InputError(s.control.d50file + ": grain size at cell " + cell + " is " + value_text(d * 10000.0f) +
                              " (0.1 mm), " + value_text(d) + " m, not a plausible grain; " + grain_bounds);
         }
 }
@@ -240,19 +243,19 @@ void check_sediment_values(const ModelState &s)
 void set_sediment_grids(ModelState &s)
 {
     s.allocate_sediment();
-    read_grid_file(s.maskfile, s.mask, s.nx, s.ny, 2);
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
-            s.msf(i, j) = s.m_s;
-            s.d50(i, j) = s.dmean;
+    read_grid_file(s.control.maskfile, s.sed.mask, s.grid.nx, s.grid.ny, 2);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            s.sed.msf(i, j) = s.control.m_s;
+            s.sed.d50(i, j) = s.control.dmean;
         }
-    if (s.Ksedc != 0) {
-        read_grid_file(s.msfile, s.msf, s.nx, s.ny, 2);
-        read_grid_file(s.d50file, s.d50, s.nx, s.ny, 5);
+    if (s.control.Ksedc != 0) {
+        read_grid_file(s.control.msfile, s.sed.msf, s.grid.nx, s.grid.ny, 2);
+        read_grid_file(s.control.d50file, s.sed.d50, s.grid.nx, s.grid.ny, 5);
         // the grain-size file is in units of 0.1 mm
-        for (int j = 1; j <= s.ny; ++j)
-            for (int i = 1; i <= s.nx; ++i)
-                s.d50(i, j) = s.d50(i, j) / 10000.0f;
+        for (int j = 1; j <= s.grid.ny; ++j)
+            for (int i = 1; i <= s.grid.nx; ++i)
+                s.sed.d50(i, j) = s.sed.d50(i, j) / 10000.0f;
     }
 }
 
@@ -264,11 +267,11 @@ void read_run_input(ModelState &s, const std::function<void(const ModelState &)>
     read_bathymetry(s);
     write_processed_bathymetry(s);
     set_roughness_and_occupancy(s);
-    if (!switch_equals(s.sedsw, "no")) {
+    if (!switch_equals(s.control.sedsw, "no")) {
         set_sediment_grids(s);
         check_sediment_values(s);
     }
-    s.dep0 = s.dep;
+    s.bed.dep0 = s.bed.dep;
 }
 
 } // namespace vq

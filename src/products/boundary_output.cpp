@@ -18,15 +18,15 @@ BoundaryRecorder::BoundaryRecorder(int column, std::string csv) : column_(column
 
 void BoundaryRecorder::started(const ModelState &s)
 {
-    check_boundary_column(column_, s.nx);
+    check_boundary_column(column_, s.grid.nx);
     if (!table_.open()) return;
     size_row(s);
     char dx[32];
-    const auto r = std::to_chars(dx, dx + sizeof dx, s.dx);
+    const auto r = std::to_chars(dx, dx + sizeof dx, s.grid.dx);
     std::string &head = table_.rows();
-    head = "# vornaquell boundary column=" + std::to_string(column_) + " nx=" + std::to_string(s.nx) +
-           " ny=" + std::to_string(s.ny) + " dx=" + std::string(dx, r.ptr) + "\ntime";
-    for (int j = 1; j <= s.ny; ++j)
+    head = "# vornaquell boundary column=" + std::to_string(column_) + " nx=" + std::to_string(s.grid.nx) +
+           " ny=" + std::to_string(s.grid.ny) + " dx=" + std::string(dx, r.ptr) + "\ntime";
+    for (int j = 1; j <= s.grid.ny; ++j)
         head.append(",j").append(std::to_string(j));
     head += '\n';
     write_row(s);
@@ -36,12 +36,12 @@ void BoundaryRecorder::started(const ModelState &s)
 void BoundaryRecorder::size_row(const ModelState &s)
 {
     // the shortest text of a float takes at most 15 characters, with its comma 16
-    row_.resize(16 * (static_cast<std::size_t>(s.ny) + 1) + 1);
+    row_.resize(16 * (static_cast<std::size_t>(s.grid.ny) + 1) + 1);
 }
 
 void BoundaryRecorder::resume(const ModelState &s, const StateReader &r)
 {
-    check_boundary_column(column_, s.nx);
+    check_boundary_column(column_, s.grid.nx);
     size_row(s);
     table_.resume(r, "boundary");
 }
@@ -57,10 +57,10 @@ void BoundaryRecorder::write_row(const ModelState &s)
 {
     char *p = row_.data();
     char *const end = p + row_.size();
-    p = std::to_chars(p, end, s.time).ptr;
-    for (int j = 1; j <= s.ny; ++j) {
+    p = std::to_chars(p, end, s.clock.time).ptr;
+    for (int j = 1; j <= s.grid.ny; ++j) {
         *p++ = ',';
-        p = std::to_chars(p, end, s.eta(column_, j)).ptr;
+        p = std::to_chars(p, end, s.flow.eta(column_, j)).ptr;
     }
     *p++ = '\n';
     table_.rows().append(row_.data(), static_cast<std::size_t>(p - row_.data()));

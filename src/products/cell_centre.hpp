@@ -11,7 +11,7 @@ inline constexpr float wet_depth = 0.1f;
 // The depth eta - zb, the same as the snapshots show it: 0 below 0.1 m.
 inline float shown_depth(const ModelState &s, int i, int j)
 {
-    const float h = s.eta(i, j) - s.zb(i, j);
+    const float h = s.flow.eta(i, j) - s.bed.zb(i, j);
     return h >= wet_depth ? h : 0.0f;
 }
 
@@ -23,8 +23,8 @@ inline float shown_depth(const ModelState &s, int i, int j)
 inline float centre_u(const ModelState &s, int i, int j)
 {
     const int west = i == 1 ? 2 : i;
-    const int east = i == s.nx ? s.nx : i + 1;
-    return 0.5f * (s.u(west, j) + s.u(east, j));
+    const int east = i == s.grid.nx ? s.grid.nx : i + 1;
+    return 0.5f * (s.flow.u(west, j) + s.flow.u(east, j));
 }
 
 // y velocity at the centre of cell (i, j): the mean of its south and north face
@@ -37,7 +37,7 @@ inline int south_face_row(int j)
 
 inline float centre_v(const ModelState &s, int i, int j)
 {
-    return 0.5f * (s.v(i, south_face_row(j)) + s.v(i, j));
+    return 0.5f * (s.flow.v(i, south_face_row(j)) + s.flow.v(i, j));
 }
 
 } // namespace vq

@@ -202,7 +202,7 @@ GaugeRecorder::~GaugeRecorder() = default;
 
 void GaugeRecorder::started(const ModelState &s)
 {
-    place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
+    place_gauges(gauges_, gauge_file_, s.grid.nx, s.grid.ny, s.grid.dx);
     if (!table_.open()) return;
     table_.rows() = "gauge,time,surface,depth,u,v,bed\n";
     write_rows(s);
@@ -211,7 +211,7 @@ void GaugeRecorder::started(const ModelState &s)
 
 void GaugeRecorder::resume(const ModelState &s, const StateReader &r)
 {
-    place_gauges(gauges_, gauge_file_, s.nx, s.ny, s.dx);
+    place_gauges(gauges_, gauge_file_, s.grid.nx, s.grid.ny, s.grid.dx);
     table_.resume(r, "gauges");
 }
 
@@ -234,7 +234,8 @@ void GaugeRecorder::write_rows(const ModelState &s)
         const float depth = shown_depth(s, i, j);
         const bool wet = depth > 0.0f;
         const float values[] = {
-            s.time, s.eta(i, j), depth, wet ? centre_u(s, i, j) : 0.0f, wet ? centre_v(s, i, j) : 0.0f, s.dep(i, j)};
+            s.clock.time,   s.flow.eta(i, j), depth, wet ? centre_u(s, i, j) : 0.0f, wet ? centre_v(s, i, j) : 0.0f,
+            s.bed.dep(i, j)};
         char row[256];
         char *const end = row + sizeof row;
         char *p = row;

@@ -13,16 +13,16 @@ void Maxima::started(const ModelState &s)
 {
     // every field of the maxima is one a checkpoint keeps
     for (const auto &[name, f] : saved_fields())
-        f->allocate(s.nx, s.ny);
+        f->allocate(s.grid.nx, s.grid.ny);
     arrival_.fill(never_reached);
     wet_since_.fill(-1.0f);
     const float dry = std::numeric_limits<float>::infinity();
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
-            const bool wet = s.eta(i, j) - s.zb(i, j) >= wet_depth;
-            arrival_level_(i, j) = wet ? s.eta(i, j) + arrival_rise : dry;
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            const bool wet = s.flow.eta(i, j) - s.bed.zb(i, j) >= wet_depth;
+            arrival_level_(i, j) = wet ? s.flow.eta(i, j) + arrival_rise : dry;
         }
-    last_time_ = s.time;
+    last_time_ = s.clock.time;
     speed_is_squared_ = true;
 }
 
@@ -80,20 +80,20 @@ struct MaximaRow {
 
 void Maxima::stepped(const ModelState &s)
 {
-    const float t = s.time, t_before = last_time_;
-    const int nx = s.nx;
+    const float t = s.clock.time, t_before = last_time_;
+    const int nx = s.grid.nx;
     // Rows are independent: on a large grid they are shared among the threads
     // the model runs on, so that the maxima keep their small share of a step.
-    const bool large = static_cast<long>(s.nx) * static_cast<long>(s.ny) >= 16384;
+    const bool large = static_cast<long>(s.grid.nx) * static_cast<long>(s.grid.ny) >= 16384;
     (void)large;
 #ifdef _OPENMP
 #pragma omp parallel for schedule(static) if (large)
 #endif
-    for (int j = 1; j <= s.ny; ++j) {
-        const MaximaRow r{.eta = s.eta.row(j),
-                          .zb = s.zb.row(j),
-                          .vs = s.v.row(south_face_row(j)),
-                          .vn = s.v.row(j),
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        const MaximaRow r{.eta = s.flow.eta.row(j),
+                          .zb = s.bed.zb.row(j),
+                          .vs = s.flow.v.row(south_face_row(j)),
+                          .vn = s.flow.v.row(j),
                           .level = arrival_level_.row(j),
                           .hmax = hmax_.row(j),
                           .smax2 = smax_.row(j),
@@ -103,7 +103,7 @@ void Maxima::stepped(const ModelState &s)
                           .since = wet_since_.row(j),
                           .twet = twet_.row(j),
                           .arrival = arrival_.row(j)};
-        const float *u = s.u.row(j);
+        const float *u = s.flow.u.row(j);
         // the edge columns as centre_u takes them, the inner ones in between
         update_cell(r, 1, centre_u(s, 1, j), t, t_before);
         for (int i = 2; i <= nx - 1; ++i)
@@ -132,8 +132,8 @@ void Maxima::resume(const ModelState &s, const StateReader &r)
 
 void Maxima::finished(const ModelState &s)
 {
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
             if (wet_since_(i, j) >= 0.0f) {
                 twet_(i, j) = twet_(i, j) + (last_time_ - wet_since_(i, j));
                 wet_since_(i, j) = -1.0f;
@@ -147,7 +147,7 @@ void Maxima::finished(const ModelState &s)
 void write_maxima_files(const ModelState &s, const Maxima &m)
 {
     // The header of the snapshots, so that the same reader takes both.
-    const GridHeader h{s.nx, s.ny, 0.0f, 0.0f, s.dx};
+    const GridHeader h{s.grid.nx, s.grid.ny, 0.0f, 0.0f, s.grid.dx};
     const struct {
         const char *name;
         const Field &f;

@@ -37,9 +37,9 @@ namespace {
 // agree with the model's.
 void grid_origin(const ModelState &s, double &x0, double &y0)
 {
-    x0 = static_cast<double>(s.bathy_header_r1);
-    y0 = static_cast<double>(s.bathy_header_r2);
-    const std::string &line = s.bathy_header_line;
+    x0 = static_cast<double>(s.grid.bathy_header_r1);
+    y0 = static_cast<double>(s.grid.bathy_header_r2);
+    const std::string &line = s.grid.bathy_header_line;
     std::vector<std::string> items;
     std::string item;
     for (const char c : line + ' ') {
@@ -57,7 +57,7 @@ void grid_origin(const ModelState &s, double &x0, double &y0)
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v[k]);
         if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return;
     }
-    if (static_cast<float>(v[0]) == s.bathy_header_r1 && static_cast<float>(v[1]) == s.bathy_header_r2) {
+    if (static_cast<float>(v[0]) == s.grid.bathy_header_r1 && static_cast<float>(v[1]) == s.grid.bathy_header_r2) {
         x0 = v[0];
         y0 = v[1];
     }
@@ -266,10 +266,10 @@ void NetcdfOutput::grid_mapping()
 void NetcdfOutput::place_cells(const ModelState &s)
 {
     cell_.clear();
-    model_ny_ = s.ny;
+    model_ny_ = s.grid.ny;
     if (!georef_) {
-        nx_ = s.nx;
-        ny_ = s.ny;
+        nx_ = s.grid.nx;
+        ny_ = s.grid.ny;
         for (int j = 1; j <= ny_; ++j)
             for (int i = 1; i <= nx_; ++i)
                 cell_.emplace_back(i, j);
@@ -302,48 +302,49 @@ void NetcdfOutput::control_values(const ModelState &s)
     text(NC_GLOBAL, "source", "vornaquell " VQ_VERSION);
     text(NC_GLOBAL, "history", utc_now() + " written by vornaquell " VQ_VERSION);
     text(NC_GLOBAL, "control_file", control_file_name);
-    real(NC_GLOBAL, "dtmax", s.dtmax);
-    real(NC_GLOBAL, "comp_time", s.comp_time);
-    real(NC_GLOBAL, "dtout", s.dtout);
-    real(NC_GLOBAL, "bfac1", s.bfac1);
-    real(NC_GLOBAL, "bfacn", s.bfacn);
-    integer(NC_GLOBAL, "nts", s.nts);
-    if (s.nts > 0)
-        check(nc_put_att_float(ncid_, NC_GLOBAL, "ts", NC_FLOAT, static_cast<std::size_t>(s.nts), &s.ts[1]),
+    real(NC_GLOBAL, "dtmax", s.control.dtmax);
+    real(NC_GLOBAL, "comp_time", s.control.comp_time);
+    real(NC_GLOBAL, "dtout", s.control.dtout);
+    real(NC_GLOBAL, "bfac1", s.control.bfac1);
+    real(NC_GLOBAL, "bfacn", s.control.bfacn);
+    integer(NC_GLOBAL, "nts", s.control.nts);
+    if (s.control.nts > 0)
+        check(nc_put_att_float(ncid_, NC_GLOBAL, "ts", NC_FLOAT, static_cast<std::size_t>(s.control.nts),
+                               &s.control.ts[1]),
               "attribute ts");
     // The run's boundary came from a record, not from the series ts.
     if (!inflow_file_.empty()) text(NC_GLOBAL, "inflow_file", inflow_file_);
-    text(NC_GLOBAL, "depfile", s.depfile);
-    integer(NC_GLOBAL, "isign", s.isign);
-    integer(NC_GLOBAL, "irgh", s.irgh);
-    real(NC_GLOBAL, "rgh0", s.rgh0);
-    text(NC_GLOBAL, "rghfile", s.rghfile);
-    integer(NC_GLOBAL, "iocc", s.iocc);
-    real(NC_GLOBAL, "occ0", s.occ0);
-    text(NC_GLOBAL, "occfile", s.occfile);
-    text(NC_GLOBAL, "sedsw", trimmed(s.sedsw));
-    if (!switch_equals(s.sedsw, "no")) {
-        text(NC_GLOBAL, "maskfile", s.maskfile);
-        integer(NC_GLOBAL, "Ksedc", s.Ksedc);
-        real(NC_GLOBAL, "m_s", s.m_s);
-        text(NC_GLOBAL, "msfile", s.msfile);
-        real(NC_GLOBAL, "dmean", s.dmean);
-        text(NC_GLOBAL, "d50file", s.d50file);
-        real(NC_GLOBAL, "porosity", s.porosity);
-        real(NC_GLOBAL, "density", s.density);
+    text(NC_GLOBAL, "depfile", s.control.depfile);
+    integer(NC_GLOBAL, "isign", s.control.isign);
+    integer(NC_GLOBAL, "irgh", s.control.irgh);
+    real(NC_GLOBAL, "rgh0", s.control.rgh0);
+    text(NC_GLOBAL, "rghfile", s.control.rghfile);
+    integer(NC_GLOBAL, "iocc", s.control.iocc);
+    real(NC_GLOBAL, "occ0", s.control.occ0);
+    text(NC_GLOBAL, "occfile", s.control.occfile);
+    text(NC_GLOBAL, "sedsw", trimmed(s.control.sedsw));
+    if (!switch_equals(s.control.sedsw, "no")) {
+        text(NC_GLOBAL, "maskfile", s.control.maskfile);
+        integer(NC_GLOBAL, "Ksedc", s.control.Ksedc);
+        real(NC_GLOBAL, "m_s", s.control.m_s);
+        text(NC_GLOBAL, "msfile", s.control.msfile);
+        real(NC_GLOBAL, "dmean", s.control.dmean);
+        text(NC_GLOBAL, "d50file", s.control.d50file);
+        real(NC_GLOBAL, "porosity", s.control.porosity);
+        real(NC_GLOBAL, "density", s.control.density);
     }
-    integer(NC_GLOBAL, "nx", s.nx);
-    integer(NC_GLOBAL, "ny", s.ny);
-    real(NC_GLOBAL, "dx", s.dx);
+    integer(NC_GLOBAL, "nx", s.grid.nx);
+    integer(NC_GLOBAL, "ny", s.grid.ny);
+    real(NC_GLOBAL, "dx", s.grid.dx);
 }
 
 void NetcdfOutput::started(const ModelState &s)
 {
     start_ = std::chrono::steady_clock::now();
-    if (georef_ && (georef_->nx != s.nx || georef_->ny != s.ny))
+    if (georef_ && (georef_->nx != s.grid.nx || georef_->ny != s.grid.ny))
         throw InputError(std::string(georef_file_name) + ": the grid of " + std::to_string(georef_->nx) + " x " +
-                         std::to_string(georef_->ny) + " cells is not the bathymetry's " + std::to_string(s.nx) +
-                         " x " + std::to_string(s.ny));
+                         std::to_string(georef_->ny) + " cells is not the bathymetry's " + std::to_string(s.grid.nx) +
+                         " x " + std::to_string(s.grid.ny));
     try {
         create(s);
     } catch (const OutputError &e) {
@@ -432,7 +433,7 @@ void NetcdfOutput::create(const ModelState &s)
     } else {
         double x0 = 0.0, y0 = 0.0;
         grid_origin(s, x0, y0);
-        const double d = static_cast<double>(s.dx);
+        const double d = static_cast<double>(s.grid.dx);
         for (int i = 1; i <= nx_; ++i)
             xs[static_cast<std::size_t>(i - 1)] = x0 + (i - 0.5) * d;
         for (int j = 1; j <= ny_; ++j)
@@ -473,10 +474,10 @@ void NetcdfOutput::define_boundary()
 
 void NetcdfOutput::put_boundary(const ModelState &s)
 {
-    const double t = static_cast<double>(s.time);
+    const double t = static_cast<double>(s.clock.time);
     check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
     for (int j = 1; j <= model_ny_; ++j)
-        work_[static_cast<std::size_t>(j - 1)] = s.eta(column_, j);
+        work_[static_cast<std::size_t>(j - 1)] = s.flow.eta(column_, j);
     const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(model_ny_)};
     check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
     ++nstep_;
@@ -498,7 +499,7 @@ void NetcdfOutput::stepped(const ModelState &s)
 #endif
     for (long k = 0; k < cells; ++k) {
         const auto [i, j] = cell_[static_cast<std::size_t>(k)];
-        const bool wet = s.eta(i, j) - s.zb(i, j) >= wet_depth;
+        const bool wet = s.flow.eta(i, j) - s.bed.zb(i, j) >= wet_depth;
         if (!wet) {
             u_[static_cast<std::size_t>(k)] = fill;
             v_[static_cast<std::size_t>(k)] = fill;
@@ -525,7 +526,7 @@ void NetcdfOutput::snapshot_written(const ModelState &s, int)
 {
     report_failure();
     check_in_place();
-    const double t = static_cast<double>(s.time);
+    const double t = static_cast<double>(s.clock.time);
     check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &t), "values of time");
     const auto grid = [&](int var, auto value) {
         for (std::size_t k = 0; k < cell_.size(); ++k)
@@ -535,8 +536,8 @@ void NetcdfOutput::snapshot_written(const ModelState &s, int)
     grid(var_depth_, [&](int i, int j) { return shown_depth(s, i, j); });
     put_grid(var_u_, u_, true);
     put_grid(var_v_, v_, true);
-    grid(var_bed_, [&](int i, int j) { return s.dep(i, j); });
-    grid(var_dbed_, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
+    grid(var_bed_, [&](int i, int j) { return s.bed.dep(i, j); });
+    grid(var_dbed_, [&](int i, int j) { return s.bed.dep(i, j) - s.bed.dep0(i, j); });
     ++nsnap_;
     // on disk after every snapshot, so that a run stopped later leaves them readable
     check(nc_sync(ncid_), "writing the snapshot");
@@ -638,7 +639,7 @@ void NetcdfOutput::finished(const ModelState &s)
     // the clock reached and the wall-clock time from the first step to the last.
     const double seconds =
         seconds_before_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double end_time = static_cast<double>(s.time);
+    const double end_time = static_cast<double>(s.clock.time);
     check(nc_redef(ncid_), "adding the run figures");
     check(nc_put_att_long(ncid_, NC_GLOBAL, "time_steps", NC_INT64, 1, &steps_), "attribute time_steps");
     check(nc_put_att_double(ncid_, NC_GLOBAL, "end_time", NC_DOUBLE, 1, &end_time), "attribute end_time");

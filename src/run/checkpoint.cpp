@@ -96,7 +96,7 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
         w.note(key + ".what", id_.inputs[k].file.what);
         w.note(key + ".sha256", id_.inputs[k].sha256);
     }
-    w.note("time", float_text(s.time));
+    w.note("time", float_text(s.clock.time));
     w.note("console_bytes", std::to_string(console_bytes()));
     save_model_state(s, w);
     w.value("schedule.tprint", sch.tprint);
@@ -107,7 +107,7 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
     if (observer) observer->save(w);
     sync_outputs(file_);
     w.write(file_);
-    next_ = s.time + every_;
+    next_ = s.clock.time + every_;
 }
 
 StateReader open_checkpoint(const std::string &file, const std::vector<std::string> &arguments)

@@ -11,7 +11,7 @@ namespace {
 // The factor of row j along the western edge.
 float edge_factor(const ModelState &s, int j)
 {
-    return s.bfac1 + static_cast<float>(j - 1) * s.dbfac;
+    return s.control.bfac1 + static_cast<float>(j - 1) * s.inflow.dbfac;
 }
 
 // The control file's series at a time: linear between the samples at
@@ -19,13 +19,13 @@ float edge_factor(const ModelState &s, int j)
 // before time 0 its first.
 float series_at(const ModelState &s, float time)
 {
-    if (time < 0.0f) return s.ts[1];
-    int k = static_cast<int>(time / s.dts + 1.0f);
-    if (k > s.nts) k = s.nts;
-    const int k2 = k + 1 < s.nts ? k + 1 : s.nts;
-    const float tk = s.ts[static_cast<std::size_t>(k)];
-    const float tk2 = s.ts[static_cast<std::size_t>(k2)];
-    return ((tk2 - tk) / s.dts) * (time - static_cast<float>(k - 1) * s.dts) + tk;
+    if (time < 0.0f) return s.control.ts[1];
+    int k = static_cast<int>(time / s.inflow.dts + 1.0f);
+    if (k > s.control.nts) k = s.control.nts;
+    const int k2 = k + 1 < s.control.nts ? k + 1 : s.control.nts;
+    const float tk = s.control.ts[static_cast<std::size_t>(k)];
+    const float tk2 = s.control.ts[static_cast<std::size_t>(k2)];
+    return ((tk2 - tk) / s.inflow.dts) * (time - static_cast<float>(k - 1) * s.inflow.dts) + tk;
 }
 
 // The record's surface of row j at a time: linear between the two samples
@@ -51,30 +51,31 @@ float record_at(const ModelState &s, const InflowRecord &r, float time, int j)
 
 void inflow_setup(ModelState &s)
 {
-    s.dbfac = (s.bfacn - s.bfac1) / static_cast<float>(s.ny - 1);
-    s.dts = s.comp_time / (static_cast<float>(s.nts) - 1.0f);
+    s.inflow.dbfac = (s.control.bfacn - s.control.bfac1) / static_cast<float>(s.grid.ny - 1);
+    s.inflow.dts = s.control.comp_time / (static_cast<float>(s.control.nts) - 1.0f);
 }
 
 void inflow_boundary(ModelState &s)
 {
-    const float f = series_at(s, s.time);
-    for (int j = 1; j <= s.ny; ++j)
-        s.eta(1, j) = f * edge_factor(s, j);
+    const float f = series_at(s, s.clock.time);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        s.flow.eta(1, j) = f * edge_factor(s, j);
 }
 
 void inflow_boundary(ModelState &s, const InflowRecord &r)
 {
-    for (int j = 1; j <= s.ny; ++j)
-        s.eta(1, j) = record_at(s, r, s.time, j);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        s.flow.eta(1, j) = record_at(s, r, s.clock.time, j);
 }
 
 void incident_wave(ModelState &s, const InflowRecord *r)
 {
-    IncidentWave &w = s.incident;
-    for (int j = 2; j <= s.ny; ++j) {
+    IncidentWave &w = s.inflow.incident;
+    for (int j = 2; j <= s.grid.ny; ++j) {
         // the wave reaches face 2 and cell 2 half a cell and a cell after cell 1
-        const float c = std::sqrt(s.g * s.hx(2, j));
-        const float t[4] = {s.time, s.time - 0.5f * s.dx / c, s.time - s.dx / c, s.time - s.dt - s.dx / c};
+        const float c = std::sqrt(s.constants.g * s.faces.hx(2, j));
+        const float t[4] = {s.clock.time, s.clock.time - 0.5f * s.grid.dx / c, s.clock.time - s.grid.dx / c,
+                            s.clock.time - s.clock.dt - s.grid.dx / c};
         float *out[4] = {&w.edge[j], &w.face[j], &w.cell2[j], &w.cell2_old[j]};
         for (int k = 0; k < 4; ++k)
             *out[k] = r ? record_at(s, *r, t[k], j) : series_at(s, t[k]) * edge_factor(s, j);

@@ -14,32 +14,32 @@ namespace {
 // of the model are set with the state itself.
 void grid_constants(ModelState &s)
 {
-    s.dx2 = s.dx * s.dx;
-    s.dy2 = s.dy * s.dy;
-    s.rdx2 = 1.0f / s.dx2;
-    s.rdy2 = 1.0f / s.dy2;
-    s.g2dx = (0.5f * s.g) / s.dx; // g/2 is exact in binary: 4.905 to the last bit
-    s.g2dy = (0.5f * s.g) / s.dy;
-    s.ilo = 1;
-    s.ihi = s.nx;
-    s.jlo = 2;
-    s.jhi = s.ny;
+    s.grid.dx2 = s.grid.dx * s.grid.dx;
+    s.grid.dy2 = s.grid.dy * s.grid.dy;
+    s.grid.rdx2 = 1.0f / s.grid.dx2;
+    s.grid.rdy2 = 1.0f / s.grid.dy2;
+    s.grid.g2dx = (0.5f * s.constants.g) / s.grid.dx; // g/2 is exact in binary: 4.905 to the last bit
+    s.grid.g2dy = (0.5f * s.constants.g) / s.grid.dy;
+    s.grid.ilo = 1;
+    s.grid.ihi = s.grid.nx;
+    s.grid.jlo = 2;
+    s.grid.jhi = s.grid.ny;
 }
 
 // Face beds are the means of the two cells they separate; the inflow face and
 // the northern wall take the bed of their one cell.
 void face_beds(ModelState &s)
 {
-    for (int j = 1; j <= s.ny; ++j) {
-        s.zbx(1, j) = s.dep(1, j);
-        for (int i = 2; i <= s.nx; ++i)
-            s.zbx(i, j) = 0.5f * (s.dep(i - 1, j) + s.dep(i, j));
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        s.bed.zbx(1, j) = s.bed.dep(1, j);
+        for (int i = 2; i <= s.grid.nx; ++i)
+            s.bed.zbx(i, j) = 0.5f * (s.bed.dep(i - 1, j) + s.bed.dep(i, j));
     }
-    for (int j = 1; j <= s.ny - 1; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            s.zby(i, j) = 0.5f * (s.dep(i, j) + s.dep(i, j + 1));
-    for (int i = 1; i <= s.nx; ++i)
-        s.zby(i, s.ny) = s.dep(i, s.ny);
+    for (int j = 1; j <= s.grid.ny - 1; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            s.bed.zby(i, j) = 0.5f * (s.bed.dep(i, j) + s.bed.dep(i, j + 1));
+    for (int i = 1; i <= s.grid.nx; ++i)
+        s.bed.zby(i, s.grid.ny) = s.bed.dep(i, s.grid.ny);
 }
 
 // The first estimate: half a cell per step at the celerity of the deepest
@@ -53,27 +53,28 @@ constexpr float dtmin_cap = 0.01f; // s
 void first_time_step(ModelState &s)
 {
     float hmax = first_step_min_depth;
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            hmax = std::max(hmax, s.D(i, j));
-    s.dt = first_step_cells * std::min(s.dx, s.dy) / std::sqrt(s.g * hmax);
-    s.dtini = s.dt;
-    s.dtmin = std::min(s.dt / dtmin_divisor, dtmin_cap);
-    s.dtdx = s.dt / s.dx;
-    s.dtdy = s.dt / s.dy;
-    s.dt2dx = s.dt / (2.0f * s.dx);
-    s.dt2dy = s.dt / (2.0f * s.dy);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            hmax = std::max(hmax, s.flow.D(i, j));
+    s.clock.dt = first_step_cells * std::min(s.grid.dx, s.grid.dy) / std::sqrt(s.constants.g * hmax);
+    s.clock.dtini = s.clock.dt;
+    s.clock.dtmin = std::min(s.clock.dt / dtmin_divisor, dtmin_cap);
+    s.clock.dtdx = s.clock.dt / s.grid.dx;
+    s.clock.dtdy = s.clock.dt / s.grid.dy;
+    s.clock.dt2dx = s.clock.dt / (2.0f * s.grid.dx);
+    s.clock.dt2dy = s.clock.dt / (2.0f * s.grid.dy);
 }
 
 void corner_beds(ModelState &s)
 {
-    for (int j = 1; j <= s.ny - 1; ++j)
-        for (int i = 1; i <= s.nx - 1; ++i)
-            s.zbc(i, j) = 0.25f * (s.dep(i, j) + s.dep(i + 1, j) + s.dep(i, j + 1) + s.dep(i + 1, j + 1));
-    for (int j = 1; j <= s.ny; ++j)
-        s.zbc(s.nx, j) = s.dep(s.nx, j);
-    for (int i = 1; i <= s.nx; ++i)
-        s.zbc(i, s.ny) = s.dep(i, s.ny);
+    for (int j = 1; j <= s.grid.ny - 1; ++j)
+        for (int i = 1; i <= s.grid.nx - 1; ++i)
+            s.bed.zbc(i, j) =
+                0.25f * (s.bed.dep(i, j) + s.bed.dep(i + 1, j) + s.bed.dep(i, j + 1) + s.bed.dep(i + 1, j + 1));
+    for (int j = 1; j <= s.grid.ny; ++j)
+        s.bed.zbc(s.grid.nx, j) = s.bed.dep(s.grid.nx, j);
+    for (int i = 1; i <= s.grid.nx; ++i)
+        s.bed.zbc(i, s.grid.ny) = s.bed.dep(i, s.grid.ny);
 }
 
 // A cell is as deep as its deepest corner, so that water can enter it as soon
@@ -81,14 +82,14 @@ void corner_beds(ModelState &s)
 // keep their own bed.
 void cell_beds(ModelState &s)
 {
-    for (int i = 1; i <= s.nx; ++i)
-        s.zb(i, 1) = s.dep(i, 1);
-    for (int j = 1; j <= s.ny; ++j)
-        s.zb(1, j) = s.dep(1, j);
-    for (int j = 2; j <= s.ny; ++j)
-        for (int i = 2; i <= s.nx; ++i)
-            s.zb(i, j) =
-                std::min(std::min(std::min(s.zbc(i - 1, j - 1), s.zbc(i, j - 1)), s.zbc(i - 1, j)), s.zbc(i, j));
+    for (int i = 1; i <= s.grid.nx; ++i)
+        s.bed.zb(i, 1) = s.bed.dep(i, 1);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        s.bed.zb(1, j) = s.bed.dep(1, j);
+    for (int j = 2; j <= s.grid.ny; ++j)
+        for (int i = 2; i <= s.grid.nx; ++i)
+            s.bed.zb(i, j) = std::min(
+                std::min(std::min(s.bed.zbc(i - 1, j - 1), s.bed.zbc(i, j - 1)), s.bed.zbc(i - 1, j)), s.bed.zbc(i, j));
 }
 
 // A source lifts the sea where still water covers the bed (eta > zb), and
@@ -96,19 +97,19 @@ void cell_beds(ModelState &s)
 // A surface drawn down below a shallow bed leaves the cell dry.
 void lifted_sea(ModelState &s, const Field &surface)
 {
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            if (s.eta(i, j) > s.zb(i, j)) s.eta(i, j) = s.eta(i, j) + surface(i, j);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            if (s.flow.eta(i, j) > s.bed.zb(i, j)) s.flow.eta(i, j) = s.flow.eta(i, j) + surface(i, j);
 }
 
 // Still water at the input surface; on land the surface lies on the bed.
 void still_water(ModelState &s)
 {
-    for (int j = 1; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            s.D(i, j) = std::max(s.eta(i, j) - s.zb(i, j), 0.0f);
-            s.eta(i, j) = s.zb(i, j) + s.D(i, j);
-            s.etao(i, j) = s.eta(i, j);
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.zb(i, j), 0.0f);
+            s.flow.eta(i, j) = s.bed.zb(i, j) + s.flow.D(i, j);
+            s.flow.etao(i, j) = s.flow.eta(i, j);
         }
     }
 }
@@ -116,23 +117,24 @@ void still_water(ModelState &s)
 // The west faces of the inflow column keep this depth for the whole run.
 void inflow_face_depths(ModelState &s)
 {
-    for (int j = 2; j <= s.ny; ++j)
-        s.hx(1, j) = std::max(0.5f * (s.D(1, j) + s.D(2, j)), s.hmin);
+    for (int j = 2; j <= s.grid.ny; ++j)
+        s.faces.hx(1, j) = std::max(0.5f * (s.flow.D(1, j) + s.flow.D(2, j)), s.constants.hmin);
 }
 
 // A cell whose surface stands strictly above all four corners starts fully
 // flooded from every side; any other cell starts with no front at all.
 void initial_fronts(ModelState &s)
 {
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float z = s.etao(i, j);
-            const bool wet = z > s.zbc(i - 1, j - 1) && z > s.zbc(i, j - 1) && z > s.zbc(i - 1, j) && z > s.zbc(i, j);
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            const float z = s.flow.etao(i, j);
+            const bool wet = z > s.bed.zbc(i - 1, j - 1) && z > s.bed.zbc(i, j - 1) && z > s.bed.zbc(i - 1, j) &&
+                             z > s.bed.zbc(i, j);
             const float fr = wet ? 1.0f : 0.0f;
-            s.fre(i, j) = fr;
-            s.frw(i, j) = fr;
-            s.frs(i, j) = fr;
-            s.frn(i, j) = fr;
+            s.fronts.fre(i, j) = fr;
+            s.fronts.frw(i, j) = fr;
+            s.fronts.frs(i, j) = fr;
+            s.fronts.frn(i, j) = fr;
         }
     }
 }
@@ -140,10 +142,11 @@ void initial_fronts(ModelState &s)
 // No viscous exchange in the four corner cells of the grid.
 void link_factors(ModelState &s)
 {
-    Field *const links[] = {&s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn};
-    for (int j = 1; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            const bool corner = (i == 1 || i == s.nx) && (j == 1 || j == s.ny);
+    Field *const links[] = {&s.x.link_behind,      &s.x.link_ahead,      &s.x.link_side_behind, &s.x.link_side_ahead,
+                            &s.y.link_side_behind, &s.y.link_side_ahead, &s.y.link_behind,      &s.y.link_ahead};
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            const bool corner = (i == 1 || i == s.grid.nx) && (j == 1 || j == s.grid.ny);
             const float f = corner ? 0.0f : 1.0f;
             for (Field *l : links)
                 (*l)(i, j) = f;

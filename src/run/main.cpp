@@ -68,7 +68,7 @@ int run(const vq::Options &options)
 {
     vq::set_floating_point_mode();
     static vq::ModelState state;
-    state.large_grid = options.large_grid;
+    state.grid.large_grid = options.large_grid;
     state.scheme = options.scheme;
     try {
         vq::FolderLock lock;

@@ -114,14 +114,14 @@ std::vector<RunFile> run_inputs(const ModelState &s, const RunFiles &files)
 {
     std::vector<RunFile> inputs = files.inputs;
     inputs.insert(inputs.begin(), {control_file_name, "the control file"});
-    inputs.push_back({s.depfile, "the bathymetry" + ctl_record(4)});
-    if (s.irgh != 0) inputs.push_back({s.rghfile, "the roughness file" + ctl_record(7)});
-    if (s.iocc != 0) inputs.push_back({s.occfile, "the occupancy file" + ctl_record(9)});
-    if (!switch_equals(s.sedsw, "no")) {
-        inputs.push_back({s.maskfile, "the non-erodible mask" + ctl_record(11)});
-        if (s.Ksedc != 0) {
-            inputs.push_back({s.msfile, "the bed-load coefficient file" + ctl_record(13)});
-            inputs.push_back({s.d50file, "the grain-size file" + ctl_record(15)});
+    inputs.push_back({s.control.depfile, "the bathymetry" + ctl_record(4)});
+    if (s.control.irgh != 0) inputs.push_back({s.control.rghfile, "the roughness file" + ctl_record(7)});
+    if (s.control.iocc != 0) inputs.push_back({s.control.occfile, "the occupancy file" + ctl_record(9)});
+    if (!switch_equals(s.control.sedsw, "no")) {
+        inputs.push_back({s.control.maskfile, "the non-erodible mask" + ctl_record(11)});
+        if (s.control.Ksedc != 0) {
+            inputs.push_back({s.control.msfile, "the bed-load coefficient file" + ctl_record(13)});
+            inputs.push_back({s.control.d50file, "the grain-size file" + ctl_record(15)});
         }
     }
     return inputs;

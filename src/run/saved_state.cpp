@@ -9,28 +9,28 @@ std::vector<NamedField> saved_fields(ModelState &s)
 {
     std::vector<NamedField> f = {
         // the solution: surface, fluxes and the velocities of the faces
-        {"flow.eta", &s.eta},
-        {"flow.qx", &s.qx},
-        {"flow.qy", &s.qy},
-        {"flow.u", &s.u},
-        {"flow.v", &s.v},
+        {"flow.eta", &s.flow.eta},
+        {"flow.qx", &s.flow.qx},
+        {"flow.qy", &s.flow.qy},
+        {"flow.u", &s.flow.u},
+        {"flow.v", &s.flow.v},
         // the bed, which the sediment moves
-        {"bed.dep", &s.dep},
+        {"bed.dep", &s.bed.dep},
         // the wet fractions of the moving fronts, advanced from step to step
-        {"fronts.fre", &s.fre},
-        {"fronts.frw", &s.frw},
-        {"fronts.frs", &s.frs},
-        {"fronts.frn", &s.frn},
+        {"fronts.fre", &s.fronts.fre},
+        {"fronts.frw", &s.fronts.frw},
+        {"fronts.frs", &s.fronts.frs},
+        {"fronts.frn", &s.fronts.frn},
         // the cross velocities of the faces, from the last pass of the step
         // before, which the next step's momentum terms read
-        {"lagged.ufy", &s.ufy},
-        {"lagged.vfx", &s.vfx},
+        {"lagged.ufy", &s.faces.ufy},
+        {"lagged.vfx", &s.faces.vfx},
         // the link viscosities of the step before, read before the next step
         // computes its own
-        {"lagged.vxx", &s.vxx},
-        {"lagged.vxy", &s.vxy},
-        {"lagged.vyy", &s.vyy},
-        {"lagged.vyx", &s.vyx},
+        {"lagged.vxx", &s.x.nu_along},
+        {"lagged.vxy", &s.x.nu_across},
+        {"lagged.vyy", &s.y.nu_along},
+        {"lagged.vyx", &s.y.nu_across},
     };
     if (s.has_sediment()) {
         // what the suspension carries from step to step
@@ -44,37 +44,81 @@ std::vector<NamedField> derived_fields(ModelState &s)
     // From the input, at the start-up: the bed as it was read, the roughness,
     // the occupancy and the sediment inputs.
     std::vector<NamedField> f = {
-        {"input.dep0", &s.dep0}, {"input.rgh", &s.rgh}, {"input.occ", &s.occ},
-        {"input.mask", &s.mask}, {"input.msf", &s.msf}, {"input.d50", &s.d50},
+        {"input.dep0", &s.bed.dep0}, {"input.rgh", &s.bed.rgh}, {"input.occ", &s.bed.occ},
+        {"input.mask", &s.sed.mask}, {"input.msf", &s.sed.msf}, {"input.d50", &s.sed.d50},
     };
     // The previous time level: a copy of the solution the end of every step
     // takes (save_previous_level), taken again after a restore.
-    for (NamedField p : std::initializer_list<NamedField>{
-             {"old.etao", &s.etao}, {"old.qxo", &s.qxo}, {"old.qyo", &s.qyo}, {"old.uo", &s.uo}, {"old.vo", &s.vo}})
+    for (NamedField p : std::initializer_list<NamedField>{{"old.etao", &s.flow.etao},
+                                                          {"old.qxo", &s.flow.qxo},
+                                                          {"old.qyo", &s.flow.qyo},
+                                                          {"old.uo", &s.flow.uo},
+                                                          {"old.vo", &s.flow.vo}})
         f.push_back(p);
     // Computed by every step before they are read: depths, beds of the faces
     // and corners, fronts, friction, viscosity, the terms and coefficients of
     // the momentum equations, their systems and the copies of the inner
     // iteration.
-    for (NamedField p : std::initializer_list<NamedField>{
-             {"step.D", &s.D},     {"step.zb", &s.zb},     {"step.zbx", &s.zbx},   {"step.zby", &s.zby},
-             {"step.zbc", &s.zbc}, {"step.hx", &s.hx},     {"step.hy", &s.hy},     {"step.mx", &s.mx},
-             {"step.my", &s.my},   {"step.fric", &s.fric}, {"step.visc", &s.visc}, {"step.viscc", &s.viscc},
-             {"step.lxw", &s.lxw}, {"step.lxe", &s.lxe},   {"step.lxs", &s.lxs},   {"step.lxn", &s.lxn},
-             {"step.lyw", &s.lyw}, {"step.lye", &s.lye},   {"step.lys", &s.lys},   {"step.lyn", &s.lyn},
-             {"step.kxw", &s.kxw}, {"step.kxe", &s.kxe},   {"step.kxp", &s.kxp},   {"step.kxs", &s.kxs},
-             {"step.kxn", &s.kxn}, {"step.kxq", &s.kxq},   {"step.kxr", &s.kxr},   {"step.kyw", &s.kyw},
-             {"step.kye", &s.kye}, {"step.kyp", &s.kyp},   {"step.kys", &s.kys},   {"step.kyn", &s.kyn},
-             {"step.kyq", &s.kyq}, {"step.kyr", &s.kyr},   {"step.cxw", &s.cxw},   {"step.cxp", &s.cxp},
-             {"step.cxe", &s.cxe}, {"step.cxs", &s.cxs},   {"step.cxq", &s.cxq},   {"step.cxn", &s.cxn},
-             {"step.cyw", &s.cyw}, {"step.cyq", &s.cyq},   {"step.cye", &s.cye},   {"step.cys", &s.cys},
-             {"step.cyp", &s.cyp}, {"step.cyn", &s.cyn},   {"step.dqxo", &s.dqxo}, {"step.dqyo", &s.dqyo},
-             {"step.dqx", &s.dqx}, {"step.dqy", &s.dqy},   {"step.pgxo", &s.pgxo}, {"step.pgyo", &s.pgyo},
-             {"step.rqx", &s.rqx}, {"step.rqy", &s.rqy},   {"step.etai", &s.etai}, {"step.qxi", &s.qxi},
-             {"step.qyi", &s.qyi}})
+    for (NamedField p : std::initializer_list<NamedField>{{"step.D", &s.flow.D},
+                                                          {"step.zb", &s.bed.zb},
+                                                          {"step.zbx", &s.bed.zbx},
+                                                          {"step.zby", &s.bed.zby},
+                                                          {"step.zbc", &s.bed.zbc},
+                                                          {"step.hx", &s.faces.hx},
+                                                          {"step.hy", &s.faces.hy},
+                                                          {"step.mx", &s.faces.mx},
+                                                          {"step.my", &s.faces.my},
+                                                          {"step.fric", &s.bed.fric},
+                                                          {"step.visc", &s.eddy.visc},
+                                                          {"step.viscc", &s.eddy.viscc},
+                                                          {"step.lxw", &s.x.link_behind},
+                                                          {"step.lxe", &s.x.link_ahead},
+                                                          {"step.lxs", &s.x.link_side_behind},
+                                                          {"step.lxn", &s.x.link_side_ahead},
+                                                          {"step.lyw", &s.y.link_side_behind},
+                                                          {"step.lye", &s.y.link_side_ahead},
+                                                          {"step.lys", &s.y.link_behind},
+                                                          {"step.lyn", &s.y.link_ahead},
+                                                          {"step.kxw", &s.x.k_behind},
+                                                          {"step.kxe", &s.x.k_ahead},
+                                                          {"step.kxp", &s.x.k_along},
+                                                          {"step.kxs", &s.x.k_side_behind},
+                                                          {"step.kxn", &s.x.k_side_ahead},
+                                                          {"step.kxq", &s.x.k_across},
+                                                          {"step.kxr", &s.x.viscous_old},
+                                                          {"step.kyw", &s.y.k_side_behind},
+                                                          {"step.kye", &s.y.k_side_ahead},
+                                                          {"step.kyp", &s.y.k_across},
+                                                          {"step.kys", &s.y.k_behind},
+                                                          {"step.kyn", &s.y.k_ahead},
+                                                          {"step.kyq", &s.y.k_along},
+                                                          {"step.kyr", &s.y.viscous_old},
+                                                          {"step.cxw", &s.x.c_w},
+                                                          {"step.cxp", &s.x.c_we},
+                                                          {"step.cxe", &s.x.c_e},
+                                                          {"step.cxs", &s.x.c_s},
+                                                          {"step.cxq", &s.x.c_sn},
+                                                          {"step.cxn", &s.x.c_n},
+                                                          {"step.cyw", &s.y.c_w},
+                                                          {"step.cyq", &s.y.c_we},
+                                                          {"step.cye", &s.y.c_e},
+                                                          {"step.cys", &s.y.c_s},
+                                                          {"step.cyp", &s.y.c_sn},
+                                                          {"step.cyn", &s.y.c_n},
+                                                          {"step.dqxo", &s.x.divergence_old},
+                                                          {"step.dqyo", &s.y.divergence_old},
+                                                          {"step.dqx", &s.x.divergence},
+                                                          {"step.dqy", &s.y.divergence},
+                                                          {"step.pgxo", &s.x.pressure_old},
+                                                          {"step.pgyo", &s.y.pressure_old},
+                                                          {"step.rqx", &s.x.rhs_old},
+                                                          {"step.rqy", &s.y.rhs_old},
+                                                          {"step.etai", &s.flow.etai},
+                                                          {"step.qxi", &s.flow.qxi},
+                                                          {"step.qyi", &s.flow.qyi}})
         f.push_back(p);
-    for (MomentumSystem *m : {&s.xsys, &s.ysys}) {
-        const bool x = m == &s.xsys;
+    for (MomentumSystem *m : {&s.x.system, &s.y.system}) {
+        const bool x = m == &s.x.system;
         for (NamedField p : std::initializer_list<NamedField>{{x ? "xsys.apc" : "ysys.apc", &m->apc},
                                                               {x ? "xsys.apw" : "ysys.apw", &m->apw},
                                                               {x ? "xsys.ape" : "ysys.ape", &m->ape},
@@ -87,7 +131,7 @@ std::vector<NamedField> derived_fields(ModelState &s)
     }
     // Sediment: the grain parameters from the input, the rest computed by
     // every sediment step.
-    SedimentFields &d = s.sed;
+    SedimentState &d = s.sed;
     for (NamedField p : std::initializer_list<NamedField>{
              {"sediment.rgd", &d.rgd},         {"sediment.qref", &d.qref},   {"sediment.eref", &d.eref},
              {"sediment.thetasc", &d.thetasc}, {"sediment.ws", &d.ws},       {"sediment.wfx", &d.wfx},
@@ -112,26 +156,26 @@ namespace {
 // The incident wave of an absorbing edge, row by row.
 std::vector<std::pair<const char *, std::vector<float> *>> incident_rows(ModelState &s)
 {
-    return {{"incident.edge", &s.incident.edge},
-            {"incident.face", &s.incident.face},
-            {"incident.cell2", &s.incident.cell2},
-            {"incident.cell2_old", &s.incident.cell2_old}};
+    return {{"incident.edge", &s.inflow.incident.edge},
+            {"incident.face", &s.inflow.incident.face},
+            {"incident.cell2", &s.inflow.incident.cell2},
+            {"incident.cell2_old", &s.inflow.incident.cell2_old}};
 }
 
 // The clock and the time step: dt is that of the step before, which the next
 // step advances the clock by before it computes its own.
 std::vector<std::pair<const char *, float *>> clock_values(ModelState &s)
 {
-    return {{"clock.time", &s.time}, {"clock.dt", &s.dt},       {"clock.dtdx", &s.dtdx},
-            {"clock.dtdy", &s.dtdy}, {"clock.dt2dx", &s.dt2dx}, {"clock.dt2dy", &s.dt2dy}};
+    return {{"clock.time", &s.clock.time}, {"clock.dt", &s.clock.dt},       {"clock.dtdx", &s.clock.dtdx},
+            {"clock.dtdy", &s.clock.dtdy}, {"clock.dt2dx", &s.clock.dt2dx}, {"clock.dt2dy", &s.clock.dt2dy}};
 }
 
 } // namespace
 
 void save_model_state(ModelState &s, StateWriter &w)
 {
-    w.value("grid.nx", s.nx);
-    w.value("grid.ny", s.ny);
+    w.value("grid.nx", s.grid.nx);
+    w.value("grid.ny", s.grid.ny);
     w.value("grid.sediment", s.has_sediment());
     for (const auto &[name, v] : clock_values(s))
         w.value(name, *v);
@@ -144,10 +188,10 @@ void save_model_state(ModelState &s, StateWriter &w)
 void restore_model_state(ModelState &s, const StateReader &r)
 {
     const int nx = r.value<int>("grid.nx"), ny = r.value<int>("grid.ny");
-    if (nx != s.nx || ny != s.ny || r.value<bool>("grid.sediment") != s.has_sediment())
+    if (nx != s.grid.nx || ny != s.grid.ny || r.value<bool>("grid.sediment") != s.has_sediment())
         throw InputError(r.file() + ": the checkpoint is of a grid of " + std::to_string(nx) + " x " +
-                         std::to_string(ny) + " cells, this run's has " + std::to_string(s.nx) + " x " +
-                         std::to_string(s.ny));
+                         std::to_string(ny) + " cells, this run's has " + std::to_string(s.grid.nx) + " x " +
+                         std::to_string(s.grid.ny));
     for (const auto &[name, v] : clock_values(s))
         *v = r.value<float>(name);
     for (const auto &[name, rows] : incident_rows(s))

@@ -30,21 +30,21 @@ void write_snapshot(ModelState &s, int n)
     // written: a run stopped half-way leaves a snapshot whole or not at all.
     OutputFile eta(snapshot_name("output\\eta", n)), u(snapshot_name("output\\u", n)),
         bed(snapshot_name("output\\bed", n)), dbed(snapshot_name("output\\dbed", n));
-    const GridHeader h{s.nx, s.ny, 0.0f, 0.0f, s.dx};
+    const GridHeader h{s.grid.nx, s.grid.ny, 0.0f, 0.0f, s.grid.dx};
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
-            s.D(i, j) = shown_depth(s, i, j);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            s.flow.D(i, j) = shown_depth(s, i, j);
         }
-    write_grid(eta, h, 3, [&](int i, int j) { return s.D(i, j); });
+    write_grid(eta, h, 3, [&](int i, int j) { return s.flow.D(i, j); });
 
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
-            if (s.D(i, j) < wet_depth) s.u(i, j) = 0.0f;
-    write_grid(u, h, 3, [&](int i, int j) { return s.u(i, j); });
-    write_grid(bed, h, 3, [&](int i, int j) { return s.dep(i, j); });
-    write_grid(dbed, h, 3, [&](int i, int j) { return s.dep(i, j) - s.dep0(i, j); });
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
+            if (s.flow.D(i, j) < wet_depth) s.flow.u(i, j) = 0.0f;
+    write_grid(u, h, 3, [&](int i, int j) { return s.flow.u(i, j); });
+    write_grid(bed, h, 3, [&](int i, int j) { return s.bed.dep(i, j); });
+    write_grid(dbed, h, 3, [&](int i, int j) { return s.bed.dep(i, j) - s.bed.dep0(i, j); });
     for (OutputFile *f : {&eta, &u, &bed, &dbed})
         f->close();
 }

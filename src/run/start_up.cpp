@@ -24,15 +24,15 @@ void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, 
     Field surface;
     if (initial && !initial->bed_change.empty()) {
         Field change;
-        read_initial_grid(initial->bed_change, change, s.nx, s.ny);
+        read_initial_grid(initial->bed_change, change, s.grid.nx, s.grid.ny);
         apply_bed_change(s, change);
     }
-    if (initial && !initial->surface.empty()) read_initial_grid(initial->surface, surface, s.nx, s.ny);
+    if (initial && !initial->surface.empty()) read_initial_grid(initial->surface, surface, s.grid.nx, s.grid.ny);
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
-    if (!switch_equals(s.sedsw, "no")) sediment_parameters(s);
+    if (!switch_equals(s.control.sedsw, "no")) sediment_parameters(s);
     ConsoleLine().text("end of dinput").print();
-    if (inflow) check_inflow_record(*inflow, s.ny, s.comp_time);
+    if (inflow) check_inflow_record(*inflow, s.grid.ny, s.control.comp_time);
     inflow_setup(s);
     build_initial_state(s, surface.allocated() ? &surface : nullptr);
     // The text of the input files is gone; hand its memory back to the
@@ -40,9 +40,9 @@ void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, 
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-    s.time = 0.0f;
-    ConsoleLine().text("dt       =").real(s.dt).print();
-    ConsoleLine().text("comp_time=").real(s.comp_time).print();
+    s.clock.time = 0.0f;
+    ConsoleLine().text("dt       =").real(s.clock.dt).print();
+    ConsoleLine().text("comp_time=").real(s.control.comp_time).print();
     warn_of_doubtful_settings(s);
 }
 

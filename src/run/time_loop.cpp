@@ -37,22 +37,22 @@ void set_floating_point_mode()
 
 bool advance_clock(ModelState &s)
 {
-    const float next = s.time + s.dt;
-    if (next == s.time) return false;
-    s.time = next;
+    const float next = s.clock.time + s.clock.dt;
+    if (next == s.clock.time) return false;
+    s.clock.time = next;
     return true;
 }
 
 void save_previous_level(ModelState &s)
 {
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = s.jlo; j <= s.jhi; ++j)
-        for (int i = s.ilo; i <= s.ihi; ++i) {
-            s.qxo(i, j) = s.qx(i, j);
-            s.qyo(i, j) = s.qy(i, j);
-            s.etao(i, j) = s.eta(i, j);
-            s.uo(i, j) = s.u(i, j);
-            s.vo(i, j) = s.v(i, j);
+    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
+        for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
+            s.flow.qxo(i, j) = s.flow.qx(i, j);
+            s.flow.qyo(i, j) = s.flow.qy(i, j);
+            s.flow.etao(i, j) = s.flow.eta(i, j);
+            s.flow.uo(i, j) = s.flow.u(i, j);
+            s.flow.vo(i, j) = s.flow.v(i, j);
         }
 }
 
@@ -63,8 +63,8 @@ namespace {
 bool row_finite(const ModelState &s, int j)
 {
     float sum = 0.0f;
-    for (int i = s.ilo; i <= s.ihi; ++i)
-        sum += s.eta(i, j) * 0.0f + s.qx(i, j) * 0.0f + s.qy(i, j) * 0.0f + s.dep(i, j) * 0.0f;
+    for (int i = s.grid.ilo; i <= s.grid.ihi; ++i)
+        sum += s.flow.eta(i, j) * 0.0f + s.flow.qx(i, j) * 0.0f + s.flow.qy(i, j) * 0.0f + s.bed.dep(i, j) * 0.0f;
     return sum == 0.0f;
 }
 
@@ -74,17 +74,18 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
 {
     // The first row with a value that is not finite (the smallest j, found on
     // all threads), then its first cell in order.
-    int first = s.jhi + 1;
+    int first = s.grid.jhi + 1;
 #pragma omp parallel for schedule(static) reduction(min : first) num_threads(team_size(s))
-    for (int j = s.jlo; j <= s.jhi; ++j)
+    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
         if (j < first && !row_finite(s, j)) first = j;
-    for (int j = first; j <= s.jhi; ++j) {
+    for (int j = first; j <= s.grid.jhi; ++j) {
         if (row_finite(s, j)) continue;
-        for (int i = s.ilo; i <= s.ihi; ++i) {
+        for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
             const struct {
                 const char *name;
                 float v;
-            } vals[] = {{"eta", s.eta(i, j)}, {"qx", s.qx(i, j)}, {"qy", s.qy(i, j)}, {"dep", s.dep(i, j)}};
+            } vals[] = {
+                {"eta", s.flow.eta(i, j)}, {"qx", s.flow.qx(i, j)}, {"qy", s.flow.qy(i, j)}, {"dep", s.bed.dep(i, j)}};
             for (const auto &v : vals)
                 if (!std::isfinite(v.v)) {
                     ci = i;
@@ -100,8 +101,8 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
 void time_step(ModelState &s, Schedule &sch)
 {
     if (!advance_clock(s))
-        throw RunFailure("the time step dt = " + float_text(s.dt) + " s no longer advances the clock at time = " +
-                         float_text(s.time) + " s (single precision); the run is stopped");
+        throw RunFailure("the time step dt = " + float_text(s.clock.dt) + " s no longer advances the clock at time = " +
+                         float_text(s.clock.time) + " s (single precision); the run is stopped");
     if (phase_times) ++phase_times->steps;
     {
         PhaseScope p(Phase::fronts);
@@ -117,16 +118,16 @@ void time_step(ModelState &s, Schedule &sch)
     }
     {
         PhaseScope p(Phase::inflow);
-        if (s.time > sch.tprint) {
+        if (s.clock.time > sch.tprint) {
             ConsoleLine()
                 .text(" time1=")
-                .real(s.time)
+                .real(s.clock.time)
                 .text(" dt=")
-                .real(s.dt)
+                .real(s.clock.dt)
                 .text(" u(m/s)=")
-                .real(s.u.value_or_zero(progress_column, s.jhi / 2))
+                .real(s.flow.u.value_or_zero(progress_column, s.grid.jhi / 2))
                 .print();
-            sch.tprint = sch.tprint + s.dtout;
+            sch.tprint = sch.tprint + s.control.dtout;
         }
         if (sch.inflow)
             inflow_boundary(s, *sch.inflow);
@@ -145,20 +146,20 @@ void time_step(ModelState &s, Schedule &sch)
         int ci = 0, cj = 0;
         const char *field = "";
         if (first_non_finite(s, ci, cj, field))
-            throw RunFailure("the solution is no longer finite at time = " + float_text(s.time) + " s: " + field + "(" +
-                             std::to_string(ci) + ", " + std::to_string(cj) +
+            throw RunFailure("the solution is no longer finite at time = " + float_text(s.clock.time) + " s: " + field +
+                             "(" + std::to_string(ci) + ", " + std::to_string(cj) +
                              ") is not a finite number; the run is stopped");
     }
     if (sch.observer) sch.observer->stepped(s);
-    sch.completed = s.time;
-    if (s.time > sch.tsnap) {
+    sch.completed = s.clock.time;
+    if (s.clock.time > sch.tsnap) {
         sch.nsnap = sch.nsnap + 1;
         {
             PhaseScope p(Phase::snapshot);
             write_snapshot(s, sch.nsnap);
         }
         if (sch.observer) sch.observer->snapshot_written(s, sch.nsnap);
-        sch.tsnap = sch.tsnap + s.dtout;
+        sch.tsnap = sch.tsnap + s.control.dtout;
     }
 }
 
@@ -174,7 +175,7 @@ void stop_between_steps(ModelState &s, Schedule &sch, CheckpointWriter *writer)
         std::fflush(stdout);
         std::fprintf(stderr,
                      "vornaquell: checkpoint at simulated time %.9g s written to %s; continue with --restart %s\n",
-                     static_cast<double>(s.time), writer->file().c_str(), writer->file().c_str());
+                     static_cast<double>(s.clock.time), writer->file().c_str(), writer->file().c_str());
     }
     throw Interrupted(stop_signal());
 }
@@ -194,7 +195,7 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
     quiet_warnings(false);
     Schedule sch;
     sch.inflow = inflow;
-    sch.sediment = switch_equals(s.sedsw, "yes");
+    sch.sediment = switch_equals(s.control.sedsw, "yes");
     sch.observer = observer;
     stop_if_asked();
     const std::vector<RunFile> inputs = run_inputs(s, files ? *files : RunFiles{});
@@ -202,29 +203,30 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
         resume_run(*resume, inputs, s, sch, observer);
         std::fflush(stdout);
         std::fprintf(stderr, "vornaquell: continuing from the checkpoint %s at simulated time %.9g s\n",
-                     resume->file().c_str(), static_cast<double>(s.time));
+                     resume->file().c_str(), static_cast<double>(s.clock.time));
     } else if (observer) {
         observer->started(s);
     }
     std::unique_ptr<CheckpointWriter> writer;
     if (checkpoints && checkpoints->every > 0.0f) {
-        writer = std::make_unique<CheckpointWriter>(checkpoints->every, s.time, checkpoints->file,
+        writer = std::make_unique<CheckpointWriter>(checkpoints->every, s.clock.time, checkpoints->file,
                                                     run_identity(inputs, checkpoints->arguments));
         hold_stops(true);
     }
     try {
-        if (s.time < s.comp_time) {
+        if (s.clock.time < s.control.comp_time) {
             // cleared when the loop ends, also when a failure or a signal stops it
-            const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.comp_time);
+            const std::unique_ptr<ProgressBar> bar = ProgressBar::on_terminal(s.control.comp_time);
             bool first = !resume;
             do {
                 stop_between_steps(s, sch, writer.get());
                 time_step(s, sch);
-                if (bar) bar->stepped(s.time);
+                if (bar) bar->stepped(s.clock.time);
                 if (first) warn_if_endless(s); // the time step of the flow is known after the first step
                 first = false;
-                if (writer && writer->due(s.time) && s.time < s.comp_time) writer->write(s, sch, observer);
-            } while (s.time < s.comp_time);
+                if (writer && writer->due(s.clock.time) && s.clock.time < s.control.comp_time)
+                    writer->write(s, sch, observer);
+            } while (s.clock.time < s.control.comp_time);
         }
     } catch (Interrupted &e) {
         hold_stops(false);

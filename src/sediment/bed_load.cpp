@@ -13,7 +13,7 @@ namespace vq {
 
 float release_cap(const ModelState &s)
 {
-    return sediment_constants::release_per_step / s.dt;
+    return sediment_constants::release_per_step / s.clock.dt;
 }
 
 float bed_load_limit(const ModelState &s, int i, int j)
@@ -21,7 +21,7 @@ float bed_load_limit(const ModelState &s, int i, int j)
     using namespace sediment_constants;
     const float l0 = release_cap(s);
     if (non_erodible(s, i, j))
-        return std::min(std::max((non_erodible_share * (s.dep(i, j) - s.dep0(i, j))) / s.dt, 0.0f), l0);
+        return std::min(std::max((non_erodible_share * (s.bed.dep(i, j) - s.bed.dep0(i, j))) / s.clock.dt, 0.0f), l0);
     return l0;
 }
 
@@ -32,7 +32,7 @@ namespace {
 inline float bed_load_rate(const ModelState &s, int i, int j, float theta, float theta_c, float limit)
 {
     if (!(theta > theta_c)) return 0.0f;
-    return std::min((s.msf(i, j) * std::pow(theta - theta_c, s.bexp)) * s.sed.qref(i, j), limit);
+    return std::min((s.sed.msf(i, j) * std::pow(theta - theta_c, s.sed.bexp)) * s.sed.qref(i, j), limit);
 }
 
 } // namespace
@@ -40,8 +40,8 @@ inline float bed_load_rate(const ModelState &s, int i, int j, float theta, float
 void bed_load(ModelState &s, const TransportDirection &d)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
             const float l = bed_load_limit(s, i, j);
             d.qb_plus(i, j) = bed_load_rate(s, i, j, d.th_plus(i, j), d.thc_plus(i, j), l);
             d.qb_minus(i, j) = bed_load_rate(s, i, j, d.th_minus(i, j), d.thc_minus(i, j), l);
@@ -56,31 +56,31 @@ void dry_neighbour_barrier(ModelState &s)
     // the cells i = 2..nx, j = 2..ny; givers in column 1 and row 1 carry no
     // rates, so leaving them out changes nothing. All tests read the bed at
     // the start of the step and only clear rates, so the sweep has no order.
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            const float surface = s.eta(i, j);
-            if (i <= s.nx - 1 && surface <= s.dep(i + 1, j)) f.qbxp(i, j) = 0.0f;
-            if (i >= 3 && surface <= s.dep(i - 1, j)) f.qbxm(i, j) = 0.0f;
-            if (j <= s.ny - 1 && surface <= s.dep(i, j + 1)) f.qbyp(i, j) = 0.0f;
-            if (j >= 3 && surface <= s.dep(i, j - 1)) f.qbym(i, j) = 0.0f;
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            const float surface = s.flow.eta(i, j);
+            if (i <= s.grid.nx - 1 && surface <= s.bed.dep(i + 1, j)) f.qbxp(i, j) = 0.0f;
+            if (i >= 3 && surface <= s.bed.dep(i - 1, j)) f.qbxm(i, j) = 0.0f;
+            if (j <= s.grid.ny - 1 && surface <= s.bed.dep(i, j + 1)) f.qbyp(i, j) = 0.0f;
+            if (j >= 3 && surface <= s.bed.dep(i, j - 1)) f.qbym(i, j) = 0.0f;
         }
     }
 }
 
 void bed_load_edge_rates(ModelState &s)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp single
     {
-        for (int j = 2; j <= s.ny; ++j) {
+        for (int j = 2; j <= s.grid.ny; ++j) {
             f.qbxm(2, j) = 0.0f;
-            f.qbxp(s.nx, j) = 0.0f;
+            f.qbxp(s.grid.nx, j) = 0.0f;
         }
-        for (int i = 1; i <= s.nx; ++i) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
             f.qbym(i, 2) = 0.0f;
-            f.qbyp(i, s.ny) = 0.0f;
+            f.qbyp(i, s.grid.ny) = 0.0f;
         }
     }
 }

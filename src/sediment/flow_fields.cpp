@@ -13,26 +13,26 @@ namespace vq {
 
 void clear_work_fields(ModelState &s)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
     Field *work[] = {&f.pick, &f.depo, &f.adx, &f.ady, &f.qbxp, &f.qbxm, &f.qbyp, &f.qbym,
                      &f.fxe,  &f.fxw,  &f.fyn, &f.fys, &f.thxp, &f.thxm, &f.thyp, &f.thym};
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j)
+    for (int j = 2; j <= s.grid.ny; ++j)
         for (Field *w : work)
-            for (int i = 1; i <= s.nx; ++i)
+            for (int i = 1; i <= s.grid.nx; ++i)
                 (*w)(i, j) = 0.0f;
 }
 
 void depth_and_wet_flags(ModelState &s)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
             // Not clipped: negative on land, which keeps dry cells out of
             // every depth test below.
-            s.D(i, j) = s.eta(i, j) - s.dep(i, j);
-            f.wet(i, j) = s.D(i, j) >= sediment_constants::wet_depth ? 1.0f : 0.0f;
+            s.flow.D(i, j) = s.flow.eta(i, j) - s.bed.dep(i, j);
+            f.wet(i, j) = s.flow.D(i, j) >= sediment_constants::wet_depth ? 1.0f : 0.0f;
         }
     }
 }
@@ -41,10 +41,10 @@ void face_masks(ModelState &s)
 {
     // Faces of row 2 (x) and between rows 2 and 3 (y) keep the masks derived
     // from the non-erodible mask at input; the outer faces stay closed.
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 3; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i) {
+    for (int j = 3; j <= s.grid.ny - 1; ++j) {
+        for (int i = 2; i <= s.grid.nx - 1; ++i) {
             f.wfx(i, j) = f.wet(i, j) * f.wet(i + 1, j);
             f.wfy(i, j) = f.wet(i, j) * f.wet(i, j + 1);
         }
@@ -53,34 +53,34 @@ void face_masks(ModelState &s)
 
 void cell_velocities_and_friction(ModelState &s)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            const float d = s.D(i, j);
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            const float d = s.flow.D(i, j);
             const float dm = std::max(d, sediment_constants::velocity_floor_depth);
             if (d > sediment_constants::wet_depth) {
-                f.uc(i, j) = (0.5f * (s.qx(i, j) + s.qx(i + 1, j))) / dm;
-                f.vc(i, j) = (0.5f * (s.qy(i, j - 1) + s.qy(i, j))) / dm;
+                f.uc(i, j) = (0.5f * (s.flow.qx(i, j) + s.flow.qx(i + 1, j))) / dm;
+                f.vc(i, j) = (0.5f * (s.flow.qy(i, j - 1) + s.flow.qy(i, j))) / dm;
                 f.spd(i, j) = std::sqrt(f.uc(i, j) * f.uc(i, j) + f.vc(i, j) * f.vc(i, j));
             } else {
                 f.uc(i, j) = 0.0f;
                 f.vc(i, j) = 0.0f;
                 f.spd(i, j) = 0.0f;
             }
-            f.fc(i, j) = (10.0f * s.fca) * std::pow((s.d50(i, j) / 12.0f) / dm, s.fcb);
+            f.fc(i, j) = (10.0f * s.sed.fca) * std::pow((s.sed.d50(i, j) / 12.0f) / dm, s.sed.fcb);
         }
     }
 }
 
 void bed_slopes(ModelState &s)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
-            f.sx(i, j) = (s.dep(i, j) - s.dep(i - 1, j)) / s.dx;
-            f.sy(i, j) = (s.dep(i, j) - s.dep(i, j - 1)) / s.dy;
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
+            f.sx(i, j) = (s.bed.dep(i, j) - s.bed.dep(i - 1, j)) / s.grid.dx;
+            f.sy(i, j) = (s.bed.dep(i, j) - s.bed.dep(i, j - 1)) / s.grid.dy;
             f.ax(i, j) = std::atan(f.sx(i, j));
             f.ay(i, j) = std::atan(f.sy(i, j));
         }
@@ -94,17 +94,17 @@ namespace {
 // than the angle of repose gives a negative threshold.
 inline float sloped_threshold(const ModelState &s, float thetasc, float beta)
 {
-    return (thetasc * std::sin(std::min(s.phi + beta, s.pi / 2.0f))) / s.sinphi;
+    return (thetasc * std::sin(std::min(s.sed.phi + beta, s.constants.pi / 2.0f))) / s.sed.sinphi;
 }
 
 } // namespace
 
 void slope_critical_shields(ModelState &s)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
             const float th = f.thetasc(i, j);
             // The angle of the face that the transport crosses, signed so
             // that a rise in the direction of travel is positive. ax(nx+1)
@@ -139,10 +139,10 @@ inline void signed_shields(float t, float w, float &plus, float &minus)
 
 void shields(ModelState &s, const TransportDirection &d)
 {
-    SedimentFields &f = s.sed;
+    SedimentState &f = s.sed;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
             const float t = ((f.fc(i, j) * f.spd(i, j)) * std::fabs(d.w(i, j))) / f.rgd(i, j);
             signed_shields(t, d.w(i, j), d.th_plus(i, j), d.th_minus(i, j));
         }

@@ -22,7 +22,7 @@ namespace {
 // D* = d·((s-1)·g/nu²)^(1/3).
 float grain_scale(const ModelState &s)
 {
-    return std::cbrt(((s.density - 1.0f) * s.g) / sediment_constants::viscosity_squared);
+    return std::cbrt(((s.control.density - 1.0f) * s.constants.g) / sediment_constants::viscosity_squared);
 }
 
 // One line per cell, i outer and j inner, with D* and the critical Shields
@@ -34,9 +34,9 @@ void print_grain_lines(const ModelState &s, float a)
     constexpr std::size_t chunk = 1u << 20;
     std::string buf;
     buf.reserve(chunk + 256);
-    for (int i = 1; i <= s.nx; ++i) {
-        for (int j = 1; j <= s.ny; ++j) {
-            const float dstar = a * s.d50(i, j);
+    for (int i = 1; i <= s.grid.nx; ++i) {
+        for (int j = 1; j <= s.grid.ny; ++j) {
+            const float dstar = a * s.sed.d50(i, j);
             buf += ConsoleLine().text(" dstar=").real(dstar).text(" thetasc=").real(s.sed.thetasc(i, j)).str();
             buf += '\n';
             if (buf.size() >= chunk) {
@@ -74,11 +74,11 @@ float settling_velocity(float dstar, float dstar3, float d)
 void grain_parameters(ModelState &s)
 {
     const float a = grain_scale(s);
-    const float sm1g = (s.density - 1.0f) * s.g;
-    SedimentFields &f = s.sed;
-    for (int j = 1; j <= s.ny; ++j) {
-        for (int i = 1; i <= s.nx; ++i) {
-            const float d = s.d50(i, j);
+    const float sm1g = (s.control.density - 1.0f) * s.constants.g;
+    SedimentState &f = s.sed;
+    for (int j = 1; j <= s.grid.ny; ++j) {
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            const float d = s.sed.d50(i, j);
             f.rgd(i, j) = sm1g * d;
             f.qref(i, j) = std::sqrt((d * f.rgd(i, j)) * d);
             const float dstar = a * d;
@@ -94,31 +94,31 @@ void grain_parameters(ModelState &s)
 
 void initial_face_masks(ModelState &s)
 {
-    SedimentFields &f = s.sed;
-    for (int j = 2; j <= s.ny - 1; ++j) {
-        for (int i = 2; i <= s.nx - 1; ++i) {
-            f.wfx(i, j) = (1.0f - s.mask(i, j)) * (1.0f - s.mask(i + 1, j));
-            f.wfy(i, j) = (1.0f - s.mask(i, j)) * (1.0f - s.mask(i, j + 1));
+    SedimentState &f = s.sed;
+    for (int j = 2; j <= s.grid.ny - 1; ++j) {
+        for (int i = 2; i <= s.grid.nx - 1; ++i) {
+            f.wfx(i, j) = (1.0f - s.sed.mask(i, j)) * (1.0f - s.sed.mask(i + 1, j));
+            f.wfy(i, j) = (1.0f - s.sed.mask(i, j)) * (1.0f - s.sed.mask(i, j + 1));
         }
     }
 }
 
 void sediment_parameters(ModelState &s)
 {
-    s.phi = sediment_constants::angle_of_repose;
-    s.sinphi = sediment_constants::sin_angle_of_repose;
-    s.bexp = sediment_constants::bed_load_exponent;
+    s.sed.phi = sediment_constants::angle_of_repose;
+    s.sed.sinphi = sediment_constants::sin_angle_of_repose;
+    s.sed.bexp = sediment_constants::bed_load_exponent;
 
     grain_parameters(s);
     print_grain_lines(s, grain_scale(s));
 
-    s.fca = sediment_constants::friction_a;
-    s.fcb = sediment_constants::friction_b;
+    s.sed.fca = sediment_constants::friction_a;
+    s.sed.fcb = sediment_constants::friction_b;
 
     initial_face_masks(s);
 
-    s.rpor = 1.0f / (1.0f - s.porosity);
-    ConsoleLine().real(s.rpor).print();
+    s.sed.rpor = 1.0f / (1.0f - s.control.porosity);
+    ConsoleLine().real(s.sed.rpor).print();
 }
 
 } // namespace vq

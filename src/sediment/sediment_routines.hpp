@@ -21,12 +21,12 @@ struct TransportDirection {
     Field &th_plus, &th_minus, &thc_plus, &thc_minus, &qb_plus, &qb_minus;
 };
 
-inline TransportDirection x_transport(SedimentFields &f)
+inline TransportDirection x_transport(SedimentState &f)
 {
     return {f.uc, f.thxp, f.thxm, f.thcxp, f.thcxm, f.qbxp, f.qbxm};
 }
 
-inline TransportDirection y_transport(SedimentFields &f)
+inline TransportDirection y_transport(SedimentState &f)
 {
     return {f.vc, f.thyp, f.thym, f.thcyp, f.thcym, f.qbyp, f.qbym};
 }
@@ -34,7 +34,7 @@ inline TransportDirection y_transport(SedimentFields &f)
 // A cell of the non-erodible mask.
 inline bool non_erodible(const ModelState &s, int i, int j)
 {
-    return s.mask(i, j) > 0.5f;
+    return s.sed.mask(i, j) > 0.5f;
 }
 
 // The most a cell may give up per unit time in this step (see

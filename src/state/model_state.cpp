@@ -33,52 +33,130 @@ std::size_t MomentumSystem::work_bytes() const
 
 namespace {
 
-template <class F> void for_sediment_fields(SedimentFields &s, F &&f)
+template <class F> void for_sediment_fields(SedimentState &s, F &&f)
 {
-    for (Field *p : {&s.rgd,   &s.qref,  &s.eref,  &s.thetasc, &s.ws,   &s.wfx,  &s.wfy,  &s.wet,  &s.uc,    &s.vc,
-                     &s.spd,   &s.fc,    &s.sx,    &s.sy,      &s.ax,   &s.ay,   &s.thxp, &s.thxm, &s.thyp,  &s.thym,
-                     &s.thcxp, &s.thcxm, &s.thcyp, &s.thcym,   &s.qbxp, &s.qbxm, &s.qbyp, &s.qbym, &s.ustar, &s.rouse,
-                     &s.pick,  &s.depo,  &s.csed,  &s.csnew,   &s.fxe,  &s.fxw,  &s.fyn,  &s.fys,  &s.adx,   &s.ady})
+    for (Field *p :
+         {&s.mask, &s.msf,   &s.d50,   &s.rgd,   &s.qref,  &s.eref, &s.thetasc, &s.ws,   &s.wfx,  &s.wfy,   &s.wet,
+          &s.uc,   &s.vc,    &s.spd,   &s.fc,    &s.sx,    &s.sy,   &s.ax,      &s.ay,   &s.thxp, &s.thxm,  &s.thyp,
+          &s.thym, &s.thcxp, &s.thcxm, &s.thcyp, &s.thcym, &s.qbxp, &s.qbxm,    &s.qbyp, &s.qbym, &s.ustar, &s.rouse,
+          &s.pick, &s.depo,  &s.csed,  &s.csnew, &s.fxe,   &s.fxw,  &s.fyn,     &s.fys,  &s.adx,  &s.ady})
         f(*p);
 }
 
+// In the order of their allocation, which sets the stagger of their blocks.
 template <class F> void for_grid_fields(ModelState &s, F &&f)
 {
-    for (Field *p :
-         {&s.dep, &s.dep0, &s.rgh,  &s.occ,  &s.eta, &s.etao, &s.D,    &s.zb,    &s.zbx, &s.zby, &s.zbc,  &s.qx,
-          &s.qxo, &s.qy,   &s.qyo,  &s.u,    &s.uo,  &s.v,    &s.vo,   &s.hx,    &s.hy,  &s.ufy, &s.vfx,  &s.mx,
-          &s.my,  &s.fre,  &s.frw,  &s.frs,  &s.frn, &s.fric, &s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy,  &s.vyx,
-          &s.lxw, &s.lxe,  &s.lxs,  &s.lxn,  &s.lyw, &s.lye,  &s.lys,  &s.lyn,   &s.kxw, &s.kxe, &s.kxp,  &s.kxs,
-          &s.kxn, &s.kxq,  &s.kxr,  &s.kyw,  &s.kye, &s.kyp,  &s.kys,  &s.kyn,   &s.kyq, &s.kyr, &s.cxw,  &s.cxp,
-          &s.cxe, &s.cxs,  &s.cxq,  &s.cxn,  &s.cyw, &s.cyq,  &s.cye,  &s.cys,   &s.cyp, &s.cyn, &s.dqxo, &s.dqyo,
-          &s.dqx, &s.dqy,  &s.pgxo, &s.pgyo, &s.rqx, &s.rqy,  &s.etai, &s.qxi,   &s.qyi})
+    Bed &b = s.bed;
+    Flow &w = s.flow;
+    FaceFlow &c = s.faces;
+    Fronts &r = s.fronts;
+    MomentumTerms &x = s.x, &y = s.y;
+    for (Field *p : {&b.dep,
+                     &b.dep0,
+                     &b.rgh,
+                     &b.occ,
+                     &w.eta,
+                     &w.etao,
+                     &w.D,
+                     &b.zb,
+                     &b.zbx,
+                     &b.zby,
+                     &b.zbc,
+                     &w.qx,
+                     &w.qxo,
+                     &w.qy,
+                     &w.qyo,
+                     &w.u,
+                     &w.uo,
+                     &w.v,
+                     &w.vo,
+                     &c.hx,
+                     &c.hy,
+                     &c.ufy,
+                     &c.vfx,
+                     &c.mx,
+                     &c.my,
+                     &r.fre,
+                     &r.frw,
+                     &r.frs,
+                     &r.frn,
+                     &b.fric,
+                     &s.eddy.visc,
+                     &s.eddy.viscc,
+                     &x.nu_along,
+                     &x.nu_across,
+                     &y.nu_along,
+                     &y.nu_across,
+                     &x.link_behind,
+                     &x.link_ahead,
+                     &x.link_side_behind,
+                     &x.link_side_ahead,
+                     &y.link_side_behind,
+                     &y.link_side_ahead,
+                     &y.link_behind,
+                     &y.link_ahead,
+                     &x.k_behind,
+                     &x.k_ahead,
+                     &x.k_along,
+                     &x.k_side_behind,
+                     &x.k_side_ahead,
+                     &x.k_across,
+                     &x.viscous_old,
+                     &y.k_side_behind,
+                     &y.k_side_ahead,
+                     &y.k_across,
+                     &y.k_behind,
+                     &y.k_ahead,
+                     &y.k_along,
+                     &y.viscous_old,
+                     &x.c_w,
+                     &x.c_we,
+                     &x.c_e,
+                     &x.c_s,
+                     &x.c_sn,
+                     &x.c_n,
+                     &y.c_w,
+                     &y.c_we,
+                     &y.c_e,
+                     &y.c_s,
+                     &y.c_sn,
+                     &y.c_n,
+                     &x.divergence_old,
+                     &y.divergence_old,
+                     &x.divergence,
+                     &y.divergence,
+                     &x.pressure_old,
+                     &y.pressure_old,
+                     &x.rhs_old,
+                     &y.rhs_old,
+                     &w.etai,
+                     &w.qxi,
+                     &w.qyi})
         f(*p);
 }
 
 } // namespace
 
-void SedimentFields::allocate(int nx, int ny)
+void SedimentState::allocate(int nx, int ny)
 {
     for_sediment_fields(*this, [&](Field &f) { f.allocate(nx, ny); });
 }
 
 void ModelState::allocate_grid(int nx_cells, int ny_cells)
 {
-    nx = nx_cells;
-    ny = ny_cells;
-    for_grid_fields(*this, [&](Field &f) { f.allocate(nx, ny); });
-    xsys.allocate(nx, ny);
-    ysys.allocate(nx, ny);
-    for (auto *w : {&incident.edge, &incident.face, &incident.cell2, &incident.cell2_old})
-        w->assign(static_cast<std::size_t>(ny) + 2, 0.0f);
+    grid.nx = nx_cells;
+    grid.ny = ny_cells;
+    for_grid_fields(*this, [&](Field &f) { f.allocate(nx_cells, ny_cells); });
+    x.system.allocate(nx_cells, ny_cells);
+    y.system.allocate(nx_cells, ny_cells);
+    IncidentWave &w = inflow.incident;
+    for (auto *row : {&w.edge, &w.face, &w.cell2, &w.cell2_old})
+        row->assign(static_cast<std::size_t>(ny_cells) + 2, 0.0f);
 }
 
 void ModelState::allocate_sediment()
 {
-    mask.allocate(nx, ny);
-    msf.allocate(nx, ny);
-    d50.allocate(nx, ny);
-    sed.allocate(nx, ny);
+    sed.allocate(grid.nx, grid.ny);
 }
 
 std::size_t ModelState::field_bytes() const
@@ -87,9 +165,7 @@ std::size_t ModelState::field_bytes() const
     auto &self = const_cast<ModelState &>(*this);
     for_grid_fields(self, [&](Field &f) { n += f.bytes(); });
     for_sediment_fields(self.sed, [&](Field &f) { n += f.bytes(); });
-    for (const Field *f : {&mask, &msf, &d50})
-        n += f->bytes();
-    for (const MomentumSystem *m : {&xsys, &ysys})
+    for (const MomentumSystem *m : {&x.system, &y.system})
         for (const Field *f : {&m->apc, &m->apw, &m->ape, &m->aps, &m->apn, &m->rhs})
             n += f->bytes();
     return n;
@@ -101,10 +177,7 @@ std::size_t ModelState::grid_bytes(int nx, int ny, bool sediment)
     static ModelState probe;
     std::size_t fields = 0;
     for_grid_fields(probe, [&](Field &) { ++fields; });
-    if (sediment) {
-        for_sediment_fields(probe.sed, [&](Field &) { ++fields; });
-        fields += 3; // mask, msf, d50
-    }
+    if (sediment) for_sediment_fields(probe.sed, [&](Field &) { ++fields; });
     const std::size_t field =
         (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2) * sizeof(float) + Field::padding_bytes;
     return fields * field + 2 * MomentumSystem::bytes_for(nx, ny);

@@ -51,7 +51,7 @@ inline int team_size(long cells)
 
 inline int team_size(const ModelState &s)
 {
-    return team_size(static_cast<long>(s.nx) * static_cast<long>(s.ny));
+    return team_size(static_cast<long>(s.grid.nx) * static_cast<long>(s.grid.ny));
 }
 
 } // namespace vq

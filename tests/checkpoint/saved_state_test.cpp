@@ -60,7 +60,7 @@ void start(ModelState &s, const fs::path &dir, const SchemeOptions &scheme)
 
 void steps(ModelState &s, Schedule &sch, int n)
 {
-    sch.sediment = s.has_sediment() && switch_equals(s.sedsw, "yes");
+    sch.sediment = s.has_sediment() && switch_equals(s.control.sedsw, "yes");
     for (int k = 0; k < n; ++k)
         time_step(s, sch);
 }
@@ -94,8 +94,8 @@ TEST(SavedState, ContinuedRunAgreesInEveryField)
         restore_model_state(b, r);
         steps(a, sa, 40);
         steps(b, sb, 40);
-        EXPECT_EQ(a.time, b.time);
-        EXPECT_EQ(a.dt, b.dt);
+        EXPECT_EQ(a.clock.time, b.clock.time);
+        EXPECT_EQ(a.clock.dt, b.clock.dt);
         auto fa = saved_fields(a), fb = saved_fields(b);
         auto da = derived_fields(a), db = derived_fields(b);
         fa.insert(fa.end(), da.begin(), da.end());
@@ -124,7 +124,7 @@ TEST(SavedState, EveryFieldIsSavedOrDerived)
     for (const Field *f : listed)
         bytes += f->bytes();
     // a field the state holds and neither list names shows as bytes missing
-    EXPECT_EQ(bytes, s.field_bytes() + s.xsys.bx.bytes() + s.ysys.bx.bytes());
+    EXPECT_EQ(bytes, s.field_bytes() + s.x.system.bx.bytes() + s.y.system.bx.bytes());
 }
 
 } // namespace

@@ -14,23 +14,23 @@ ModelState still_water(int nx, int ny)
 {
     ModelState s;
     s.allocate_grid(nx, ny);
-    s.g = 9.81f;
-    s.dx = 10.0f;
-    s.dy = 10.0f;
-    s.dt = 1.0f;
-    s.dt2dx = s.dt / (2.0f * s.dx);
-    s.dt2dy = s.dt / (2.0f * s.dy);
-    s.dmin = 0.00001f;
-    s.hmin = 0.4f;
+    s.constants.g = 9.81f;
+    s.grid.dx = 10.0f;
+    s.grid.dy = 10.0f;
+    s.clock.dt = 1.0f;
+    s.clock.dt2dx = s.clock.dt / (2.0f * s.grid.dx);
+    s.clock.dt2dy = s.clock.dt / (2.0f * s.grid.dy);
+    s.constants.dmin = 0.00001f;
+    s.constants.hmin = 0.4f;
     for (int j = 0; j <= ny + 1; ++j)
         for (int i = 0; i <= nx + 1; ++i) {
-            s.zb(i, j) = -1.0f;
-            s.dep(i, j) = -1.0f;
-            s.zbx(i, j) = -1.0f;
-            s.zby(i, j) = -1.0f;
-            s.D(i, j) = 1.0f;
-            s.hx(i, j) = 1.0f;
-            s.hy(i, j) = 1.0f;
+            s.bed.zb(i, j) = -1.0f;
+            s.bed.dep(i, j) = -1.0f;
+            s.bed.zbx(i, j) = -1.0f;
+            s.bed.zby(i, j) = -1.0f;
+            s.flow.D(i, j) = 1.0f;
+            s.faces.hx(i, j) = 1.0f;
+            s.faces.hy(i, j) = 1.0f;
         }
     return s;
 }
@@ -38,29 +38,29 @@ ModelState still_water(int nx, int ny)
 TEST(Continuity, InteriorSurfaceFromOldAndNewHalfDivergences)
 {
     ModelState s = still_water(8, 9);
-    s.qx(4, 5) = 0.1f;
-    s.qx(5, 5) = 0.2f;
-    s.qy(4, 4) = 0.1f;
-    s.qy(4, 5) = 0.3f;
-    s.dqxo(4, 5) = 0.002f;
-    s.dqyo(4, 5) = 0.001f;
+    s.flow.qx(4, 5) = 0.1f;
+    s.flow.qx(5, 5) = 0.2f;
+    s.flow.qy(4, 4) = 0.1f;
+    s.flow.qy(4, 5) = 0.3f;
+    s.x.divergence_old(4, 5) = 0.002f;
+    s.y.divergence_old(4, 5) = 0.001f;
     continuity(s);
-    EXPECT_FLOAT_EQ(s.dqx(4, 5), 0.005f);
-    EXPECT_FLOAT_EQ(s.dqy(4, 5), 0.01f);
+    EXPECT_FLOAT_EQ(s.x.divergence(4, 5), 0.005f);
+    EXPECT_FLOAT_EQ(s.y.divergence(4, 5), 0.01f);
     // 0 - 0.002 - 0.005 - 0.001 - 0.01
-    EXPECT_FLOAT_EQ(s.eta(4, 5), -0.018f);
-    EXPECT_FLOAT_EQ(s.D(4, 5), 0.982f);
+    EXPECT_FLOAT_EQ(s.flow.eta(4, 5), -0.018f);
+    EXPECT_FLOAT_EQ(s.flow.D(4, 5), 0.982f);
 }
 
 TEST(Continuity, DrainingCellStopsExactlyAtItsBed)
 {
     ModelState s = still_water(8, 9);
-    s.zb(4, 5) = -0.3f;
-    s.etao(4, 5) = -0.2f;
-    s.qx(5, 5) = 5.0f; // drains far more than the 0.1 m of water in one step
+    s.bed.zb(4, 5) = -0.3f;
+    s.flow.etao(4, 5) = -0.2f;
+    s.flow.qx(5, 5) = 5.0f; // drains far more than the 0.1 m of water in one step
     continuity(s);
-    EXPECT_EQ(s.eta(4, 5), -0.3f);
-    EXPECT_EQ(s.D(4, 5), 0.00001f);
+    EXPECT_EQ(s.flow.eta(4, 5), -0.3f);
+    EXPECT_EQ(s.flow.D(4, 5), 0.00001f);
 }
 
 TEST(Continuity, DepthNeverBelowFloorAndEdgeCopies)
@@ -69,18 +69,18 @@ TEST(Continuity, DepthNeverBelowFloorAndEdgeCopies)
     ModelState s = still_water(nx, ny);
     for (int j = 1; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {
-            s.zb(i, j) = (i + j) % 3 == 0 ? 0.5f : -1.0f; // dry islands above the still surface
-            s.eta(i, j) = std::min(0.0f, s.zb(i, j)) - 0.25f * static_cast<float>(i % 2);
+            s.bed.zb(i, j) = (i + j) % 3 == 0 ? 0.5f : -1.0f; // dry islands above the still surface
+            s.flow.eta(i, j) = std::min(0.0f, s.bed.zb(i, j)) - 0.25f * static_cast<float>(i % 2);
         }
     continuity(s);
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
-            EXPECT_GE(s.D(i, j), 0.00001f) << i << "," << j;
+            EXPECT_GE(s.flow.D(i, j), 0.00001f) << i << "," << j;
     for (int j = 2; j <= ny; ++j)
-        EXPECT_EQ(s.D(nx + 1, j), s.D(nx, j)) << j;
+        EXPECT_EQ(s.flow.D(nx + 1, j), s.flow.D(nx, j)) << j;
     for (int i = 2; i <= nx; ++i) {
-        EXPECT_EQ(s.D(i, 1), s.D(i, 2)) << i;
-        EXPECT_EQ(s.D(i, ny + 1), s.D(i, ny)) << i;
+        EXPECT_EQ(s.flow.D(i, 1), s.flow.D(i, 2)) << i;
+        EXPECT_EQ(s.flow.D(i, ny + 1), s.flow.D(i, ny)) << i;
     }
 }
 
@@ -91,18 +91,18 @@ TEST(Continuity, EastBoundaryRadiatesFromUntouchedColumnNxMinusOne)
     const int nx = 8, ny = 9;
     ModelState s = still_water(nx, ny);
     for (int j = 2; j <= ny; ++j) {
-        s.eta(nx - 1, j) = 0.37f;
-        s.etao(nx - 1, j) = 0.3f;
-        s.etao(nx, j) = 0.1f;
-        s.qx(nx - 1, j) = 0.5f; // a divergence that would move it if it were updated
-        s.dqxo(nx - 1, j) = 0.02f;
+        s.flow.eta(nx - 1, j) = 0.37f;
+        s.flow.etao(nx - 1, j) = 0.3f;
+        s.flow.etao(nx, j) = 0.1f;
+        s.flow.qx(nx - 1, j) = 0.5f; // a divergence that would move it if it were updated
+        s.x.divergence_old(nx - 1, j) = 0.02f;
     }
     continuity(s);
     // c = 0.5 sqrt(9.81 * 1) / 10, r = 1:
     // ((0.37 + 0.3) c + (1 - c) 0.1) / (c + 1)
     for (int j = 3; j <= ny - 1; ++j) {
-        EXPECT_EQ(s.eta(nx - 1, j), 0.37f) << j;
-        EXPECT_NEAR(s.eta(nx, j), 0.163638136f, 1e-6f) << j;
+        EXPECT_EQ(s.flow.eta(nx - 1, j), 0.37f) << j;
+        EXPECT_NEAR(s.flow.eta(nx, j), 0.163638136f, 1e-6f) << j;
     }
 }
 
@@ -122,18 +122,18 @@ TEST(Continuity, EastBoundaryFallsToItsBedBehindADryNeighbour)
     for (const DryNeighbourCase &c : cases) {
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
-        s.dep(nx - 1, 5) = c.dep_inner;
-        s.dep(nx, 5) = c.dep_boundary;
-        s.zb(nx, 5) = -0.7f;
-        s.etao(nx - 1, 5) = c.etao_inner;
-        s.eta(nx - 1, 5) = c.etao_inner;
-        s.etao(nx, 5) = c.etao_inner;
-        s.eta(nx, 5) = 0.9f;
+        s.bed.dep(nx - 1, 5) = c.dep_inner;
+        s.bed.dep(nx, 5) = c.dep_boundary;
+        s.bed.zb(nx, 5) = -0.7f;
+        s.flow.etao(nx - 1, 5) = c.etao_inner;
+        s.flow.eta(nx - 1, 5) = c.etao_inner;
+        s.flow.etao(nx, 5) = c.etao_inner;
+        s.flow.eta(nx, 5) = 0.9f;
         continuity(s);
         if (c.dry) {
-            EXPECT_EQ(s.eta(nx, 5), -0.7f) << c.dep_inner << " " << c.dep_boundary;
+            EXPECT_EQ(s.flow.eta(nx, 5), -0.7f) << c.dep_inner << " " << c.dep_boundary;
         } else {
-            EXPECT_NEAR(s.eta(nx, 5), 0.2f, 1e-6f);
+            EXPECT_NEAR(s.flow.eta(nx, 5), 0.2f, 1e-6f);
         }
     }
 }
@@ -143,20 +143,20 @@ TEST(Continuity, SouthAndNorthBoundariesRadiateFromTheirInnerRows)
     const int nx = 8, ny = 9;
     ModelState s = still_water(nx, ny);
     for (int i = 1; i <= nx; ++i) {
-        s.etao(i, 3) = 0.3f;
-        s.etao(i, 2) = 0.1f;
-        s.etao(i, ny - 1) = 0.3f;
-        s.etao(i, ny) = 0.1f;
+        s.flow.etao(i, 3) = 0.3f;
+        s.flow.etao(i, 2) = 0.1f;
+        s.flow.etao(i, ny - 1) = 0.3f;
+        s.flow.etao(i, ny) = 0.1f;
     }
     // Interior rows 3 and ny-1 stay at their old level (no fluxes), so the
     // boundary rows see 0.3 at both levels: ((0.3 + 0.3) c + (1 - c) 0.1) / (c + 1).
-    s.hy(4, 2) = 1.0f;
-    s.hy(4, ny - 1) = 1.0f;
-    s.dep(5, 3) = 0.4f; // dry neighbour of (5,2)
+    s.faces.hy(4, 2) = 1.0f;
+    s.faces.hy(4, ny - 1) = 1.0f;
+    s.bed.dep(5, 3) = 0.4f; // dry neighbour of (5,2)
     continuity(s);
-    EXPECT_NEAR(s.eta(4, 2), 0.154160116f, 1e-6f);
-    EXPECT_NEAR(s.eta(4, ny), 0.154160116f, 1e-6f);
-    EXPECT_EQ(s.eta(5, 2), -1.0f);
+    EXPECT_NEAR(s.flow.eta(4, 2), 0.154160116f, 1e-6f);
+    EXPECT_NEAR(s.flow.eta(4, ny), 0.154160116f, 1e-6f);
+    EXPECT_EQ(s.flow.eta(5, 2), -1.0f);
 }
 
 struct CornerCase {
@@ -175,13 +175,13 @@ TEST(Continuity, CornerTakesTheMeanOfWetNeighboursElseKeepsItsSurface)
     for (const CornerCase &c : cases) {
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
-        s.dep(2, 3) = 0.5f;    // (2,2) falls to its bed -1
-        s.etao(1, 3) = -1.0f;  // so does (1,2), to its bed
-        s.eta(1, 3) = c.eta13; // the inflow column is not updated here
-        s.zb(1, 2) = c.zb12;
+        s.bed.dep(2, 3) = 0.5f;     // (2,2) falls to its bed -1
+        s.flow.etao(1, 3) = -1.0f;  // so does (1,2), to its bed
+        s.flow.eta(1, 3) = c.eta13; // the inflow column is not updated here
+        s.bed.zb(1, 2) = c.zb12;
         continuity(s);
-        EXPECT_EQ(s.eta(2, 2), -1.0f);
-        EXPECT_FLOAT_EQ(s.eta(1, 2), c.expected12) << c.eta13 << " " << c.zb12;
+        EXPECT_EQ(s.flow.eta(2, 2), -1.0f);
+        EXPECT_FLOAT_EQ(s.flow.eta(1, 2), c.expected12) << c.eta13 << " " << c.zb12;
     }
 }
 
@@ -191,12 +191,12 @@ TEST(Continuity, EasternCornersBetweenDryNeighboursKeepTheirSurface)
     ModelState s = still_water(nx, ny);
     for (int j = 1; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
-            s.dep(i, j) = 1.0f; // every open boundary sees a dry neighbour
-    s.zb(nx, ny) = -3.0f;
-    s.zb(nx, 2) = -2.5f;
+            s.bed.dep(i, j) = 1.0f; // every open boundary sees a dry neighbour
+    s.bed.zb(nx, ny) = -3.0f;
+    s.bed.zb(nx, 2) = -2.5f;
     continuity(s);
-    EXPECT_EQ(s.eta(nx, ny), -3.0f);
-    EXPECT_EQ(s.eta(nx, 2), -2.5f);
+    EXPECT_EQ(s.flow.eta(nx, ny), -3.0f);
+    EXPECT_EQ(s.flow.eta(nx, 2), -2.5f);
 }
 
 struct FaceDepthCase {
@@ -215,14 +215,14 @@ TEST(Continuity, FaceDepthFromItsCellsOnlyWhenWaterStandsAboveItsBed)
         const int nx = 8, ny = 9;
         ModelState s = still_water(nx, ny);
         for (int i = 1; i <= nx + 1; ++i)
-            s.qx(i, 5) = 0.2f;
-        s.zbx(4, 5) = c.face_bed;
-        s.hx(4, 5) = 7.0f;
+            s.flow.qx(i, 5) = 0.2f;
+        s.bed.zbx(4, 5) = c.face_bed;
+        s.faces.hx(4, 5) = 7.0f;
         continuity(s);
-        EXPECT_EQ(s.eta(3, 5), 0.0f);
-        EXPECT_EQ(s.eta(4, 5), 0.0f);
-        EXPECT_EQ(s.hx(4, 5), c.depth) << c.face_bed;
-        EXPECT_FLOAT_EQ(s.u(4, 5), c.velocity) << c.face_bed;
+        EXPECT_EQ(s.flow.eta(3, 5), 0.0f);
+        EXPECT_EQ(s.flow.eta(4, 5), 0.0f);
+        EXPECT_EQ(s.faces.hx(4, 5), c.depth) << c.face_bed;
+        EXPECT_FLOAT_EQ(s.flow.u(4, 5), c.velocity) << c.face_bed;
     }
 }
 
@@ -230,34 +230,34 @@ TEST(Continuity, ShallowFacesFloorAtMinimumDepth)
 {
     const int nx = 8, ny = 9;
     ModelState s = still_water(nx, ny);
-    s.zb(4, 5) = -0.1f;
-    s.zb(4, 6) = -0.2f;
-    s.qy(4, 5) = 0.1f;
-    s.qy(4, 4) = 0.1f;
-    s.qy(4, 6) = 0.1f;
+    s.bed.zb(4, 5) = -0.1f;
+    s.bed.zb(4, 6) = -0.2f;
+    s.flow.qy(4, 5) = 0.1f;
+    s.flow.qy(4, 4) = 0.1f;
+    s.flow.qy(4, 6) = 0.1f;
     continuity(s);
     // D = 0.1 and 0.2: the mean 0.15 is floored, while the surface 0 stands above the bed.
-    EXPECT_EQ(s.hy(4, 5), 0.4f);
-    EXPECT_FLOAT_EQ(s.v(4, 5), 0.25f);
+    EXPECT_EQ(s.faces.hy(4, 5), 0.4f);
+    EXPECT_FLOAT_EQ(s.flow.v(4, 5), 0.25f);
     // The x face between (3,5) and (4,5): mean of 1 and 0.1.
-    EXPECT_FLOAT_EQ(s.hx(4, 5), 0.55f);
+    EXPECT_FLOAT_EQ(s.faces.hx(4, 5), 0.55f);
 }
 
 TEST(Continuity, CrossVelocitiesFromTheFourSurroundingFluxes)
 {
     const int nx = 8, ny = 9;
     ModelState s = still_water(nx, ny);
-    s.qx(4, 5) = 0.1f;
-    s.qx(5, 5) = 0.2f;
-    s.qx(4, 6) = 0.3f;
-    s.qx(5, 6) = 0.4f;
-    s.qy(1, 4) = 0.6f;
-    s.qy(1, 5) = 0.2f;
-    s.hx(1, 5) = 2.0f; // face 1 keeps the depth the initial state gave it
+    s.flow.qx(4, 5) = 0.1f;
+    s.flow.qx(5, 5) = 0.2f;
+    s.flow.qx(4, 6) = 0.3f;
+    s.flow.qx(5, 6) = 0.4f;
+    s.flow.qy(1, 4) = 0.6f;
+    s.flow.qy(1, 5) = 0.2f;
+    s.faces.hx(1, 5) = 2.0f; // face 1 keeps the depth the initial state gave it
     continuity(s);
-    EXPECT_FLOAT_EQ(s.ufy(4, 5), 0.25f * (0.1f + 0.2f + 0.3f + 0.4f) / s.hy(4, 5));
-    EXPECT_FLOAT_EQ(s.vfx(1, 5), 0.1f); // 0.25 (0 + 0.2 + 0 + 0.6) / 2
-    EXPECT_EQ(s.hx(1, 5), 2.0f);
+    EXPECT_FLOAT_EQ(s.faces.ufy(4, 5), 0.25f * (0.1f + 0.2f + 0.3f + 0.4f) / s.faces.hy(4, 5));
+    EXPECT_FLOAT_EQ(s.faces.vfx(1, 5), 0.1f); // 0.25 (0 + 0.2 + 0 + 0.6) / 2
+    EXPECT_EQ(s.faces.hx(1, 5), 2.0f);
 }
 
 } // namespace

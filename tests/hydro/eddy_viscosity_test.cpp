@@ -12,24 +12,25 @@ namespace {
 ModelState viscous_basin(int nx, int ny, float depth = 4.0f)
 {
     ModelState s = make_still_flat_basin(nx, ny, 10.0f, depth);
-    s.mx.fill(1.0f);
-    s.my.fill(1.0f);
+    s.faces.mx.fill(1.0f);
+    s.faces.my.fill(1.0f);
     return s;
 }
 
 bool viscous_row(const ModelState &s, int j)
 {
-    return j >= 3 && j <= s.ny - 2;
+    return j >= 3 && j <= s.grid.ny - 2;
 }
 
 TEST(EddyViscosity, UniformFlowHasNone)
 {
     ModelState s = viscous_basin(7, 9);
-    s.u.fill(1.3f);
-    s.v.fill(-0.7f);
+    s.flow.u.fill(1.3f);
+    s.flow.v.fill(-0.7f);
     eddy_viscosity(s);
     for_each_cell(s, [&](int i, int j) {
-        for (const Field *f : {&s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy, &s.vyx})
+        for (const Field *f :
+             {&s.eddy.visc, &s.eddy.viscc, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
@@ -47,20 +48,20 @@ TEST_P(Shear, ViscosityIsPointFourShearTimesDepthSquared)
     const ShearCase c = GetParam();
     ModelState s = viscous_basin(7, 9);
     // depth varying across the columns, so the edge columns show whose depth they carry
-    for_each_cell(s, [&](int i, int j) { s.D(i, j) = 1.0f + 0.5f * static_cast<float>(i); });
+    for_each_cell(s, [&](int i, int j) { s.flow.D(i, j) = 1.0f + 0.5f * static_cast<float>(i); });
     for_each_place(s, [&](int i, int j) {
         if (c.du_dy)
-            s.u(i, j) = c.a * (static_cast<float>(j) - 0.5f) * s.dy;
+            s.flow.u(i, j) = c.a * (static_cast<float>(j) - 0.5f) * s.grid.dy;
         else
-            s.v(i, j) = c.a * (static_cast<float>(i) - 0.5f) * s.dx;
+            s.flow.v(i, j) = c.a * (static_cast<float>(i) - 0.5f) * s.grid.dx;
     });
     eddy_viscosity(s);
 
     for_each_cell(s, [&](int i, int j) {
-        const int inner = i == 1 ? 2 : (i == s.nx ? s.nx - 1 : i);
-        const double d = s.D(inner, j);
+        const int inner = i == 1 ? 2 : (i == s.grid.nx ? s.grid.nx - 1 : i);
+        const double d = s.flow.D(inner, j);
         const double expected = viscous_row(s, j) ? 0.4 * std::fabs(static_cast<double>(c.a)) * d * d : 0.0;
-        EXPECT_NEAR(s.visc(i, j), expected, 1e-5 * expected) << i << "," << j;
+        EXPECT_NEAR(s.eddy.visc(i, j), expected, 1e-5 * expected) << i << "," << j;
     });
 }
 
@@ -75,12 +76,13 @@ TEST_P(NarrowGrid, NoViscosityWithoutRowsAwayFromTheWalls)
 {
     ModelState s = viscous_basin(6, GetParam());
     for_each_place(s, [&](int i, int j) {
-        s.u(i, j) = 0.1f * static_cast<float>(j);
-        s.v(i, j) = 0.1f * static_cast<float>(i);
+        s.flow.u(i, j) = 0.1f * static_cast<float>(j);
+        s.flow.v(i, j) = 0.1f * static_cast<float>(i);
     });
     eddy_viscosity(s);
     for_each_cell(s, [&](int i, int j) {
-        for (const Field *f : {&s.visc, &s.viscc, &s.vxx, &s.vxy, &s.vyy, &s.vyx})
+        for (const Field *f :
+             {&s.eddy.visc, &s.eddy.viscc, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
@@ -91,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, NarrowGrid, ::testing::Values(3, 4));
 ModelState with_shear(int nx, int ny)
 {
     ModelState s = viscous_basin(nx, ny);
-    for_each_cell(s, [&](int i, int j) { s.D(i, j) = 1.0f + 0.25f * static_cast<float>(i + 2 * j); });
-    for_each_place(s, [&](int i, int j) { s.u(i, j) = 0.02f * static_cast<float>(j) * s.dy; });
+    for_each_cell(s, [&](int i, int j) { s.flow.D(i, j) = 1.0f + 0.25f * static_cast<float>(i + 2 * j); });
+    for_each_place(s, [&](int i, int j) { s.flow.u(i, j) = 0.02f * static_cast<float>(j) * s.grid.dy; });
     return s;
 }
 
@@ -100,42 +102,42 @@ TEST(EddyViscosity, CornersAverageTheirFourCells)
 {
     ModelState s = with_shear(7, 9);
     eddy_viscosity(s);
-    for (int j = 1; j <= s.ny - 1; ++j) {
-        for (int i = 1; i <= s.nx - 1; ++i) {
+    for (int j = 1; j <= s.grid.ny - 1; ++j) {
+        for (int i = 1; i <= s.grid.nx - 1; ++i) {
             const double mean =
-                0.25 * (static_cast<double>(s.visc(i, j)) + static_cast<double>(s.visc(i + 1, j)) +
-                        static_cast<double>(s.visc(i, j + 1)) + static_cast<double>(s.visc(i + 1, j + 1)));
-            EXPECT_NEAR(s.viscc(i, j), mean, 1e-6 * mean + 1e-12) << i << "," << j;
+                0.25 * (static_cast<double>(s.eddy.visc(i, j)) + static_cast<double>(s.eddy.visc(i + 1, j)) +
+                        static_cast<double>(s.eddy.visc(i, j + 1)) + static_cast<double>(s.eddy.visc(i + 1, j + 1)));
+            EXPECT_NEAR(s.eddy.viscc(i, j), mean, 1e-6 * mean + 1e-12) << i << "," << j;
         }
     }
     // the row of corners along the northern edge repeats the one below it
-    for (int i = 1; i <= s.nx - 1; ++i)
-        EXPECT_EQ(s.viscc(i, s.ny), s.viscc(i, s.ny - 1)) << i;
-    EXPECT_GT(s.viscc(3, 3), 0.0f);
+    for (int i = 1; i <= s.grid.nx - 1; ++i)
+        EXPECT_EQ(s.eddy.viscc(i, s.grid.ny), s.eddy.viscc(i, s.grid.ny - 1)) << i;
+    EXPECT_GT(s.eddy.viscc(3, 3), 0.0f);
 }
 
 TEST(EddyViscosity, LinksJoinOnlyWetFaces)
 {
     ModelState s = with_shear(7, 9);
-    s.mx(4, 5) = 0.0f;
-    s.my(4, 5) = 0.0f;
+    s.faces.mx(4, 5) = 0.0f;
+    s.faces.my(4, 5) = 0.0f;
     eddy_viscosity(s);
     const float rdx2 = 1.0f / 100.0f;
-    for (int j = 2; j <= s.ny; ++j) {
-        for (int i = 2; i <= s.nx; ++i) {
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        for (int i = 2; i <= s.grid.nx; ++i) {
             SCOPED_TRACE(::testing::Message() << "face " << i << "," << j);
             // the links touching the dry face: (3,5)-(4,5), (4,5)-(5,5), (4,4)-(4,5), (4,5)-(4,6)
             const bool vxx_cut = j == 5 && (i == 4 || i == 5);
             const bool vxy_cut = i == 4 && (j == 5 || j == 6);
             const bool vyy_cut = i == 4 && (j == 5 || j == 6);
             const bool vyx_cut = j == 5 && (i == 4 || i == 5);
-            EXPECT_FLOAT_EQ(s.vxx(i, j), vxx_cut ? 0.0f : s.visc(i - 1, j) * rdx2);
-            EXPECT_FLOAT_EQ(s.vxy(i, j), vxy_cut ? 0.0f : s.viscc(i - 1, j - 1) * rdx2);
-            EXPECT_FLOAT_EQ(s.vyy(i, j), vyy_cut ? 0.0f : s.visc(i, j) * rdx2);
-            EXPECT_FLOAT_EQ(s.vyx(i, j), vyx_cut ? 0.0f : s.viscc(i - 1, j) * rdx2);
+            EXPECT_FLOAT_EQ(s.x.nu_along(i, j), vxx_cut ? 0.0f : s.eddy.visc(i - 1, j) * rdx2);
+            EXPECT_FLOAT_EQ(s.x.nu_across(i, j), vxy_cut ? 0.0f : s.eddy.viscc(i - 1, j - 1) * rdx2);
+            EXPECT_FLOAT_EQ(s.y.nu_along(i, j), vyy_cut ? 0.0f : s.eddy.visc(i, j) * rdx2);
+            EXPECT_FLOAT_EQ(s.y.nu_across(i, j), vyx_cut ? 0.0f : s.eddy.viscc(i - 1, j) * rdx2);
         }
     }
-    EXPECT_GT(s.vxx(4, 4), 0.0f);
+    EXPECT_GT(s.x.nu_along(4, 4), 0.0f);
 }
 
 } // namespace

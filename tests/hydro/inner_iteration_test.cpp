@@ -15,7 +15,7 @@ using testing::make_still_flat_basin;
 // values, with one value then moved.
 struct ConvergenceCase {
     const char *what;
-    Field ModelState::*field;
+    Field Flow::*field;
     int i, j; // in units of the grid: 0 = first, -1 = last (nx or ny), -2 = halo
     float change;
     bool converged;
@@ -29,27 +29,27 @@ int place(int k, int n)
 TEST(InnerIteration, ConvergedWhenNoValueOfTheWindowMovedBeyondItsTolerance)
 {
     const ConvergenceCase cases[] = {
-        {"flux change at the tolerance", &ModelState::qx, 9, 7, 0.001f, true},
-        {"x flux beyond it", &ModelState::qx, 9, 7, 0.0011f, false},
-        {"y flux beyond it, backwards", &ModelState::qy, 9, 7, -0.0011f, false},
-        {"surface change at its tolerance", &ModelState::eta, 9, 7, 0.0001f, true},
-        {"surface beyond it", &ModelState::eta, 9, 7, 0.00011f, false},
-        {"first column, first window row", &ModelState::eta, 1, 2, 0.01f, false},
-        {"last column, last row", &ModelState::qy, -1, -1, 0.01f, false},
-        {"the ghost row 1 is outside the window", &ModelState::qx, 9, 1, 1.0f, true},
-        {"so is the halo column", &ModelState::qx, -2, 7, 1.0f, true},
+        {"flux change at the tolerance", &Flow::qx, 9, 7, 0.001f, true},
+        {"x flux beyond it", &Flow::qx, 9, 7, 0.0011f, false},
+        {"y flux beyond it, backwards", &Flow::qy, 9, 7, -0.0011f, false},
+        {"surface change at its tolerance", &Flow::eta, 9, 7, 0.0001f, true},
+        {"surface beyond it", &Flow::eta, 9, 7, 0.00011f, false},
+        {"first column, first window row", &Flow::eta, 1, 2, 0.01f, false},
+        {"last column, last row", &Flow::qy, -1, -1, 0.01f, false},
+        {"the ghost row 1 is outside the window", &Flow::qx, 9, 1, 1.0f, true},
+        {"so is the halo column", &Flow::qx, -2, 7, 1.0f, true},
     };
     for (int threads : {1, 2, 4}) {
         const testing::TeamOf team(threads);
         for (const ConvergenceCase &c : cases) {
             ModelState s = make_still_flat_basin(20, 30, 10.0f, 2.0f);
             for_each_place(s, [&](int i, int j) {
-                s.etai(i, j) = s.eta(i, j);
-                s.qxi(i, j) = s.qx(i, j);
-                s.qyi(i, j) = s.qy(i, j);
+                s.flow.etai(i, j) = s.flow.eta(i, j);
+                s.flow.qxi(i, j) = s.flow.qx(i, j);
+                s.flow.qyi(i, j) = s.flow.qy(i, j);
             });
             ASSERT_TRUE(converged(s));
-            (s.*c.field)(place(c.i, s.nx), place(c.j, s.ny)) += c.change;
+            (s.flow.*c.field)(place(c.i, s.grid.nx), place(c.j, s.grid.ny)) += c.change;
             EXPECT_EQ(converged(s), c.converged) << c.what << ", " << threads << " threads";
         }
     }
@@ -60,16 +60,16 @@ TEST(InnerIteration, StillWaterTakesOnePassAndStaysStill)
     ModelState s = make_still_flat_basin(12, 10, 10.0f, 3.0f);
     EXPECT_EQ(inner_iteration(s), 1);
     for_each_cell(s, [&](int i, int j) {
-        EXPECT_EQ(s.eta(i, j), 0.0f) << i << "," << j;
-        EXPECT_EQ(s.qx(i, j), 0.0f) << i << "," << j;
-        EXPECT_EQ(s.qy(i, j), 0.0f) << i << "," << j;
+        EXPECT_EQ(s.flow.eta(i, j), 0.0f) << i << "," << j;
+        EXPECT_EQ(s.flow.qx(i, j), 0.0f) << i << "," << j;
+        EXPECT_EQ(s.flow.qy(i, j), 0.0f) << i << "," << j;
     });
 }
 
 TEST(InnerIteration, StopsAfterTheLastPassWhateverItChanged)
 {
     ModelState s = testing::wave_on_a_shelf();
-    s.tolq = -1.0f; // every flux counts as changed
+    s.constants.tolq = -1.0f; // every flux counts as changed
     EXPECT_EQ(inner_iteration(s), max_inner_passes);
 }
 
@@ -91,9 +91,9 @@ TEST(InnerIteration, SamePassesAndValuesOnAnyNumberOfThreads)
         ModelState s = start;
         EXPECT_EQ(inner_iteration(s), passes) << threads << " threads";
         for_each_place(s, [&](int i, int j) {
-            ASSERT_EQ(s.eta(i, j), one.eta(i, j)) << i << "," << j << ", " << threads << " threads";
-            ASSERT_EQ(s.qx(i, j), one.qx(i, j)) << i << "," << j << ", " << threads << " threads";
-            ASSERT_EQ(s.qy(i, j), one.qy(i, j)) << i << "," << j << ", " << threads << " threads";
+            ASSERT_EQ(s.flow.eta(i, j), one.flow.eta(i, j)) << i << "," << j << ", " << threads << " threads";
+            ASSERT_EQ(s.flow.qx(i, j), one.flow.qx(i, j)) << i << "," << j << ", " << threads << " threads";
+            ASSERT_EQ(s.flow.qy(i, j), one.flow.qy(i, j)) << i << "," << j << ", " << threads << " threads";
         });
     }
 }

@@ -15,13 +15,13 @@ ModelState identity_system(int nx, int ny, int npass)
 {
     ModelState s;
     s.allocate_grid(nx, ny);
-    s.npass = npass;
-    MomentumSystem &sys = s.xsys;
+    s.constants.npass = npass;
+    MomentumSystem &sys = s.x.system;
     for (int j = 0; j <= ny + 1; ++j)
         for (int i = 0; i <= nx + 1; ++i) {
             sys.apc(i, j) = 1.0f;
             sys.rhs(i, j) = 0.1f * static_cast<float>(i) + 0.01f * static_cast<float>(j);
-            s.qx(i, j) = 100.0f + static_cast<float>(i + 7 * j);
+            s.flow.qx(i, j) = 100.0f + static_cast<float>(i + 7 * j);
         }
     return s;
 }
@@ -40,10 +40,10 @@ TEST(LineSolver, IdentityRowsReturnTheirRightHandSide)
 {
     for (int npass : {1, 2, 5}) {
         ModelState s = identity_system(6, 7, npass);
-        relax_lines(s, s.xsys, s.qx);
+        relax_lines(s, s.x.system, s.flow.qx);
         for (int j = 2; j <= 7; ++j)
             for (int i = 1; i <= 6; ++i)
-                EXPECT_EQ(s.qx(i, j), s.xsys.rhs(i, j)) << npass << " passes at " << i << "," << j;
+                EXPECT_EQ(s.flow.qx(i, j), s.x.system.rhs(i, j)) << npass << " passes at " << i << "," << j;
     }
 }
 
@@ -52,11 +52,11 @@ TEST(LineSolver, UncoupledRowsGiveRhsOverDiagonal)
     ModelState s = identity_system(5, 6, 1);
     for (int j = 2; j <= 6; ++j)
         for (int i = 1; i <= 5; ++i)
-            s.xsys.apc(i, j) = 0.5f + 0.25f * static_cast<float>(i + j);
-    relax_lines(s, s.xsys, s.qx);
+            s.x.system.apc(i, j) = 0.5f + 0.25f * static_cast<float>(i + j);
+    relax_lines(s, s.x.system, s.flow.qx);
     for (int j = 2; j <= 6; ++j)
         for (int i = 1; i <= 5; ++i)
-            EXPECT_EQ(s.qx(i, j), s.xsys.rhs(i, j) / s.xsys.apc(i, j)) << i << "," << j;
+            EXPECT_EQ(s.flow.qx(i, j), s.x.system.rhs(i, j) / s.x.system.apc(i, j)) << i << "," << j;
 }
 
 // Row (3,3) couples to the rows below and above; row (2,3) reads, during the
@@ -65,20 +65,20 @@ TEST(LineSolver, UncoupledRowsGiveRhsOverDiagonal)
 TEST(LineSolver, XSweepSeesRowBelowUpdatedAndRowAboveNot)
 {
     ModelState s = identity_system(4, 4, 1);
-    MomentumSystem &sys = s.xsys;
-    sys.rhs(3, 2) = 2.0f;  // row below, solved first: 2
-    s.qx(3, 2) = 100.0f;   // its stale guess
-    sys.rhs(3, 4) = 40.0f; // row above, solved later: 40
-    s.qx(3, 4) = 4.0f;     // its guess, still in place while row 3 is solved
+    MomentumSystem &sys = s.x.system;
+    sys.rhs(3, 2) = 2.0f;     // row below, solved first: 2
+    s.flow.qx(3, 2) = 100.0f; // its stale guess
+    sys.rhs(3, 4) = 40.0f;    // row above, solved later: 40
+    s.flow.qx(3, 4) = 4.0f;   // its guess, still in place while row 3 is solved
     set_row(sys, 3, 3, 0.0f, 0.5f, 2.0f, 0.0f, 0.25f, 10.0f);
     set_row(sys, 2, 3, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 7.0f);
-    relax_lines(s, sys, s.qx);
+    relax_lines(s, sys, s.flow.qx);
     // x sweep: q(3,3) = (10 - 0.5*2 - 0.25*4) / 2 = 4; column 2 then gives 7 - 0.5*4.
-    EXPECT_EQ(s.qx(2, 3), 5.0f);
+    EXPECT_EQ(s.flow.qx(2, 3), 5.0f);
     // Column 3 itself is then solved exactly with rows 2 and 4 fixed.
-    EXPECT_EQ(s.qx(3, 3), (10.0f - 0.5f * 2.0f - 0.25f * 40.0f) / 2.0f);
-    EXPECT_EQ(s.qx(3, 2), 2.0f);
-    EXPECT_EQ(s.qx(3, 4), 40.0f);
+    EXPECT_EQ(s.flow.qx(3, 3), (10.0f - 0.5f * 2.0f - 0.25f * 40.0f) / 2.0f);
+    EXPECT_EQ(s.flow.qx(3, 2), 2.0f);
+    EXPECT_EQ(s.flow.qx(3, 4), 40.0f);
 }
 
 // A coupled, diagonally dominant system: the halo rows and columns are read
@@ -87,27 +87,27 @@ TEST(LineSolver, HaloRowsAndColumnsAreReadButNeverWritten)
 {
     const int nx = 5, ny = 6;
     ModelState s = identity_system(nx, ny, 2);
-    MomentumSystem &sys = s.xsys;
+    MomentumSystem &sys = s.x.system;
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
             set_row(sys, i, j, -0.1f, -0.2f, 2.0f, -0.15f, -0.05f, 1.0f);
     ModelState untouched = s;
-    relax_lines(s, sys, s.qx);
+    relax_lines(s, sys, s.flow.qx);
     for (int i = 0; i <= nx + 1; ++i) {
-        EXPECT_EQ(s.qx(i, 0), untouched.qx(i, 0));
-        EXPECT_EQ(s.qx(i, 1), untouched.qx(i, 1));
-        EXPECT_EQ(s.qx(i, ny + 1), untouched.qx(i, ny + 1));
+        EXPECT_EQ(s.flow.qx(i, 0), untouched.flow.qx(i, 0));
+        EXPECT_EQ(s.flow.qx(i, 1), untouched.flow.qx(i, 1));
+        EXPECT_EQ(s.flow.qx(i, ny + 1), untouched.flow.qx(i, ny + 1));
     }
     for (int j = 0; j <= ny + 1; ++j) {
-        EXPECT_EQ(s.qx(0, j), untouched.qx(0, j));
-        EXPECT_EQ(s.qx(nx + 1, j), untouched.qx(nx + 1, j));
+        EXPECT_EQ(s.flow.qx(0, j), untouched.flow.qx(0, j));
+        EXPECT_EQ(s.flow.qx(nx + 1, j), untouched.flow.qx(nx + 1, j));
     }
     // The halo guesses (above 100) feed the edge rows through their couplings.
     ModelState zero_halo = untouched;
     for (int i = 0; i <= nx + 1; ++i)
-        zero_halo.qx(i, 1) = 0.0f;
-    relax_lines(zero_halo, zero_halo.xsys, zero_halo.qx);
-    EXPECT_NE(zero_halo.qx(3, 2), s.qx(3, 2));
+        zero_halo.flow.qx(i, 1) = 0.0f;
+    relax_lines(zero_halo, zero_halo.x.system, zero_halo.flow.qx);
+    EXPECT_NE(zero_halo.flow.qx(3, 2), s.flow.qx(3, 2));
 }
 
 TEST(LineSolver, TwoPassesApproachTheExactSolution)
@@ -117,23 +117,23 @@ TEST(LineSolver, TwoPassesApproachTheExactSolution)
     // relaxation must already be close to a fixed point of the system.
     const int nx = 6, ny = 7;
     ModelState s = identity_system(nx, ny, 2);
-    MomentumSystem &sys = s.xsys;
+    MomentumSystem &sys = s.x.system;
     for (int j = 0; j <= ny + 1; ++j)
         for (int i = 0; i <= nx + 1; ++i)
-            s.qx(i, j) = 0.0f;
+            s.flow.qx(i, j) = 0.0f;
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
             set_row(sys, i, j, -0.5f, -0.5f, 4.0f, -0.5f, -0.5f, 2.0f);
-    relax_lines(s, sys, s.qx);
+    relax_lines(s, sys, s.flow.qx);
     float worst = 0.0f;
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {
-            const float residual = sys.rhs(i, j) - sys.apw(i, j) * s.qx(i - 1, j) - sys.aps(i, j) * s.qx(i, j - 1) -
-                                   sys.apc(i, j) * s.qx(i, j) - sys.ape(i, j) * s.qx(i + 1, j) -
-                                   sys.apn(i, j) * s.qx(i, j + 1);
+            const float residual = sys.rhs(i, j) - sys.apw(i, j) * s.flow.qx(i - 1, j) -
+                                   sys.aps(i, j) * s.flow.qx(i, j - 1) - sys.apc(i, j) * s.flow.qx(i, j) -
+                                   sys.ape(i, j) * s.flow.qx(i + 1, j) - sys.apn(i, j) * s.flow.qx(i, j + 1);
             worst = std::max(worst, std::abs(residual));
-            EXPECT_GT(s.qx(i, j), 0.0f);
-            EXPECT_LT(s.qx(i, j), 1.0f);
+            EXPECT_GT(s.flow.qx(i, j), 0.0f);
+            EXPECT_LT(s.flow.qx(i, j), 1.0f);
         }
     EXPECT_LT(worst, 0.05f);
 }

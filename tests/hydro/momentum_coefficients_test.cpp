@@ -9,7 +9,7 @@
 namespace vq::testing {
 namespace {
 
-using FieldOf = Field ModelState::*;
+using TermOf = Field MomentumTerms::*;
 
 // A 7 x 8 basin, 5 m deep, dx = 10 m, at rest after the initial state.
 ModelState still_basin()
@@ -23,16 +23,16 @@ struct Range {
 };
 Range x_faces(const ModelState &s)
 {
-    return {2, s.nx, 2, s.ny};
-} // x-face terms, cxw/cxp/cxe, cyw/cyq/cye
+    return {2, s.grid.nx, 2, s.grid.ny};
+} // x-face terms, the west, own and east weights of both directions
 Range y_faces(const ModelState &s)
 {
-    return {2, s.nx, 2, s.ny - 1};
+    return {2, s.grid.nx, 2, s.grid.ny - 1};
 } // y-face terms
 Range y_lines(const ModelState &s)
 {
-    return {1, s.nx, 2, s.ny - 1};
-} // cxs/cxq/cxn, cys/cyp/cyn, rqy
+    return {1, s.grid.nx, 2, s.grid.ny - 1};
+} // the south, own and north weights of both directions, y.rhs_old
 
 template <class F> void for_range(const Range &r, F &&f)
 {
@@ -45,22 +45,26 @@ TEST(MomentumCoefficients, StillWaterHasNoOldLevelForcing)
 {
     ModelState s = still_basin();
     for_range(x_faces(s), [&](int i, int j) {
-        for (FieldOf f : {&ModelState::dqxo, &ModelState::pgxo, &ModelState::kxw, &ModelState::kxe, &ModelState::kxs,
-                          &ModelState::kxn, &ModelState::kxp, &ModelState::kxq, &ModelState::kxr, &ModelState::rqx})
-            EXPECT_EQ((s.*f)(i, j), 0.0f) << i << "," << j;
+        for (TermOf f :
+             {&MomentumTerms::divergence_old, &MomentumTerms::pressure_old, &MomentumTerms::k_behind,
+              &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead,
+              &MomentumTerms::k_along, &MomentumTerms::k_across, &MomentumTerms::viscous_old, &MomentumTerms::rhs_old})
+            EXPECT_EQ((s.x.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_faces(s), [&](int i, int j) {
-        for (FieldOf f : {&ModelState::dqyo, &ModelState::pgyo, &ModelState::kys, &ModelState::kyn, &ModelState::kyw,
-                          &ModelState::kye, &ModelState::kyq, &ModelState::kyp, &ModelState::kyr})
-            EXPECT_EQ((s.*f)(i, j), 0.0f) << i << "," << j;
+        for (TermOf f : {&MomentumTerms::divergence_old, &MomentumTerms::pressure_old, &MomentumTerms::k_behind,
+                         &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead,
+                         &MomentumTerms::k_along, &MomentumTerms::k_across, &MomentumTerms::viscous_old})
+            EXPECT_EQ((s.y.*f)(i, j), 0.0f) << i << "," << j;
     });
-    for_range(y_lines(s), [&](int i, int j) { EXPECT_EQ(s.rqy(i, j), 0.0f) << i << "," << j; });
+    for_range(y_lines(s), [&](int i, int j) { EXPECT_EQ(s.y.rhs_old(i, j), 0.0f) << i << "," << j; });
 }
 
 struct UpwindCase {
     const char *name;
-    FieldOf deciding;
-    FieldOf first, own, second;
+    Field &(*deciding)(ModelState &);
+    bool x_terms; // the weights of x-momentum, else those of y-momentum
+    TermOf first, own, second;
     bool along_x;     // a = 0.5 wup / dx, else / dy
     bool all_columns; // range i = 1..nx, j = 2..ny-1; else i = 2..nx, j = 2..ny
 };
@@ -73,21 +77,22 @@ TEST_P(Upwind, SideChosenFromTheSignOfTheDecidingValue)
     for (float sign : {-1.0f, 0.0f, 0.5f}) {
         SCOPED_TRACE(::testing::Message() << "deciding value " << sign);
         ModelState s = still_basin();
-        s.dy = 20.0f; // tell the two spacings apart
-        (s.*c.deciding).fill(sign);
+        s.grid.dy = 20.0f; // tell the two spacings apart
+        c.deciding(s).fill(sign);
         momentum_coefficients(s);
 
-        const float a = 0.5f / (c.along_x ? s.dx : s.dy);
+        const float a = 0.5f / (c.along_x ? s.grid.dx : s.grid.dy);
         const Range r = c.all_columns ? y_lines(s) : x_faces(s);
+        MomentumTerms &m = c.x_terms ? s.x : s.y;
         for_range(r, [&](int i, int j) {
             if (sign < 0.0f) {
-                EXPECT_EQ((s.*c.first)(i, j), 0.0f) << i << "," << j;
-                EXPECT_EQ((s.*c.own)(i, j), -a) << i << "," << j;
-                EXPECT_EQ((s.*c.second)(i, j), a) << i << "," << j;
+                EXPECT_EQ((m.*c.first)(i, j), 0.0f) << i << "," << j;
+                EXPECT_EQ((m.*c.own)(i, j), -a) << i << "," << j;
+                EXPECT_EQ((m.*c.second)(i, j), a) << i << "," << j;
             } else {
-                EXPECT_EQ((s.*c.first)(i, j), -a) << i << "," << j;
-                EXPECT_EQ((s.*c.own)(i, j), a) << i << "," << j;
-                EXPECT_EQ((s.*c.second)(i, j), 0.0f) << i << "," << j;
+                EXPECT_EQ((m.*c.first)(i, j), -a) << i << "," << j;
+                EXPECT_EQ((m.*c.own)(i, j), a) << i << "," << j;
+                EXPECT_EQ((m.*c.second)(i, j), 0.0f) << i << "," << j;
             }
         });
     }
@@ -95,11 +100,14 @@ TEST_P(Upwind, SideChosenFromTheSignOfTheDecidingValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Triples, Upwind,
-    ::testing::Values(
-        UpwindCase{"XFluxAlongX", &ModelState::qxo, &ModelState::cxw, &ModelState::cxp, &ModelState::cxe, true, false},
-        UpwindCase{"XFluxAlongY", &ModelState::vfx, &ModelState::cxs, &ModelState::cxq, &ModelState::cxn, false, true},
-        UpwindCase{"YFluxAlongX", &ModelState::ufy, &ModelState::cyw, &ModelState::cyq, &ModelState::cye, true, false},
-        UpwindCase{"YFluxAlongY", &ModelState::qyo, &ModelState::cys, &ModelState::cyp, &ModelState::cyn, false, true}),
+    ::testing::Values(UpwindCase{"XFluxAlongX", [](ModelState &s) -> Field & { return s.flow.qxo; }, true,
+                                 &MomentumTerms::c_w, &MomentumTerms::c_we, &MomentumTerms::c_e, true, false},
+                      UpwindCase{"XFluxAlongY", [](ModelState &s) -> Field & { return s.faces.vfx; }, true,
+                                 &MomentumTerms::c_s, &MomentumTerms::c_sn, &MomentumTerms::c_n, false, true},
+                      UpwindCase{"YFluxAlongX", [](ModelState &s) -> Field & { return s.faces.ufy; }, false,
+                                 &MomentumTerms::c_w, &MomentumTerms::c_we, &MomentumTerms::c_e, true, false},
+                      UpwindCase{"YFluxAlongY", [](ModelState &s) -> Field & { return s.flow.qyo; }, false,
+                                 &MomentumTerms::c_s, &MomentumTerms::c_sn, &MomentumTerms::c_n, false, true}),
     [](const ::testing::TestParamInfo<UpwindCase> &p) { return std::string(p.param.name); });
 
 struct AdvectionCase {
@@ -120,9 +128,9 @@ TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
     // sides, and the face each velocity belongs to, apart.
     const AdvectionCase c = GetParam();
     ModelState s = still_basin();
-    Field &q = c.xflux ? s.qxo : s.qyo;
+    Field &q = c.xflux ? s.flow.qxo : s.flow.qyo;
     const bool own_direction = c.xflux == c.along_x;
-    Field &vel = own_direction ? (c.xflux ? s.uo : s.vo) : (c.xflux ? s.vfx : s.ufy);
+    Field &vel = own_direction ? (c.xflux ? s.flow.uo : s.flow.vo) : (c.xflux ? s.faces.vfx : s.faces.ufy);
     for_each_place(s, [&](int i, int j) {
         const float k = static_cast<float>(c.along_x ? i : j);
         q(i, j) = c.sign * 0.01f * k * k;
@@ -131,10 +139,10 @@ TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
     momentum_coefficients(s);
 
     const double a = 0.5 / 10.0;
-    const double dt = s.dt;
+    const double dt = s.clock.dt;
     const double sign = c.sign;
     auto flux = [&](double k) { return sign * (2.0 + 0.1 * k) * sign * 0.01 * k * k; };
-    const Field &rq = c.xflux ? s.rqx : s.rqy;
+    const Field &rq = c.xflux ? s.x.rhs_old : s.y.rhs_old;
     for_range(y_faces(s), [&](int i, int j) {
         const double k = c.along_x ? i : j;
         const double adv = sign > 0.0 ? a * (flux(k) - flux(k - 1.0)) : a * (flux(k + 1.0) - flux(k));
@@ -159,49 +167,49 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
     ModelState s = still_basin();
     // distinct viscosity on every link, one unit of old flux on face (4,4)
     for_each_place(s, [&](int i, int j) {
-        s.vxx(i, j) = static_cast<float>(i);
-        s.vxy(i, j) = 10.0f * static_cast<float>(j);
-        s.vyy(i, j) = static_cast<float>(j);
-        s.vyx(i, j) = 10.0f * static_cast<float>(i);
+        s.x.nu_along(i, j) = static_cast<float>(i);
+        s.x.nu_across(i, j) = 10.0f * static_cast<float>(j);
+        s.y.nu_along(i, j) = static_cast<float>(j);
+        s.y.nu_across(i, j) = 10.0f * static_cast<float>(i);
     });
-    s.qxo(4, 4) = 1.0f;
-    s.qyo(4, 4) = 1.0f;
+    s.flow.qxo(4, 4) = 1.0f;
+    s.flow.qyo(4, 4) = 1.0f;
     momentum_coefficients(s);
 
     // x: the links of face (4,4) go west through vxx(4,4), east through
     // vxx(5,4), south through vxy(4,4), north through vxy(4,5)
-    EXPECT_EQ(s.kxr(4, 4), -99.0f);
-    EXPECT_EQ(s.kxr(3, 4), 4.0f);
-    EXPECT_EQ(s.kxr(5, 4), 5.0f);
-    EXPECT_EQ(s.kxr(4, 3), 40.0f);
-    EXPECT_EQ(s.kxr(4, 5), 50.0f);
-    EXPECT_EQ(s.kxr(5, 5), 0.0f);
-    EXPECT_FLOAT_EQ(s.rqx(4, 4), 1.0f / s.dt - 99.0f);
+    EXPECT_EQ(s.x.viscous_old(4, 4), -99.0f);
+    EXPECT_EQ(s.x.viscous_old(3, 4), 4.0f);
+    EXPECT_EQ(s.x.viscous_old(5, 4), 5.0f);
+    EXPECT_EQ(s.x.viscous_old(4, 3), 40.0f);
+    EXPECT_EQ(s.x.viscous_old(4, 5), 50.0f);
+    EXPECT_EQ(s.x.viscous_old(5, 5), 0.0f);
+    EXPECT_FLOAT_EQ(s.x.rhs_old(4, 4), 1.0f / s.clock.dt - 99.0f);
     // y: south through vyy(4,4), north through vyy(4,5), west through
     // vyx(4,4), east through vyx(5,4)
-    EXPECT_EQ(s.kyr(4, 4), -99.0f);
-    EXPECT_EQ(s.kyr(4, 3), 4.0f);
-    EXPECT_EQ(s.kyr(4, 5), 5.0f);
-    EXPECT_EQ(s.kyr(3, 4), 40.0f);
-    EXPECT_EQ(s.kyr(5, 4), 50.0f);
-    EXPECT_EQ(s.kyr(5, 5), 0.0f);
+    EXPECT_EQ(s.y.viscous_old(4, 4), -99.0f);
+    EXPECT_EQ(s.y.viscous_old(4, 3), 4.0f);
+    EXPECT_EQ(s.y.viscous_old(4, 5), 5.0f);
+    EXPECT_EQ(s.y.viscous_old(3, 4), 40.0f);
+    EXPECT_EQ(s.y.viscous_old(5, 4), 50.0f);
+    EXPECT_EQ(s.y.viscous_old(5, 5), 0.0f);
 }
 
 TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
 {
     ModelState s = still_basin();
-    for (Field *f : {&s.vxx, &s.vxy, &s.vyy, &s.vyx})
+    for (Field *f : {&s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
         f->fill(1.0f);
     momentum_coefficients(s);
-    const int nx = s.nx, ny = s.ny;
-    for (FieldOf f :
-         {&ModelState::kxw, &ModelState::kxe, &ModelState::kxs, &ModelState::kxn, &ModelState::kxp, &ModelState::kxq}) {
-        EXPECT_EQ((s.*f)(nx, ny), 0.0f);
-        EXPECT_NE((s.*f)(nx - 1, ny), 0.0f);
-        EXPECT_NE((s.*f)(nx, ny - 1), 0.0f);
+    const int nx = s.grid.nx, ny = s.grid.ny;
+    for (TermOf f : {&MomentumTerms::k_behind, &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind,
+                     &MomentumTerms::k_side_ahead, &MomentumTerms::k_along, &MomentumTerms::k_across}) {
+        EXPECT_EQ((s.x.*f)(nx, ny), 0.0f);
+        EXPECT_NE((s.x.*f)(nx - 1, ny), 0.0f);
+        EXPECT_NE((s.x.*f)(nx, ny - 1), 0.0f);
     }
-    EXPECT_EQ(s.kxp(3, 4), 2.0f);
-    EXPECT_EQ(s.kyq(3, 4), 2.0f);
+    EXPECT_EQ(s.x.k_along(3, 4), 2.0f);
+    EXPECT_EQ(s.y.k_along(3, 4), 2.0f);
 }
 
 struct PressureCase {
@@ -218,15 +226,15 @@ TEST_P(OldPressure, HalfGradientOfTheClippedSurface)
     for (bool x : {true, false}) {
         SCOPED_TRACE(x ? "x face" : "y face");
         ModelState s = still_basin();
-        s.etao(x ? 3 : 4, 4) = c.eta_lo;
-        s.etao(4, x ? 4 : 5) = c.eta_hi;
-        (x ? s.zbx : s.zby)(4, 4) = c.bed;
+        s.flow.etao(x ? 3 : 4, 4) = c.eta_lo;
+        s.flow.etao(4, x ? 4 : 5) = c.eta_hi;
+        (x ? s.bed.zbx : s.bed.zby)(4, 4) = c.bed;
         momentum_coefficients(s);
-        const float pg = x ? s.pgxo(4, 4) : s.pgyo(4, 4);
+        const float pg = x ? s.x.pressure_old(4, 4) : s.y.pressure_old(4, 4);
         const double expected = c.expected * (9.81 / 40.0 * 10.0);
         EXPECT_NEAR(pg, expected, 1e-6);
         // no flow: the old level is the pressure term alone
-        EXPECT_EQ(x ? s.rqx(4, 4) : s.rqy(4, 4), -pg);
+        EXPECT_EQ(x ? s.x.rhs_old(4, 4) : s.y.rhs_old(4, 4), -pg);
     }
 }
 
@@ -242,23 +250,25 @@ TEST(MomentumCoefficients, OldHalfDivergences)
 {
     ModelState s = still_basin();
     for_each_place(s, [&](int i, int j) {
-        s.qxo(i, j) = 0.3f * static_cast<float>(i);
-        s.qyo(i, j) = 0.2f * static_cast<float>(j);
+        s.flow.qxo(i, j) = 0.3f * static_cast<float>(i);
+        s.flow.qyo(i, j) = 0.2f * static_cast<float>(j);
     });
     momentum_coefficients(s);
-    const double dt = s.dt;
-    for_range(x_faces(s), [&](int i, int j) { EXPECT_NEAR(s.dqxo(i, j), 0.3 * dt / 20.0, 1e-7) << i << "," << j; });
-    for_range(y_faces(s), [&](int i, int j) { EXPECT_NEAR(s.dqyo(i, j), 0.2 * dt / 20.0, 1e-7) << i << "," << j; });
+    const double dt = s.clock.dt;
+    for_range(x_faces(s),
+              [&](int i, int j) { EXPECT_NEAR(s.x.divergence_old(i, j), 0.3 * dt / 20.0, 1e-7) << i << "," << j; });
+    for_range(y_faces(s),
+              [&](int i, int j) { EXPECT_NEAR(s.y.divergence_old(i, j), 0.2 * dt / 20.0, 1e-7) << i << "," << j; });
 }
 
 TEST(PerStepTerms, FirstComputesTheStepThenTheCoefficientsWithIt)
 {
     ModelState s = still_basin();
-    s.qxo.fill(2.0f);
+    s.flow.qxo.fill(2.0f);
     per_step_terms(s);
     // the time step of this call already includes the old flow
-    EXPECT_LT(s.dt, 0.45f * s.dx / std::sqrt(s.g * 5.0f));
-    EXPECT_FLOAT_EQ(s.rqx(3, 4), 2.0f / s.dt);
+    EXPECT_LT(s.clock.dt, 0.45f * s.grid.dx / std::sqrt(s.constants.g * 5.0f));
+    EXPECT_FLOAT_EQ(s.x.rhs_old(3, 4), 2.0f / s.clock.dt);
 }
 
 } // namespace

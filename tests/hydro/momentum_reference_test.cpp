@@ -87,16 +87,16 @@ TEST(MomentumPath, BothSystemsAsTheReferenceSolveGivesThemOnAnyNumberOfThreads)
 {
     const ModelState start = testing::wave_on_a_shelf();
     ModelState ref = start;
-    assemble_x_momentum_rows(ref, 1, ref.ny);
-    assemble_y_momentum_rows(ref, 1, ref.ny);
-    reference_relax(ref.xsys, ref.qx, ref.nx, ref.ny, ref.npass);
-    reference_relax(ref.ysys, ref.qy, ref.nx, ref.ny, ref.npass);
+    assemble_x_momentum_rows(ref, 1, ref.grid.ny);
+    assemble_y_momentum_rows(ref, 1, ref.grid.ny);
+    reference_relax(ref.x.system, ref.flow.qx, ref.grid.nx, ref.grid.ny, ref.constants.npass);
+    reference_relax(ref.y.system, ref.flow.qy, ref.grid.nx, ref.grid.ny, ref.constants.npass);
     // The systems couple each flux to its four neighbours, and the reference
     // moved the fluxes: the test has something to compare.
-    ASSERT_NE(ref.xsys.aps(12, 11), 0.0f);
-    ASSERT_NE(ref.ysys.apw(12, 11), 0.0f);
-    ASSERT_NE(ref.qx(20, 11), start.qx(20, 11));
-    ASSERT_NE(ref.qy(12, 14), start.qy(12, 14));
+    ASSERT_NE(ref.x.system.aps(12, 11), 0.0f);
+    ASSERT_NE(ref.y.system.apw(12, 11), 0.0f);
+    ASSERT_NE(ref.flow.qx(20, 11), start.flow.qx(20, 11));
+    ASSERT_NE(ref.flow.qy(12, 14), start.flow.qy(12, 14));
 
     // The production path, and each direction relaxed alone (relax_lines).
     // 1 thread: both systems in step on one; 2: one thread each; 3 and 4:
@@ -111,11 +111,12 @@ TEST(MomentumPath, BothSystemsAsTheReferenceSolveGivesThemOnAnyNumberOfThreads)
             const testing::TeamOf team(threads);
             ModelState s = start;
             path.run(s);
-            expect_same(s.qx, ref.qx, "qx", threads);
-            expect_same(s.qy, ref.qy, "qy", threads);
-            for (const auto &[got, want, name] :
-                 {std::tuple{&s.xsys.rhs, &ref.xsys.rhs, "x rhs"}, std::tuple{&s.xsys.apc, &ref.xsys.apc, "x apc"},
-                  std::tuple{&s.ysys.rhs, &ref.ysys.rhs, "y rhs"}, std::tuple{&s.ysys.apn, &ref.ysys.apn, "y apn"}})
+            expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
+            expect_same(s.flow.qy, ref.flow.qy, "qy", threads);
+            for (const auto &[got, want, name] : {std::tuple{&s.x.system.rhs, &ref.x.system.rhs, "x rhs"},
+                                                  std::tuple{&s.x.system.apc, &ref.x.system.apc, "x apc"},
+                                                  std::tuple{&s.y.system.rhs, &ref.y.system.rhs, "y rhs"},
+                                                  std::tuple{&s.y.system.apn, &ref.y.system.apn, "y apn"}})
                 expect_same(*got, *want, name, threads);
         }
     }

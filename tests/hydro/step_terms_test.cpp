@@ -23,7 +23,7 @@ TEST_P(NoFlowTimeStep, CourantLimitOfTheDeepestInteriorWater)
 {
     const NoFlowCase c = GetParam();
     ModelState s = make_flat_basin(7, 8, c.dx, c.depth);
-    s.dtmax = c.dtmax;
+    s.control.dtmax = c.dtmax;
     build_initial_state(s); // runs the per-step terms once
 
     const double g = 9.81;
@@ -33,18 +33,18 @@ TEST_P(NoFlowTimeStep, CourantLimitOfTheDeepestInteriorWater)
     const double dtmin = std::min(dtini / 100.0, 0.01);
     const double courant = 0.45 * dx / std::sqrt(g * std::max(depth, 0.4));
     const double dt = std::max(std::min({dtini, 10.0, courant, static_cast<double>(c.dtmax)}), dtmin);
-    EXPECT_NEAR(s.dt, dt, 2e-6 * dt);
+    EXPECT_NEAR(s.clock.dt, dt, 2e-6 * dt);
 
     // the ratios the other routines use belong to the new step
-    EXPECT_EQ(s.dtdx, s.dt / s.dx);
-    EXPECT_EQ(s.dtdy, s.dt / s.dy);
-    EXPECT_EQ(s.dt2dx, s.dt / (2.0f * s.dx));
-    EXPECT_EQ(s.dt2dy, s.dt / (2.0f * s.dy));
+    EXPECT_EQ(s.clock.dtdx, s.clock.dt / s.grid.dx);
+    EXPECT_EQ(s.clock.dtdy, s.clock.dt / s.grid.dy);
+    EXPECT_EQ(s.clock.dt2dx, s.clock.dt / (2.0f * s.grid.dx));
+    EXPECT_EQ(s.clock.dt2dy, s.clock.dt / (2.0f * s.grid.dy));
 
     // nothing changed: a second call finds the same step
-    const float first = s.dt;
+    const float first = s.clock.dt;
     step_terms(s);
-    EXPECT_EQ(s.dt, first);
+    EXPECT_EQ(s.clock.dt, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoFlowTimeStep,
@@ -66,13 +66,13 @@ TEST_P(CourantRange, OnlyCellsAwayFromTheEdgesLimitTheStep)
 {
     const DeepSpot c = GetParam();
     ModelState s = make_still_flat_basin(7, 8, 20.0f, 5.0f);
-    const float still = s.dt;
-    s.D(c.i, c.j) = 50.0f;
+    const float still = s.clock.dt;
+    s.flow.D(c.i, c.j) = 50.0f;
     step_terms(s);
     if (c.counts)
-        EXPECT_FLOAT_EQ(s.dt, 9.0f / std::sqrt(9.81f * 50.0f));
+        EXPECT_FLOAT_EQ(s.clock.dt, 9.0f / std::sqrt(9.81f * 50.0f));
     else
-        EXPECT_EQ(s.dt, still);
+        EXPECT_EQ(s.clock.dt, still);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CourantRange,
@@ -94,14 +94,14 @@ TEST_P(FlowTimeStep, OldFlowAddsToTheWaveSpeed)
 {
     const FlowCase c = GetParam();
     ModelState s = make_still_flat_basin(7, 8, 20.0f, 5.0f);
-    s.qxo.fill(c.qx_all);
-    s.qyo.fill(c.qy_all);
-    if (c.qx_face_i > 0) s.qxo(c.qx_face_i, c.qx_face_j) = 10.0f;
-    if (c.qy_face_i > 0) s.qyo(c.qy_face_i, c.qy_face_j) = 10.0f;
+    s.flow.qxo.fill(c.qx_all);
+    s.flow.qyo.fill(c.qy_all);
+    if (c.qx_face_i > 0) s.flow.qxo(c.qx_face_i, c.qx_face_j) = 10.0f;
+    if (c.qy_face_i > 0) s.flow.qyo(c.qy_face_i, c.qy_face_j) = 10.0f;
     step_terms(s);
     const double h = 5.0;
     const double dt = 0.45 * 20.0 / (std::sqrt(9.81 * h) + c.speed / h);
-    EXPECT_NEAR(s.dt, dt, 2e-6 * dt);
+    EXPECT_NEAR(s.clock.dt, dt, 2e-6 * dt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlowTimeStep,
@@ -123,12 +123,12 @@ TEST_P(DryCell, OldSurfaceOnTheBedAndDepthFloored)
 {
     const float d = GetParam();
     ModelState s = make_still_flat_basin(6, 6, 10.0f, 2.0f);
-    s.zb(3, 4) = 0.75f;
-    s.D(3, 4) = d;
+    s.bed.zb(3, 4) = 0.75f;
+    s.flow.D(3, 4) = d;
     step_terms(s);
     const bool dry = d <= 1e-5f;
-    EXPECT_EQ(s.etao(3, 4), dry ? 0.75f : d + 0.75f);
-    EXPECT_EQ(s.D(3, 4), dry ? s.dmin : d);
+    EXPECT_EQ(s.flow.etao(3, 4), dry ? 0.75f : d + 0.75f);
+    EXPECT_EQ(s.flow.D(3, 4), dry ? s.constants.dmin : d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DryCell, ::testing::Values(0.0f, 0.5e-5f, 1e-5f, 2e-5f, 0.3f));
@@ -144,10 +144,10 @@ TEST_P(Friction, CompositeManningOnLandFixedAtSea)
 {
     const FrictionCase c = GetParam();
     ModelState s = make_still_flat_basin(5, 5, 10.0f, 2.0f);
-    s.dep(2, 3) = c.dep;
-    s.D(2, 3) = c.D;
-    s.occ(2, 3) = c.occ;
-    s.rgh(2, 3) = c.rgh;
+    s.bed.dep(2, 3) = c.dep;
+    s.flow.D(2, 3) = c.D;
+    s.bed.occ(2, 3) = c.occ;
+    s.bed.rgh(2, 3) = c.rgh;
     step_terms(s);
 
     const double d = static_cast<double>(std::max(c.D, 1e-5f));
@@ -155,7 +155,7 @@ TEST_P(Friction, CompositeManningOnLandFixedAtSea)
     const double rgh = c.rgh;
     const double n = std::max(std::sqrt(std::pow(d, 4.0 / 3.0) * 0.02 * occ / (100.0 - occ) + rgh), 0.01);
     const double fric = c.dep >= 0.0f ? std::min(9.81 * n * n / std::cbrt(d), 0.1) : 0.01;
-    EXPECT_NEAR(s.fric(2, 3), fric, 1e-5 * fric);
+    EXPECT_NEAR(s.bed.fric(2, 3), fric, 1e-5 * fric);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Friction,
@@ -195,21 +195,21 @@ TEST_P(WetMask, FaceOpenOnlyWhenWaterCanCrossIt)
     for (const FacePair &f : {x_face, y_face}) {
         SCOPED_TRACE(f.x ? "x face" : "y face");
         ModelState s = make_still_flat_basin(7, 8, 10.0f, 5.0f);
-        s.D(f.ilo, f.jlo) = c.d_lo;
-        s.D(f.ihi, f.jhi) = c.d_hi;
-        s.eta(f.ilo, f.jlo) = c.eta_lo;
-        s.eta(f.ihi, f.jhi) = c.eta_hi;
+        s.flow.D(f.ilo, f.jlo) = c.d_lo;
+        s.flow.D(f.ihi, f.jhi) = c.d_hi;
+        s.flow.eta(f.ilo, f.jlo) = c.eta_lo;
+        s.flow.eta(f.ihi, f.jhi) = c.eta_hi;
         if (f.x) {
-            s.zbx(4, 4) = c.bed;
-            s.frw(f.ilo, f.jlo) = c.front_lo;
-            s.fre(f.ihi, f.jhi) = c.front_hi;
+            s.bed.zbx(4, 4) = c.bed;
+            s.fronts.frw(f.ilo, f.jlo) = c.front_lo;
+            s.fronts.fre(f.ihi, f.jhi) = c.front_hi;
         } else {
-            s.zby(4, 4) = c.bed;
-            s.frs(f.ilo, f.jlo) = c.front_lo;
-            s.frn(f.ihi, f.jhi) = c.front_hi;
+            s.bed.zby(4, 4) = c.bed;
+            s.fronts.frs(f.ilo, f.jlo) = c.front_lo;
+            s.fronts.frn(f.ihi, f.jhi) = c.front_hi;
         }
         step_terms(s);
-        EXPECT_EQ(f.x ? s.mx(4, 4) : s.my(4, 4), c.mask);
+        EXPECT_EQ(f.x ? s.faces.mx(4, 4) : s.faces.my(4, 4), c.mask);
     }
 }
 
@@ -242,11 +242,11 @@ TEST_P(FaceDepth, MeanDepthWhereTheOldSurfaceOvertopsTheFace)
     for (const FacePair &f : {x_face, y_face}) {
         SCOPED_TRACE(f.x ? "x face" : "y face");
         ModelState s = make_still_flat_basin(7, 8, 10.0f, 5.0f);
-        s.D(f.ilo, f.jlo) = c.d_lo;
-        s.D(f.ihi, f.jhi) = c.d_hi;
-        (f.x ? s.zbx : s.zby)(4, 4) = c.bed;
+        s.flow.D(f.ilo, f.jlo) = c.d_lo;
+        s.flow.D(f.ihi, f.jhi) = c.d_hi;
+        (f.x ? s.bed.zbx : s.bed.zby)(4, 4) = c.bed;
         step_terms(s);
-        EXPECT_FLOAT_EQ(f.x ? s.hx(4, 4) : s.hy(4, 4), c.depth);
+        EXPECT_FLOAT_EQ(f.x ? s.faces.hx(4, 4) : s.faces.hy(4, 4), c.depth);
     }
 }
 
@@ -262,20 +262,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StepTerms, InflowColumnFacesKeepTheirValues)
 {
     ModelState s = make_still_flat_basin(6, 7, 10.0f, 5.0f);
-    for (int j = 2; j <= s.ny; ++j)
-        s.hx(1, j) = 123.0f;
+    for (int j = 2; j <= s.grid.ny; ++j)
+        s.faces.hx(1, j) = 123.0f;
     step_terms(s);
-    for (int j = 2; j <= s.ny; ++j) {
-        EXPECT_EQ(s.hx(1, j), 123.0f) << j;
-        EXPECT_EQ(s.mx(1, j), 0.0f) << j;
-        EXPECT_EQ(s.my(1, j), 0.0f) << j;
+    for (int j = 2; j <= s.grid.ny; ++j) {
+        EXPECT_EQ(s.faces.hx(1, j), 123.0f) << j;
+        EXPECT_EQ(s.faces.mx(1, j), 0.0f) << j;
+        EXPECT_EQ(s.faces.my(1, j), 0.0f) << j;
     }
     // y faces of column 1 do get their depth; the northern wall face averages
     // with the edge copy of D beyond the last row, which the continuity
     // routine has not yet written before the first step
-    for (int j = 2; j <= s.ny - 1; ++j)
-        EXPECT_EQ(s.hy(1, j), 5.0f) << j;
-    EXPECT_EQ(s.hy(1, s.ny), 2.5f);
+    for (int j = 2; j <= s.grid.ny - 1; ++j)
+        EXPECT_EQ(s.faces.hy(1, j), 5.0f) << j;
+    EXPECT_EQ(s.faces.hy(1, s.grid.ny), 2.5f);
 }
 
 } // namespace

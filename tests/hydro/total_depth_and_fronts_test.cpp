@@ -15,14 +15,14 @@ namespace {
 ModelState front_state()
 {
     ModelState s = make_flat_basin(6, 6, 10.0f, 1.0f);
-    s.g = 9.81f;
-    s.dtdx = 0.01f;
-    s.dtdy = 0.01f;
-    for (Field *f : {&s.zb, &s.zbc, &s.zbx, &s.zby})
+    s.constants.g = 9.81f;
+    s.clock.dtdx = 0.01f;
+    s.clock.dtdy = 0.01f;
+    for (Field *f : {&s.bed.zb, &s.bed.zbc, &s.bed.zbx, &s.bed.zby})
         f->fill(-1.0f);
-    for (Field *f : {&s.eta, &s.etao, &s.uo, &s.vo})
+    for (Field *f : {&s.flow.eta, &s.flow.etao, &s.flow.uo, &s.flow.vo})
         f->fill(0.0f);
-    for (Field *f : {&s.fre, &s.frw, &s.frs, &s.frn})
+    for (Field *f : {&s.fronts.fre, &s.fronts.frw, &s.fronts.frs, &s.fronts.frn})
         f->fill(0.5f);
     return s;
 }
@@ -42,18 +42,18 @@ TEST(TotalDepth, SurfaceAboveBedOrZero)
     ModelState s = front_state();
     Lcg r{7u};
     for_each_cell(s, [&](int i, int j) {
-        s.zb(i, j) = r.next(-3.0f, 3.0f);
-        s.eta(i, j) = r.next(-3.0f, 3.0f);
+        s.bed.zb(i, j) = r.next(-3.0f, 3.0f);
+        s.flow.eta(i, j) = r.next(-3.0f, 3.0f);
     });
     // edge copies of the continuity routine live in the halo
-    for_each_place(s, [&](int i, int j) { s.D(i, j) = 7.0f; });
+    for_each_place(s, [&](int i, int j) { s.flow.D(i, j) = 7.0f; });
 
     total_depth_and_fronts(s);
 
     for_each_place(s, [&](int i, int j) {
-        const bool cell = i >= 1 && i <= s.nx && j >= 1 && j <= s.ny;
-        const float expected = cell ? std::fmax(s.eta(i, j) - s.zb(i, j), 0.0f) : 7.0f;
-        EXPECT_EQ(s.D(i, j), expected) << i << "," << j;
+        const bool cell = i >= 1 && i <= s.grid.nx && j >= 1 && j <= s.grid.ny;
+        const float expected = cell ? std::fmax(s.flow.eta(i, j) - s.bed.zb(i, j), 0.0f) : 7.0f;
+        EXPECT_EQ(s.flow.D(i, j), expected) << i << "," << j;
     });
 }
 
@@ -68,10 +68,10 @@ TEST_P(FrontSpeed, LongWavePlusFlowTowardsTheCell)
 {
     const SpeedCase c = GetParam();
     ModelState s = front_state();
-    s.uo.fill(c.uo);
-    s.vo.fill(c.vo);
-    s.dtdx = c.dtdx;
-    s.dtdy = c.dtdy;
+    s.flow.uo.fill(c.uo);
+    s.flow.vo.fill(c.vo);
+    s.clock.dtdx = c.dtdx;
+    s.clock.dtdy = c.dtdy;
 
     total_depth_and_fronts(s);
 
@@ -80,10 +80,10 @@ TEST_P(FrontSpeed, LongWavePlusFlowTowardsTheCell)
     const double cel = std::sqrt(0.5 * 9.81 * 2.0);
     auto expect = [](double speed, double ratio) { return std::fmin(0.5 + std::fmax(speed, 0.0) * ratio, 1.0); };
     const double uo = c.uo, vo = c.vo, rx = c.dtdx, ry = c.dtdy;
-    EXPECT_NEAR(s.fre(3, 3), expect(cel - uo, rx), 1e-6);
-    EXPECT_NEAR(s.frw(3, 3), expect(uo + cel, rx), 1e-6);
-    EXPECT_NEAR(s.frs(3, 3), expect(vo + cel, ry), 1e-6);
-    EXPECT_NEAR(s.frn(3, 3), expect(cel - vo, ry), 1e-6);
+    EXPECT_NEAR(s.fronts.fre(3, 3), expect(cel - uo, rx), 1e-6);
+    EXPECT_NEAR(s.fronts.frw(3, 3), expect(uo + cel, rx), 1e-6);
+    EXPECT_NEAR(s.fronts.frs(3, 3), expect(vo + cel, ry), 1e-6);
+    EXPECT_NEAR(s.fronts.frn(3, 3), expect(cel - vo, ry), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrontSpeed,
@@ -98,16 +98,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrontSpeed,
 TEST(Fronts, EachFrontFeelsTheVelocityOnItsOwnFace)
 {
     ModelState s = front_state();
-    s.uo(4, 3) = 2.0f;  // east face of cell (3,3)
-    s.uo(3, 3) = -1.0f; // west face
-    s.vo(3, 2) = 1.5f;  // south face
-    s.vo(3, 3) = -0.5f; // north face
+    s.flow.uo(4, 3) = 2.0f;  // east face of cell (3,3)
+    s.flow.uo(3, 3) = -1.0f; // west face
+    s.flow.vo(3, 2) = 1.5f;  // south face
+    s.flow.vo(3, 3) = -0.5f; // north face
     total_depth_and_fronts(s);
     const double cel = std::sqrt(0.5 * 9.81 * 2.0);
-    EXPECT_NEAR(s.fre(3, 3), 0.5 + (cel - 2.0) * 0.01, 1e-6);
-    EXPECT_NEAR(s.frw(3, 3), 0.5 + (-1.0 + cel) * 0.01, 1e-6);
-    EXPECT_NEAR(s.frs(3, 3), 0.5 + (1.5 + cel) * 0.01, 1e-6);
-    EXPECT_NEAR(s.frn(3, 3), 0.5 + (cel + 0.5) * 0.01, 1e-6);
+    EXPECT_NEAR(s.fronts.fre(3, 3), 0.5 + (cel - 2.0) * 0.01, 1e-6);
+    EXPECT_NEAR(s.fronts.frw(3, 3), 0.5 + (-1.0 + cel) * 0.01, 1e-6);
+    EXPECT_NEAR(s.fronts.frs(3, 3), 0.5 + (1.5 + cel) * 0.01, 1e-6);
+    EXPECT_NEAR(s.fronts.frn(3, 3), 0.5 + (cel + 0.5) * 0.01, 1e-6);
 }
 
 struct CornerWetness {
@@ -122,10 +122,10 @@ TEST_P(FrontCorners, FrontResetWhenItsFaceStandsDry)
 {
     const CornerWetness c = GetParam();
     ModelState s = front_state();
-    s.zbc(2, 2) = c.sw;
-    s.zbc(3, 2) = c.se;
-    s.zbc(2, 3) = c.nw;
-    s.zbc(3, 3) = c.ne;
+    s.bed.zbc(2, 2) = c.sw;
+    s.bed.zbc(3, 2) = c.se;
+    s.bed.zbc(2, 3) = c.nw;
+    s.bed.zbc(3, 3) = c.ne;
 
     total_depth_and_fronts(s);
 
@@ -137,10 +137,10 @@ TEST_P(FrontCorners, FrontResetWhenItsFaceStandsDry)
             EXPECT_EQ(fr, 0.0f) << which;
         }
     };
-    check(s.fre(3, 3), c.east, "east");
-    check(s.frw(3, 3), c.west, "west");
-    check(s.frs(3, 3), c.south, "south");
-    check(s.frn(3, 3), c.north, "north");
+    check(s.fronts.fre(3, 3), c.east, "east");
+    check(s.fronts.frw(3, 3), c.west, "west");
+    check(s.fronts.frs(3, 3), c.south, "south");
+    check(s.fronts.frn(3, 3), c.north, "north");
 }
 
 constexpr float wet = -1.0f;
@@ -174,21 +174,21 @@ TEST_P(FrontSlope, FrontsLimitedToTheSubmergedPartOfASlopingCell)
 {
     const SlopeCase c = GetParam();
     ModelState s = front_state();
-    for (Field *f : {&s.fre, &s.frw, &s.frs, &s.frn})
+    for (Field *f : {&s.fronts.fre, &s.fronts.frw, &s.fronts.frs, &s.fronts.frn})
         f->fill(0.9f);
-    s.dtdx = 0.0f; // no advance: the fractions stay 0.9 before the limit
-    s.dtdy = 0.0f;
-    s.zbx(3, 3) = c.bw;
-    s.zbx(4, 3) = c.be;
-    s.zby(3, 2) = c.bs;
-    s.zby(3, 3) = c.bn;
+    s.clock.dtdx = 0.0f; // no advance: the fractions stay 0.9 before the limit
+    s.clock.dtdy = 0.0f;
+    s.bed.zbx(3, 3) = c.bw;
+    s.bed.zbx(4, 3) = c.be;
+    s.bed.zby(3, 2) = c.bs;
+    s.bed.zby(3, 3) = c.bn;
 
     total_depth_and_fronts(s);
 
-    EXPECT_FLOAT_EQ(s.fre(3, 3), c.fre);
-    EXPECT_FLOAT_EQ(s.frw(3, 3), c.frw);
-    EXPECT_FLOAT_EQ(s.frs(3, 3), c.frs);
-    EXPECT_FLOAT_EQ(s.frn(3, 3), c.frn);
+    EXPECT_FLOAT_EQ(s.fronts.fre(3, 3), c.fre);
+    EXPECT_FLOAT_EQ(s.fronts.frw(3, 3), c.frw);
+    EXPECT_FLOAT_EQ(s.fronts.frs(3, 3), c.frs);
+    EXPECT_FLOAT_EQ(s.fronts.frn(3, 3), c.frn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,29 +213,29 @@ TEST(Fronts, StayWithinZeroAndOneAndOnlyInteriorCellsMove)
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         ModelState s = front_state();
         Lcg r{seed};
-        for (Field *f : {&s.zbc, &s.zbx, &s.zby, &s.zb})
+        for (Field *f : {&s.bed.zbc, &s.bed.zbx, &s.bed.zby, &s.bed.zb})
             for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-2.0f, 1.0f); });
-        for (Field *f : {&s.etao, &s.eta})
+        for (Field *f : {&s.flow.etao, &s.flow.eta})
             for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-1.0f, 1.0f); });
-        for (Field *f : {&s.uo, &s.vo})
+        for (Field *f : {&s.flow.uo, &s.flow.vo})
             for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(-8.0f, 8.0f); });
-        for (Field *f : {&s.fre, &s.frw, &s.frs, &s.frn})
+        for (Field *f : {&s.fronts.fre, &s.fronts.frw, &s.fronts.frs, &s.fronts.frn})
             for_each_place(s, [&](int i, int j) { (*f)(i, j) = r.next(0.0f, 1.0f); });
-        s.dtdx = 0.3f;
-        s.dtdy = 0.3f;
+        s.clock.dtdx = 0.3f;
+        s.clock.dtdy = 0.3f;
         const ModelState before = s;
 
         total_depth_and_fronts(s);
 
-        for (auto fr : {&ModelState::fre, &ModelState::frw, &ModelState::frs, &ModelState::frn}) {
+        for (auto fr : {&Fronts::fre, &Fronts::frw, &Fronts::frs, &Fronts::frn}) {
             for_each_place(s, [&](int i, int j) {
-                const float v = (s.*fr)(i, j);
-                const bool interior = i >= 2 && i <= s.nx - 1 && j >= 2 && j <= s.ny - 1;
+                const float v = (s.fronts.*fr)(i, j);
+                const bool interior = i >= 2 && i <= s.grid.nx - 1 && j >= 2 && j <= s.grid.ny - 1;
                 if (interior) {
                     EXPECT_GE(v, 0.0f) << i << "," << j;
                     EXPECT_LE(v, 1.0f) << i << "," << j;
                 } else {
-                    EXPECT_EQ(v, (before.*fr)(i, j)) << i << "," << j;
+                    EXPECT_EQ(v, (before.fronts.*fr)(i, j)) << i << "," << j;
                 }
             });
         }

@@ -23,32 +23,32 @@ inline ModelState wave_on_a_shelf()
     });
     build_initial_state(s);
     for_each_cell(s, [&](int i, int j) {
-        if (s.D(i, j) <= 0.0f) return;
+        if (s.flow.D(i, j) <= 0.0f) return;
         const float bump = 0.4f * std::exp(-0.02f * static_cast<float>((i - 12) * (i - 12) + (j - 11) * (j - 11)));
-        s.eta(i, j) = bump;
-        s.etao(i, j) = bump;
-        s.D(i, j) = bump - s.dep(i, j);
-        s.qxo(i, j) = 0.3f * bump + 0.01f * static_cast<float>(j % 3);
-        s.qyo(i, j) = 0.2f * bump - 0.01f * static_cast<float>(i % 4);
-        s.qx(i, j) = s.qxo(i, j);
-        s.qy(i, j) = s.qyo(i, j);
+        s.flow.eta(i, j) = bump;
+        s.flow.etao(i, j) = bump;
+        s.flow.D(i, j) = bump - s.bed.dep(i, j);
+        s.flow.qxo(i, j) = 0.3f * bump + 0.01f * static_cast<float>(j % 3);
+        s.flow.qyo(i, j) = 0.2f * bump - 0.01f * static_cast<float>(i % 4);
+        s.flow.qx(i, j) = s.flow.qxo(i, j);
+        s.flow.qy(i, j) = s.flow.qyo(i, j);
     });
     // Depths, face depths and velocities of these fluxes, taken as the old
     // level of the step.
     continuity(s);
     for_each_place(s, [&](int i, int j) {
-        s.etao(i, j) = s.eta(i, j);
-        s.qxo(i, j) = s.qx(i, j);
-        s.qyo(i, j) = s.qy(i, j);
-        s.uo(i, j) = s.u(i, j);
-        s.vo(i, j) = s.v(i, j);
+        s.flow.etao(i, j) = s.flow.eta(i, j);
+        s.flow.qxo(i, j) = s.flow.qx(i, j);
+        s.flow.qyo(i, j) = s.flow.qy(i, j);
+        s.flow.uo(i, j) = s.flow.u(i, j);
+        s.flow.vo(i, j) = s.flow.v(i, j);
     });
     total_depth_and_fronts(s);
     per_step_terms(s);
     eddy_viscosity(s);
-    s.time = 2.0f;
+    s.clock.time = 2.0f;
     for (int j = 1; j <= ny; ++j)
-        s.eta(1, j) = 0.5f;
+        s.flow.eta(1, j) = 0.5f;
     return s;
 }
 

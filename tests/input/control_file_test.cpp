@@ -28,23 +28,23 @@ const char *plain = "2.0 10.0 1.0\n"
 
 void expect_plain_values(const ModelState &s)
 {
-    EXPECT_EQ(s.dtmax, 2.0f);
-    EXPECT_EQ(s.comp_time, 10.0f);
-    EXPECT_EQ(s.dtout, 1.0f);
-    EXPECT_EQ(s.bfac1, 1.0f);
-    EXPECT_EQ(s.bfacn, 0.5f);
-    ASSERT_EQ(s.nts, 12);
-    EXPECT_EQ(s.ts[4], 1.3f);
-    EXPECT_EQ(s.ts[11], 0.3f);
-    EXPECT_EQ(s.ts[12], 0.0f);
-    EXPECT_EQ(s.depfile, "bathy.dat"); // kept without the padding of its record
-    EXPECT_EQ(s.isign, 1);
-    EXPECT_EQ(s.irgh, 1);
-    EXPECT_EQ(s.rgh0, 0.0009f);
-    EXPECT_EQ(s.rghfile, "rough.dat");
-    EXPECT_EQ(s.occ0, 25.0f);
-    EXPECT_TRUE(switch_equals(s.sedsw, "no"));
-    EXPECT_EQ(s.sedsw.size(), 50u);
+    EXPECT_EQ(s.control.dtmax, 2.0f);
+    EXPECT_EQ(s.control.comp_time, 10.0f);
+    EXPECT_EQ(s.control.dtout, 1.0f);
+    EXPECT_EQ(s.control.bfac1, 1.0f);
+    EXPECT_EQ(s.control.bfacn, 0.5f);
+    ASSERT_EQ(s.control.nts, 12);
+    EXPECT_EQ(s.control.ts[4], 1.3f);
+    EXPECT_EQ(s.control.ts[11], 0.3f);
+    EXPECT_EQ(s.control.ts[12], 0.0f);
+    EXPECT_EQ(s.control.depfile, "bathy.dat"); // kept without the padding of its record
+    EXPECT_EQ(s.control.isign, 1);
+    EXPECT_EQ(s.control.irgh, 1);
+    EXPECT_EQ(s.control.rgh0, 0.0009f);
+    EXPECT_EQ(s.control.rghfile, "rough.dat");
+    EXPECT_EQ(s.control.occ0, 25.0f);
+    EXPECT_TRUE(switch_equals(s.control.sedsw, "no"));
+    EXPECT_EQ(s.control.sedsw.size(), 50u);
 }
 
 // Every way of writing the same records reads the same values.
@@ -73,15 +73,15 @@ TEST(ControlFile, FileNamesCutTrimmedAndQuoted)
 {
     std::string t = plain;
     t.replace(t.find("bathy.dat"), 9, "bathymetry_for_the_beach_test.dat");
-    EXPECT_EQ(read(t).depfile, "bathymetry_for_the_b"
-                               "e");
+    EXPECT_EQ(read(t).control.depfile, "bathymetry_for_the_b"
+                                       "e");
     t = plain;
     t.replace(t.find("bathy.dat"), 9, "'my bathy, v2/a.dat'");
-    EXPECT_EQ(read(t).depfile, "my bathy, v2/a.dat");
+    EXPECT_EQ(read(t).control.depfile, "my bathy, v2/a.dat");
     // blanks inside the quotes pad the name no more than the record does
     t = plain;
     t.replace(t.find("bathy.dat"), 9, "'  a.dat    '");
-    EXPECT_EQ(read(t).depfile, "  a.dat");
+    EXPECT_EQ(read(t).control.depfile, "  a.dat");
 }
 
 TEST(ControlFile, SedimentRecordsReadUnlessSwitchIsNo)
@@ -92,18 +92,18 @@ TEST(ControlFile, SedimentRecordsReadUnlessSwitchIsNo)
 
     // "no" ignores records that follow
     ModelState s = read(base + "no\n" + sediment);
-    EXPECT_EQ(s.porosity, 0.0f);
-    EXPECT_EQ(s.Ksedc, 0);
+    EXPECT_EQ(s.control.porosity, 0.0f);
+    EXPECT_EQ(s.control.Ksedc, 0);
 
     for (const char *sw : {"yes", "NO", "'yes   '", "maybe"}) {
         SCOPED_TRACE(sw);
         s = read(base + sw + "\n" + sediment);
-        EXPECT_EQ(s.maskfile, "mask.dat");
-        EXPECT_EQ(s.Ksedc, 1);
-        EXPECT_EQ(s.m_s, 8.0f);
-        EXPECT_EQ(s.dmean, 0.0002f);
-        EXPECT_EQ(s.porosity, 0.4f);
-        EXPECT_EQ(s.density, 2.65f);
+        EXPECT_EQ(s.control.maskfile, "mask.dat");
+        EXPECT_EQ(s.control.Ksedc, 1);
+        EXPECT_EQ(s.control.m_s, 8.0f);
+        EXPECT_EQ(s.control.dmean, 0.0002f);
+        EXPECT_EQ(s.control.porosity, 0.4f);
+        EXPECT_EQ(s.control.density, 2.65f);
         // "NO" is not "no", so the records are required
         EXPECT_THROW(read(base + sw + "\nmask.dat\n1 8.0\n"), InputError);
     }
@@ -113,12 +113,12 @@ TEST(ControlFile, SlashEndsRecordLeavingTheRestUnchanged)
 {
     std::string t = plain;
     t.replace(0, t.find('\n'), "2.0 10.0 / dtout left as it was");
-    EXPECT_EQ(read(t).dtout, 0.0f);
+    EXPECT_EQ(read(t).control.dtout, 0.0f);
     t = plain;
     t.replace(0, t.find('\n'), "2.0,,1.0");
     const ModelState s = read(t);
-    EXPECT_EQ(s.comp_time, 0.0f);
-    EXPECT_EQ(s.dtout, 1.0f);
+    EXPECT_EQ(s.control.comp_time, 0.0f);
+    EXPECT_EQ(s.control.dtout, 1.0f);
 }
 
 struct BadControl {
@@ -165,15 +165,15 @@ TEST(ControlFile, EchoLayout)
     ModelState s;
     EXPECT_EQ(echo_text(s),
               " Ksedc and m_s =  0    0.00\n dmean         =  0.0000\n porosity and density =  0.00  0.00\n");
-    s.Ksedc = 1;
-    s.m_s = 8.0f;
-    s.dmean = 0.0002f;
-    s.porosity = 0.4f;
-    s.density = 2.65f;
+    s.control.Ksedc = 1;
+    s.control.m_s = 8.0f;
+    s.control.dmean = 0.0002f;
+    s.control.porosity = 0.4f;
+    s.control.density = 2.65f;
     EXPECT_EQ(echo_text(s),
               " Ksedc and m_s =  1    8.00\n dmean         =  0.0002\n porosity and density =  0.40  2.65\n");
-    s.Ksedc = 1000;
-    s.density = 1000.0f;
+    s.control.Ksedc = 1000;
+    s.control.density = 1000.0f;
     EXPECT_EQ(echo_text(s),
               " Ksedc and m_s =***    8.00\n dmean         =  0.0002\n porosity and density =  0.40******\n");
 }

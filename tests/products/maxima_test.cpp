@@ -25,9 +25,9 @@ TEST(Maxima, StillLakeKeepsItsDepthAndNothingArrives)
     c.comp_time = 60.0f;
     prepare(s, c);
     Field depth0;
-    depth0.allocate(s.nx, s.ny);
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
+    depth0.allocate(s.grid.nx, s.grid.ny);
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
             depth0(i, j) = shown_depth(s, i, j);
     Maxima m(false);
     Schedule sch;
@@ -36,22 +36,22 @@ TEST(Maxima, StillLakeKeepsItsDepthAndNothingArrives)
     sch.observer = &m;
     m.started(s);
     int steps = 0;
-    while (s.time < s.comp_time) {
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
         ++steps;
     }
     m.finished(s);
     ASSERT_GT(steps, 20);
     int wet = 0, dry = 0;
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
             SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
             ASSERT_EQ(m.max_depth()(i, j), depth0(i, j));
             ASSERT_EQ(m.max_speed()(i, j), 0.0f);
             ASSERT_EQ(m.max_momentum_flux()(i, j), 0.0f);
             ASSERT_EQ(m.arrival_time()(i, j), Maxima::never_reached);
             // wet for the whole run, or never
-            ASSERT_EQ(m.time_wet()(i, j), depth0(i, j) > 0.0f ? s.time : 0.0f);
+            ASSERT_EQ(m.time_wet()(i, j), depth0(i, j) > 0.0f ? s.clock.time : 0.0f);
             (depth0(i, j) > 0.0f ? wet : dry)++;
         }
     EXPECT_GT(wet, 0);
@@ -67,26 +67,26 @@ struct HandMadeRun {
         s.allocate_grid(5, 5);
         for (int j = 1; j <= 5; ++j)
             for (int i = 1; i <= 5; ++i) {
-                s.zb(i, j) = -2.0f;
-                s.eta(i, j) = 0.0f;
+                s.bed.zb(i, j) = -2.0f;
+                s.flow.eta(i, j) = 0.0f;
             }
-        s.zb(4, 4) = 0.0f; // dry land, the surface on the bed
-        s.zb(5, 5) = 0.0f;
-        s.time = 0.0f;
+        s.bed.zb(4, 4) = 0.0f; // dry land, the surface on the bed
+        s.bed.zb(5, 5) = 0.0f;
+        s.clock.time = 0.0f;
         m.started(s);
     }
     // Faces of cell (3, 3) at u = 1 and 3 (west, east), v = 1 and 3 (south,
     // north): u = v = 2 at its centre.
     void flow_through_cell_3_3()
     {
-        s.u(3, 3) = 1.0f;
-        s.u(4, 3) = 3.0f;
-        s.v(3, 2) = 1.0f;
-        s.v(3, 3) = 3.0f;
+        s.flow.u(3, 3) = 1.0f;
+        s.flow.u(4, 3) = 3.0f;
+        s.flow.v(3, 2) = 1.0f;
+        s.flow.v(3, 3) = 3.0f;
     }
     void step(float t)
     {
-        s.time = t;
+        s.clock.time = t;
         m.stepped(s);
     }
 };
@@ -96,20 +96,20 @@ TEST(Maxima, ArrivalAndTimeWetFollowTheClock)
     HandMadeRun r;
     ModelState &s = r.s;
     // t = 1: the sea rises 0.04 m, not yet an arrival; the land stays dry
-    s.eta(2, 2) = 0.04f;
+    s.flow.eta(2, 2) = 0.04f;
     r.step(1.0f);
     // t = 2: the rise reaches 0.05 m exactly; the land holds 0.1 m exactly
-    s.eta(2, 2) = 0.05f;
-    s.eta(4, 4) = 0.1f;
+    s.flow.eta(2, 2) = 0.05f;
+    s.flow.eta(4, 4) = 0.1f;
     r.step(2.0f);
     // t = 3.5: still wet; t = 4: dry again (0.09 m); t = 6: wet to the end
     r.step(3.5f);
-    s.eta(4, 4) = 0.09f;
+    s.flow.eta(4, 4) = 0.09f;
     r.step(4.0f);
-    s.eta(4, 4) = 0.2f;
+    s.flow.eta(4, 4) = 0.2f;
     r.step(6.0f);
     // the sea falls back: the first arrival stays
-    s.eta(2, 2) = 0.0f;
+    s.flow.eta(2, 2) = 0.0f;
     r.step(7.0f);
     r.m.finished(s);
     const Maxima &m = r.m;
@@ -132,16 +132,16 @@ TEST(Maxima, SpeedAndMomentumFluxAtTheCellCentre)
     ModelState &s = r.s;
     r.flow_through_cell_3_3();
     // column 1 and row 2 have one computed face: u(2, j), v(i, 2)
-    s.u(2, 2) = -4.0f;
-    s.v(1, 2) = 0.0f;
+    s.flow.u(2, 2) = -4.0f;
+    s.flow.v(1, 2) = 0.0f;
     // a shallow cell with a fast face: no water to speak of, not counted
-    s.zb(5, 4) = 0.0f;
-    s.eta(5, 4) = 0.05f;
-    s.u(5, 4) = 9.0f;
+    s.bed.zb(5, 4) = 0.0f;
+    s.flow.eta(5, 4) = 0.05f;
+    s.flow.u(5, 4) = 9.0f;
     r.step(1.0f);
     // a slower second step leaves the maxima of the first
-    s.u(3, 3) = 0.0f;
-    s.u(4, 3) = 0.0f;
+    s.flow.u(3, 3) = 0.0f;
+    s.flow.u(4, 3) = 0.0f;
     r.step(2.0f);
     r.m.finished(s);
     const Maxima &m = r.m;
@@ -162,8 +162,8 @@ TEST(Maxima, HazardProductsAreThoseOfOneStepNotOfTheTwoMaxima)
     // surface rises 1 m and the flow stops
     r.flow_through_cell_3_3();
     r.step(1.0f);
-    s.u(3, 3) = s.u(4, 3) = s.v(3, 2) = s.v(3, 3) = 0.0f;
-    s.eta(3, 3) = 1.0f;
+    s.flow.u(3, 3) = s.flow.u(4, 3) = s.flow.v(3, 2) = s.flow.v(3, 3) = 0.0f;
+    s.flow.eta(3, 3) = 1.0f;
     r.step(2.0f);
     r.m.finished(s);
     const Maxima &m = r.m;

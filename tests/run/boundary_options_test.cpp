@@ -34,10 +34,10 @@ double share_sent_back(bool absorbing)
     const int gi = 10, gj = 6;
     Schedule sch = quiet();
     std::vector<float> t, e;
-    while (s.time < s.comp_time) {
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
-        t.push_back(s.time);
-        e.push_back(s.eta(gi, gj));
+        t.push_back(s.clock.time);
+        e.push_back(s.flow.eta(gi, gj));
     }
     // the pulse back from the wall: the highest crest after the incident one has passed
     std::size_t k_back = 0;
@@ -76,23 +76,23 @@ double volume_change(bool walls)
     c.comp_time = 200.0f;
     prepare(s, c);
     s.scheme.side_walls = walls;
-    for (int j = 2; j <= s.ny; ++j)
-        for (int i = 5; i <= s.nx - 5; ++i) {
+    for (int j = 2; j <= s.grid.ny; ++j)
+        for (int i = 5; i <= s.grid.nx - 5; ++i) {
             const float r2 = static_cast<float>((i - 15) * (i - 15) + (j - 5) * (j - 5));
-            s.eta(i, j) = 0.3f * std::exp(-r2 / 8.0f);
-            s.etao(i, j) = s.eta(i, j);
-            s.D(i, j) = s.eta(i, j) - s.zb(i, j);
+            s.flow.eta(i, j) = 0.3f * std::exp(-r2 / 8.0f);
+            s.flow.etao(i, j) = s.flow.eta(i, j);
+            s.flow.D(i, j) = s.flow.eta(i, j) - s.bed.zb(i, j);
         }
     auto volume = [&] {
         double v = 0.0;
-        for (int j = 2; j <= s.ny; ++j)
-            for (int i = 2; i <= s.nx - 2; ++i)
-                v += static_cast<double>(s.eta(i, j) - s.zb(i, j));
+        for (int j = 2; j <= s.grid.ny; ++j)
+            for (int i = 2; i <= s.grid.nx - 2; ++i)
+                v += static_cast<double>(s.flow.eta(i, j) - s.bed.zb(i, j));
         return v;
     };
     const double v0 = volume(), hump = 0.3 * 3.14159 * 8.0;
     Schedule sch = quiet();
-    while (s.time < s.comp_time)
+    while (s.clock.time < s.control.comp_time)
         time_step(s, sch);
     return (volume() - v0) / hump;
 }
@@ -121,10 +121,10 @@ float wall_row_lag(bool walls)
     const int side = walls ? 2 : 4, centre = walls ? 5 : 7;
     float lag = 0.0f;
     Schedule sch = quiet();
-    while (s.time < s.comp_time) {
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
         for (int i = 10; i <= 40; ++i)
-            lag = std::max(lag, std::fabs(s.qx(i, centre) - s.qx(i, side)));
+            lag = std::max(lag, std::fabs(s.flow.qx(i, centre) - s.flow.qx(i, side)));
     }
     return lag;
 }
@@ -148,14 +148,14 @@ TEST(BoundaryOptions, SeaFrictionIsLandFrictionForTheSameRoughness)
         c.bed = [](int i, int) { return i <= 4 ? -2.0f : 0.0f; };
         prepare(s, c);
         s.scheme.sea_friction = option;
-        for (int j = 1; j <= s.ny; ++j) {
-            s.D(3, j) = 2.0f; // sea cell
-            s.D(6, j) = 2.0f; // land cell flooded 2 m deep
+        for (int j = 1; j <= s.grid.ny; ++j) {
+            s.flow.D(3, j) = 2.0f; // sea cell
+            s.flow.D(6, j) = 2.0f; // land cell flooded 2 m deep
         }
         step_terms(s);
-        const float land = s.fric(6, 4);
+        const float land = s.bed.fric(6, 4);
         EXPECT_NEAR(land, 9.81f * 0.0009f / std::cbrt(2.0f), 1e-6f);
-        EXPECT_EQ(s.fric(3, 4), option ? land : 0.01f) << (option ? "with" : "without") << " the option";
+        EXPECT_EQ(s.bed.fric(3, 4), option ? land : 0.01f) << (option ? "with" : "without") << " the option";
     }
 }
 

@@ -37,9 +37,9 @@ float units_apart(float a, float b, float height)
 std::string series_csv(const ModelState &s)
 {
     std::string t = "# the series of record 3 at its own times\ntime,surface\n";
-    for (int k = 0; k < s.nts; ++k)
-        t += real_text(k * static_cast<double>(s.comp_time) / (s.nts - 1)) + "," +
-             real_text(static_cast<double>(s.ts[static_cast<std::size_t>(k + 1)])) + "\n";
+    for (int k = 0; k < s.control.nts; ++k)
+        t += real_text(k * static_cast<double>(s.control.comp_time) / (s.control.nts - 1)) + "," +
+             real_text(static_cast<double>(s.control.ts[static_cast<std::size_t>(k + 1)])) + "\n";
     return t;
 }
 
@@ -47,12 +47,12 @@ ModelState boundary_state(float comp_time, std::vector<float> series, float bfac
 {
     ModelState s;
     s.allocate_grid(3, ny);
-    s.comp_time = comp_time;
-    s.nts = static_cast<int>(series.size());
+    s.control.comp_time = comp_time;
+    s.control.nts = static_cast<int>(series.size());
     for (std::size_t k = 0; k < series.size(); ++k)
-        s.ts[k + 1] = series[k];
-    s.bfac1 = bfac1;
-    s.bfacn = bfacn;
+        s.control.ts[k + 1] = series[k];
+    s.control.bfac1 = bfac1;
+    s.control.bfacn = bfacn;
     inflow_setup(s);
     return s;
 }
@@ -66,7 +66,7 @@ TEST(InflowRecord, SeriesAtItsOwnTimesGivesTheSameBoundaryWithinAFewUlps)
         series.push_back(1.7f * std::sin(0.37f * static_cast<float>(k)) - 0.2f);
     ModelState a = boundary_state(617.3f, series, 1.1f, 0.35f, 9);
     const InflowRecord r = parse_inflow_csv("series.csv", series_csv(a));
-    check_inflow_record(r, a.ny, a.comp_time);
+    check_inflow_record(r, a.grid.ny, a.control.comp_time);
     ModelState b = a;
     // The difference in units of the last place of the boundary's height
     // (the largest surface of the column): the knot times of the two are
@@ -77,12 +77,12 @@ TEST(InflowRecord, SeriesAtItsOwnTimesGivesTheSameBoundaryWithinAFewUlps)
         height = std::max(height, std::fabs(v) * 1.1f);
     float worst = 0.0f;
     int steps = 0;
-    for (float t = 0.0f; t < a.comp_time + 5.0f; t += 0.4173f, ++steps) {
-        a.time = b.time = t + 0.4173f;
+    for (float t = 0.0f; t < a.control.comp_time + 5.0f; t += 0.4173f, ++steps) {
+        a.clock.time = b.clock.time = t + 0.4173f;
         inflow_boundary(a);
         inflow_boundary(b, r);
-        for (int j = 1; j <= a.ny; ++j)
-            worst = std::max(worst, units_apart(a.eta(1, j), b.eta(1, j), height));
+        for (int j = 1; j <= a.grid.ny; ++j)
+            worst = std::max(worst, units_apart(a.flow.eta(1, j), b.flow.eta(1, j), height));
     }
     EXPECT_GT(steps, 1400);
     EXPECT_LE(worst, 4.0f) << "the record and the series differ by more than a few units in the last place";
@@ -102,24 +102,25 @@ TEST(InflowRecord, UnevenDenseRecordReproducesTheSurfaceBetweenItsSamples)
     const InflowRecord r = parse_inflow_csv("dense.csv", csv);
     ASSERT_EQ(r.samples(), ts.size());
     ModelState s = boundary_state(120.0f, {0.0f, 0.0f}, 1.0f, 1.0f, 4);
-    check_inflow_record(r, s.ny, s.comp_time);
+    check_inflow_record(r, s.grid.ny, s.control.comp_time);
     double worst_line = 0.0, worst_wave = 0.0;
     for (float t = 0.05f; t < 125.0f; t += 0.0931f) {
-        s.time = t;
+        s.clock.time = t;
         inflow_boundary(s, r);
         const std::size_t n =
             static_cast<std::size_t>(std::upper_bound(r.time.begin(), r.time.end(), t) - r.time.begin()) - 1;
         const double t0 = r.time[n], t1 = r.time[n + 1], v0 = r.surface[n], v1 = r.surface[n + 1];
         const double line = v0 + (v1 - v0) * (static_cast<double>(t) - t0) / (t1 - t0);
-        worst_line = std::max(worst_line, std::fabs(static_cast<double>(s.eta(1, 3)) - line));
-        worst_wave = std::max(worst_wave, std::fabs(static_cast<double>(s.eta(1, 3)) - wave(static_cast<double>(t))));
-        EXPECT_EQ(s.eta(1, 1), s.eta(1, 4));
+        worst_line = std::max(worst_line, std::fabs(static_cast<double>(s.flow.eta(1, 3)) - line));
+        worst_wave =
+            std::max(worst_wave, std::fabs(static_cast<double>(s.flow.eta(1, 3)) - wave(static_cast<double>(t))));
+        EXPECT_EQ(s.flow.eta(1, 1), s.flow.eta(1, 4));
     }
     EXPECT_LT(worst_line, 2e-6); // single-precision rounding only
     EXPECT_LT(worst_wave, 3e-3); // the interpolation error of samples at most 0.95 s apart
-    s.time = 131.0f;             // after the last sample: its value
+    s.clock.time = 131.0f;       // after the last sample: its value
     inflow_boundary(s, r);
-    EXPECT_EQ(s.eta(1, 2), r.surface.back());
+    EXPECT_EQ(s.flow.eta(1, 2), r.surface.back());
 }
 
 TEST(InflowRecord, PerRowRecordGivesEveryRowItsOwnSurface)
@@ -128,11 +129,11 @@ TEST(InflowRecord, PerRowRecordGivesEveryRowItsOwnSurface)
     ASSERT_TRUE(r.per_row());
     ModelState s = boundary_state(10.0f, {0.0f, 0.0f}, 2.0f, 0.5f, 3); // bfac plays no part
     check_inflow_record(r, 3, 10.0f);
-    s.time = 2.5f;
+    s.clock.time = 2.5f;
     inflow_boundary(s, r);
-    EXPECT_FLOAT_EQ(s.eta(1, 1), 0.25f);
-    EXPECT_FLOAT_EQ(s.eta(1, 2), 1.5f);
-    EXPECT_FLOAT_EQ(s.eta(1, 3), 3.0f);
+    EXPECT_FLOAT_EQ(s.flow.eta(1, 1), 0.25f);
+    EXPECT_FLOAT_EQ(s.flow.eta(1, 2), 1.5f);
+    EXPECT_FLOAT_EQ(s.flow.eta(1, 3), 3.0f);
 }
 
 struct Refusal {
@@ -217,9 +218,9 @@ TEST(InflowRecord, RunWithTheSeriesAsARecordMatchesTheRunWithout)
     const fs::path a = product_folder("inflow_series_a");
     const fs::path b = product_folder("inflow_series_b");
     ModelState s;
-    s.comp_time = 40.0f;
-    s.nts = 4;
-    s.ts = {0.0f, 0.0f, 0.8f, 0.4f, 0.0f}; // the series of the product scenario
+    s.control.comp_time = 40.0f;
+    s.control.nts = 4;
+    s.control.ts = {0.0f, 0.0f, 0.8f, 0.4f, 0.0f}; // the series of the product scenario
     write_file(b / "series.csv", series_csv(s));
     write_file(a / "g.txt", boundary_gauges());
     write_file(b / "g.txt", boundary_gauges());

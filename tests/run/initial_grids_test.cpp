@@ -29,11 +29,11 @@ TEST(InitialSurface, LiftsTheSeaWhereStillWaterCoversTheBedAndLeavesLandDry)
         int dry_by_drawdown = 0;
         for_each_cell(s, [&](int i, int j) {
             // the initial state's own rule: D = max(eta - zb, 0), eta = zb + D
-            const float zb = still.zb(i, j);
+            const float zb = still.bed.zb(i, j);
             const float sea = zb < 0.0f ? lift : 0.0f;
             const float eta = zb + std::max(sea - zb, 0.0f);
-            ASSERT_EQ(s.eta(i, j), eta) << "lift " << lift << " at " << i << ", " << j;
-            ASSERT_EQ(s.etao(i, j), eta);
+            ASSERT_EQ(s.flow.eta(i, j), eta) << "lift " << lift << " at " << i << ", " << j;
+            ASSERT_EQ(s.flow.etao(i, j), eta);
             if (zb < 0.0f && lift < zb) ++dry_by_drawdown;
         });
         if (lift < 0.0f) {

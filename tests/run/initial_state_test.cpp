@@ -16,30 +16,30 @@ TEST(InitialState, FlatSeaBedIsStillWaterFullyFlooded)
 
     for_each_cell(s, [&](int i, int j) {
         SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
-        EXPECT_EQ(s.zbx(i, j), -5.0f);
-        EXPECT_EQ(s.zby(i, j), -5.0f);
-        EXPECT_EQ(s.zbc(i, j), -5.0f);
-        EXPECT_EQ(s.zb(i, j), -5.0f);
-        EXPECT_EQ(s.eta(i, j), 0.0f);
-        EXPECT_EQ(s.etao(i, j), 0.0f);
-        EXPECT_EQ(s.D(i, j), 5.0f);
+        EXPECT_EQ(s.bed.zbx(i, j), -5.0f);
+        EXPECT_EQ(s.bed.zby(i, j), -5.0f);
+        EXPECT_EQ(s.bed.zbc(i, j), -5.0f);
+        EXPECT_EQ(s.bed.zb(i, j), -5.0f);
+        EXPECT_EQ(s.flow.eta(i, j), 0.0f);
+        EXPECT_EQ(s.flow.etao(i, j), 0.0f);
+        EXPECT_EQ(s.flow.D(i, j), 5.0f);
         if (i >= 2 && j >= 2) {
-            EXPECT_EQ(s.fre(i, j), 1.0f);
-            EXPECT_EQ(s.frw(i, j), 1.0f);
-            EXPECT_EQ(s.frs(i, j), 1.0f);
-            EXPECT_EQ(s.frn(i, j), 1.0f);
+            EXPECT_EQ(s.fronts.fre(i, j), 1.0f);
+            EXPECT_EQ(s.fronts.frw(i, j), 1.0f);
+            EXPECT_EQ(s.fronts.frs(i, j), 1.0f);
+            EXPECT_EQ(s.fronts.frn(i, j), 1.0f);
         }
     });
-    for (int j = 2; j <= s.ny; ++j)
-        EXPECT_EQ(s.hx(1, j), 5.0f) << "j=" << j;
+    for (int j = 2; j <= s.grid.ny; ++j)
+        EXPECT_EQ(s.faces.hx(1, j), 5.0f) << "j=" << j;
 
-    EXPECT_NEAR(s.dtini, 1.4278f, 1e-4f);
-    EXPECT_FLOAT_EQ(s.dtini, 10.0f / std::sqrt(9.81f * 5.0f));
-    EXPECT_EQ(s.dtmin, 0.01f);
+    EXPECT_NEAR(s.clock.dtini, 1.4278f, 1e-4f);
+    EXPECT_FLOAT_EQ(s.clock.dtini, 10.0f / std::sqrt(9.81f * 5.0f));
+    EXPECT_EQ(s.clock.dtmin, 0.01f);
     // The per-step terms run at the end replace the estimate by the Courant
     // limit of the still basin, 0.45 dx / sqrt(g h).
-    EXPECT_FLOAT_EQ(s.dt, 9.0f / std::sqrt(9.81f * 5.0f));
-    EXPECT_FLOAT_EQ(s.dtdx, s.dt / 20.0f);
+    EXPECT_FLOAT_EQ(s.clock.dt, 9.0f / std::sqrt(9.81f * 5.0f));
+    EXPECT_FLOAT_EQ(s.clock.dtdx, s.clock.dt / 20.0f);
 }
 
 struct FirstStepCase {
@@ -56,8 +56,8 @@ TEST_P(InitialFirstStep, HalfCellAtTheDeepestCelerity)
     const FirstStepCase c = GetParam();
     ModelState s = make_flat_basin(5, 6, c.dx, c.depth);
     build_initial_state(s);
-    EXPECT_FLOAT_EQ(s.dtini, 0.5f * c.dx / std::sqrt(9.81f * c.hmax));
-    EXPECT_FLOAT_EQ(s.dtmin, c.dtmin);
+    EXPECT_FLOAT_EQ(s.clock.dtini, 0.5f * c.dx / std::sqrt(9.81f * c.hmax));
+    EXPECT_FLOAT_EQ(s.clock.dtmin, c.dtmin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitialFirstStep,
@@ -75,22 +75,22 @@ TEST(InitialState, LandEverywhereIsDryAndClosed)
 
     for_each_cell(s, [&](int i, int j) {
         SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
-        EXPECT_EQ(s.eta(i, j), s.zb(i, j));
-        EXPECT_EQ(s.etao(i, j), s.zb(i, j));
+        EXPECT_EQ(s.flow.eta(i, j), s.bed.zb(i, j));
+        EXPECT_EQ(s.flow.etao(i, j), s.bed.zb(i, j));
         // dry: the per-step terms floor the zero depth
-        EXPECT_EQ(s.D(i, j), s.dmin);
+        EXPECT_EQ(s.flow.D(i, j), s.constants.dmin);
         if (i >= 2 && j >= 2) {
-            EXPECT_EQ(s.fre(i, j), 0.0f);
-            EXPECT_EQ(s.frw(i, j), 0.0f);
-            EXPECT_EQ(s.frs(i, j), 0.0f);
-            EXPECT_EQ(s.frn(i, j), 0.0f);
-            EXPECT_EQ(s.mx(i, j), 0.0f);
-            EXPECT_EQ(s.my(i, j), 0.0f);
+            EXPECT_EQ(s.fronts.fre(i, j), 0.0f);
+            EXPECT_EQ(s.fronts.frw(i, j), 0.0f);
+            EXPECT_EQ(s.fronts.frs(i, j), 0.0f);
+            EXPECT_EQ(s.fronts.frn(i, j), 0.0f);
+            EXPECT_EQ(s.faces.mx(i, j), 0.0f);
+            EXPECT_EQ(s.faces.my(i, j), 0.0f);
         }
     });
-    for (int j = 2; j <= s.ny; ++j)
-        EXPECT_EQ(s.hx(1, j), s.hmin) << "j=" << j;
-    EXPECT_FLOAT_EQ(s.dtini, 5.0f / std::sqrt(9.81f));
+    for (int j = 2; j <= s.grid.ny; ++j)
+        EXPECT_EQ(s.faces.hx(1, j), s.constants.hmin) << "j=" << j;
+    EXPECT_FLOAT_EQ(s.clock.dtini, 5.0f / std::sqrt(9.81f));
 }
 
 TEST(InitialState, DeepCellLowersItsCornersAndItsNeighbours)
@@ -99,18 +99,18 @@ TEST(InitialState, DeepCellLowersItsCornersAndItsNeighbours)
     build_initial_state(s);
 
     // The four corners of the deep cell are the means (-1 -1 -1 -9)/4.
-    EXPECT_EQ(s.zbc(2, 2), -3.0f);
-    EXPECT_EQ(s.zbc(3, 3), -3.0f);
+    EXPECT_EQ(s.bed.zbc(2, 2), -3.0f);
+    EXPECT_EQ(s.bed.zbc(3, 3), -3.0f);
     for_each_cell(s, [&](int i, int j) {
         SCOPED_TRACE(::testing::Message() << "cell " << i << "," << j);
         const bool touches_deep_corner = i >= 2 && i <= 4 && j >= 2 && j <= 4;
-        EXPECT_EQ(s.zb(i, j), touches_deep_corner ? -3.0f : -1.0f);
-        EXPECT_EQ(s.D(i, j), touches_deep_corner ? 3.0f : 1.0f);
-        EXPECT_EQ(s.eta(i, j), 0.0f);
+        EXPECT_EQ(s.bed.zb(i, j), touches_deep_corner ? -3.0f : -1.0f);
+        EXPECT_EQ(s.flow.D(i, j), touches_deep_corner ? 3.0f : 1.0f);
+        EXPECT_EQ(s.flow.eta(i, j), 0.0f);
     });
     // The first estimate rests on the input depth of 9 m, not on the 3 m of
     // the hydrodynamic bed.
-    EXPECT_FLOAT_EQ(s.dtini, 5.0f / std::sqrt(9.81f * 9.0f));
+    EXPECT_FLOAT_EQ(s.clock.dtini, 5.0f / std::sqrt(9.81f * 9.0f));
 }
 
 TEST(InitialState, InflowFaceDepthUsesTheHydrodynamicBed)
@@ -121,10 +121,10 @@ TEST(InitialState, InflowFaceDepthUsesTheHydrodynamicBed)
     // 3 m deep.
     ModelState s = make_basin(5, 6, 10.0f, [](int i, int) { return i == 1 ? -3.0f : -1.0f; });
     build_initial_state(s);
-    for (int j = 2; j <= s.ny - 1; ++j)
-        EXPECT_EQ(s.hx(1, j), 2.5f) << "j=" << j;
-    EXPECT_EQ(s.hx(1, s.ny), 3.0f);
-    EXPECT_EQ(s.hx(1, 1), 0.0f);
+    for (int j = 2; j <= s.grid.ny - 1; ++j)
+        EXPECT_EQ(s.faces.hx(1, j), 2.5f) << "j=" << j;
+    EXPECT_EQ(s.faces.hx(1, s.grid.ny), 3.0f);
+    EXPECT_EQ(s.faces.hx(1, 1), 0.0f);
 }
 
 struct CornerCase {
@@ -146,11 +146,11 @@ TEST_P(InitialFrontCorner, SurfaceMustStandStrictlyAboveEveryCorner)
     const CornerCase c = GetParam();
     ModelState s = make_basin(5, 6, 10.0f, [&](int i, int j) { return (i == c.i && j == c.j) ? c.bed : -2.0f; });
     build_initial_state(s);
-    EXPECT_EQ(s.etao(5, 3), 0.0f);
-    EXPECT_EQ(s.fre(5, 3), c.front);
-    EXPECT_EQ(s.frw(5, 3), c.front);
-    EXPECT_EQ(s.frs(5, 3), c.front);
-    EXPECT_EQ(s.frn(5, 3), c.front);
+    EXPECT_EQ(s.flow.etao(5, 3), 0.0f);
+    EXPECT_EQ(s.fronts.fre(5, 3), c.front);
+    EXPECT_EQ(s.fronts.frw(5, 3), c.front);
+    EXPECT_EQ(s.fronts.frs(5, 3), c.front);
+    EXPECT_EQ(s.fronts.frn(5, 3), c.front);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InitialFrontCorner,
@@ -168,9 +168,10 @@ TEST(InitialState, NoViscousLinksInTheFourCornerCells)
 {
     ModelState s = make_flat_basin(5, 6, 10.0f, 2.0f);
     build_initial_state(s);
-    for (Field *f : {&s.lxw, &s.lxe, &s.lxs, &s.lxn, &s.lyw, &s.lye, &s.lys, &s.lyn}) {
+    for (Field *f : {&s.x.link_behind, &s.x.link_ahead, &s.x.link_side_behind, &s.x.link_side_ahead,
+                     &s.y.link_side_behind, &s.y.link_side_ahead, &s.y.link_behind, &s.y.link_ahead}) {
         for_each_cell(s, [&](int i, int j) {
-            const bool corner = (i == 1 || i == s.nx) && (j == 1 || j == s.ny);
+            const bool corner = (i == 1 || i == s.grid.nx) && (j == 1 || j == s.grid.ny);
             EXPECT_EQ((*f)(i, j), corner ? 0.0f : 1.0f) << "cell " << i << "," << j;
         });
     }
@@ -181,8 +182,9 @@ TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
     ModelState s = make_flat_basin(6, 7, 10.0f, 4.0f);
     build_initial_state(s);
     for_each_place(s, [&](int i, int j) {
-        for (const Field *f : {&s.qx, &s.qy, &s.qxo, &s.qyo, &s.u, &s.v, &s.uo, &s.vo, &s.ufy, &s.vfx, &s.vxx, &s.vxy,
-                               &s.vyy, &s.vyx, &s.kxr, &s.kyr, &s.rqx, &s.rqy})
+        for (const Field *f : {&s.flow.qx, &s.flow.qy, &s.flow.qxo, &s.flow.qyo, &s.flow.u, &s.flow.v, &s.flow.uo,
+                               &s.flow.vo, &s.faces.ufy, &s.faces.vfx, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along,
+                               &s.y.nu_across, &s.x.viscous_old, &s.y.viscous_old, &s.x.rhs_old, &s.y.rhs_old})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }

@@ -21,16 +21,16 @@ TEST(Physics, FlatSeaWithoutForcingStaysExactlyAtRest)
     prepare(s, c);
     Schedule sch = quiet();
     int steps = 0;
-    while (s.time < s.comp_time) {
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
         ++steps;
     }
     EXPECT_GT(steps, 50);
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i) {
-            ASSERT_EQ(s.eta(i, j), 0.0f) << i << "," << j;
-            ASSERT_EQ(s.qx(i, j), 0.0f) << i << "," << j;
-            ASSERT_EQ(s.qy(i, j), 0.0f) << i << "," << j;
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i) {
+            ASSERT_EQ(s.flow.eta(i, j), 0.0f) << i << "," << j;
+            ASSERT_EQ(s.flow.qx(i, j), 0.0f) << i << "," << j;
+            ASSERT_EQ(s.flow.qy(i, j), 0.0f) << i << "," << j;
         }
 }
 
@@ -54,13 +54,13 @@ TEST(Physics, SmallPulseTravelsAtLongWaveSpeed)
     const float front = 0.002f; // 10 % of the pulse height
     float f1 = -1.0f, f2 = -1.0f, peak1 = 0.0f, peak2 = 0.0f, t1 = 0.0f, t2 = 0.0f;
     Schedule sch = quiet();
-    while (s.time < s.comp_time) {
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
-        const float e1 = s.eta(i1, j), e2 = s.eta(i2, j);
-        if (f1 < 0.0f && e1 > front) f1 = s.time;
-        if (f2 < 0.0f && e2 > front) f2 = s.time;
-        if (e1 > peak1) peak1 = e1, t1 = s.time;
-        if (e2 > peak2) peak2 = e2, t2 = s.time;
+        const float e1 = s.flow.eta(i1, j), e2 = s.flow.eta(i2, j);
+        if (f1 < 0.0f && e1 > front) f1 = s.clock.time;
+        if (f2 < 0.0f && e2 > front) f2 = s.clock.time;
+        if (e1 > peak1) peak1 = e1, t1 = s.clock.time;
+        if (e2 > peak2) peak2 = e2, t2 = s.clock.time;
     }
     const double distance = static_cast<double>(i2 - i1) * static_cast<double>(c.dx);
     const double c0 = std::sqrt(9.81 * static_cast<double>(h));
@@ -98,24 +98,25 @@ TEST(Physics, BasinStoresWhatFlowsIn)
         prepare(s, c);
         auto stored = [&] {
             double v = 0.0;
-            for (int j = 3; j <= s.ny - 1; ++j)
-                for (int i = 2; i <= s.nx - 2; ++i)
-                    v += static_cast<double>(s.eta(i, j));
-            return v * static_cast<double>(s.dx) * static_cast<double>(s.dy);
+            for (int j = 3; j <= s.grid.ny - 1; ++j)
+                for (int i = 2; i <= s.grid.nx - 2; ++i)
+                    v += static_cast<double>(s.flow.eta(i, j));
+            return v * static_cast<double>(s.grid.dx) * static_cast<double>(s.grid.dy);
         };
         const double v0 = stored();
         double inflow = 0.0, inflow_abs = 0.0;
         Schedule sch = quiet();
-        while (s.time < s.comp_time) {
+        while (s.clock.time < s.control.comp_time) {
             // the trapezoidal continuity step takes half the old and half the new flux
             double old_flux = 0.0;
-            for (int j = 3; j <= s.ny - 1; ++j)
-                old_flux += static_cast<double>(s.qxo(2, j));
+            for (int j = 3; j <= s.grid.ny - 1; ++j)
+                old_flux += static_cast<double>(s.flow.qxo(2, j));
             time_step(s, sch);
             double new_flux = 0.0;
-            for (int j = 3; j <= s.ny - 1; ++j)
-                new_flux += static_cast<double>(s.qx(2, j));
-            const double q = 0.5 * static_cast<double>(s.dt) * (old_flux + new_flux) * static_cast<double>(s.dy);
+            for (int j = 3; j <= s.grid.ny - 1; ++j)
+                new_flux += static_cast<double>(s.flow.qx(2, j));
+            const double q =
+                0.5 * static_cast<double>(s.clock.dt) * (old_flux + new_flux) * static_cast<double>(s.grid.dy);
             inflow += q;
             inflow_abs += std::fabs(q);
         }
@@ -145,35 +146,36 @@ TEST(Physics, WallsAndEdgesCarryNoFluxWhileTheWaveSpreads)
     prepare(s, c);
     Schedule sch = quiet();
     float largest_qy = 0.0f;
-    while (s.time < s.comp_time) {
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
-        for (int j = 2; j <= s.ny - 1; ++j)
-            for (int i = 1; i <= s.nx; ++i)
-                largest_qy = std::max(largest_qy, std::fabs(s.qy(i, j)));
-        for (int i = 0; i <= s.nx + 1; ++i) {
-            ASSERT_EQ(s.qy(i, 1), 0.0f) << "southern wall, i = " << i << ", t = " << s.time;
-            ASSERT_EQ(s.qy(i, s.ny), 0.0f) << "northern wall, i = " << i << ", t = " << s.time;
-            ASSERT_EQ(s.qx(i, 1), 0.0f) << "ghost row, i = " << i << ", t = " << s.time;
+        for (int j = 2; j <= s.grid.ny - 1; ++j)
+            for (int i = 1; i <= s.grid.nx; ++i)
+                largest_qy = std::max(largest_qy, std::fabs(s.flow.qy(i, j)));
+        for (int i = 0; i <= s.grid.nx + 1; ++i) {
+            ASSERT_EQ(s.flow.qy(i, 1), 0.0f) << "southern wall, i = " << i << ", t = " << s.clock.time;
+            ASSERT_EQ(s.flow.qy(i, s.grid.ny), 0.0f) << "northern wall, i = " << i << ", t = " << s.clock.time;
+            ASSERT_EQ(s.flow.qx(i, 1), 0.0f) << "ghost row, i = " << i << ", t = " << s.clock.time;
         }
-        for (int i = 2; i <= s.nx; ++i)
-            ASSERT_EQ(s.D(i, 1), s.D(i, 2)) << "ghost row depth, i = " << i;
-        for (int j = 0; j <= s.ny + 1; ++j)
-            ASSERT_EQ(s.qx(s.nx + 1, j), 0.0f) << "eastern edge, j = " << j;
+        for (int i = 2; i <= s.grid.nx; ++i)
+            ASSERT_EQ(s.flow.D(i, 1), s.flow.D(i, 2)) << "ghost row depth, i = " << i;
+        for (int j = 0; j <= s.grid.ny + 1; ++j)
+            ASSERT_EQ(s.flow.qx(s.grid.nx + 1, j), 0.0f) << "eastern edge, j = " << j;
     }
     EXPECT_GT(largest_qy, 0.01f);
-    EXPECT_GT(std::fabs(s.qx(s.nx / 2, s.ny / 2)) + std::fabs(s.eta(s.nx / 2, s.ny / 2)), 0.0f);
+    EXPECT_GT(std::fabs(s.flow.qx(s.grid.nx / 2, s.grid.ny / 2)) + std::fabs(s.flow.eta(s.grid.nx / 2, s.grid.ny / 2)),
+              0.0f);
 }
 
 TEST(Physics, StalledClockStopsTheRun)
 {
     ModelState s;
-    s.time = 2.0e6f;
-    s.dt = 0.01f; // below half a unit in the last place of time
+    s.clock.time = 2.0e6f;
+    s.clock.dt = 0.01f; // below half a unit in the last place of time
     EXPECT_FALSE(advance_clock(s));
-    EXPECT_EQ(s.time, 2.0e6f);
-    s.time = 1.0f;
+    EXPECT_EQ(s.clock.time, 2.0e6f);
+    s.clock.time = 1.0f;
     EXPECT_TRUE(advance_clock(s));
-    EXPECT_EQ(s.time, 1.01f);
+    EXPECT_EQ(s.clock.time, 1.01f);
 }
 
 TEST(Physics, NonFiniteSolutionStopsTheRunNamingTheCell)
@@ -183,7 +185,7 @@ TEST(Physics, NonFiniteSolutionStopsTheRunNamingTheCell)
     prepare(s, c);
     Schedule sch = quiet();
     time_step(s, sch);
-    s.qx(7, 5) = NAN; // a blow-up somewhere in the window
+    s.flow.qx(7, 5) = NAN; // a blow-up somewhere in the window
     try {
         time_step(s, sch);
         FAIL() << "ran on";
@@ -207,7 +209,7 @@ TEST(Physics, NonFiniteBedStopsTheRunNamingTheCell)
     prepare(s, c);
     Schedule sch = quiet();
     time_step(s, sch);
-    s.dep(6, 4) = INFINITY;
+    s.bed.dep(6, 4) = INFINITY;
     int i = 0, j = 0;
     const char *f = "";
     ASSERT_TRUE(first_non_finite(s, i, j, f));

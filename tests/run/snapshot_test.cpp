@@ -28,26 +28,26 @@ TEST(Snapshot, MasksShallowCellsInPlaceAndWritesFourFiles)
 
     ModelState s;
     s.allocate_grid(2, 3);
-    s.dx = 5.0f;
+    s.grid.dx = 5.0f;
     const float depth[2][3] = {{0.05f, 0.1f, 0.0f}, {2.0f, 0.099f, 10000.0f}};
     for (int i = 1; i <= 2; ++i)
         for (int j = 1; j <= 3; ++j) {
-            s.zb(i, j) = -1.0f;
-            s.eta(i, j) = s.zb(i, j) + depth[i - 1][j - 1];
-            s.u(i, j) = 0.5f;
-            s.dep(i, j) = -1.0f;
-            s.dep0(i, j) = -1.25f;
+            s.bed.zb(i, j) = -1.0f;
+            s.flow.eta(i, j) = s.bed.zb(i, j) + depth[i - 1][j - 1];
+            s.flow.u(i, j) = 0.5f;
+            s.bed.dep(i, j) = -1.0f;
+            s.bed.dep0(i, j) = -1.25f;
         }
-    s.eta(1, 2) = -0.9f; // exactly 0.1 m in single precision terms: -0.9f - -1.0f
+    s.flow.eta(1, 2) = -0.9f; // exactly 0.1 m in single precision terms: -0.9f - -1.0f
     write_snapshot(s, 3);
     fs::current_path(here);
 
     const float h12 = -0.9f - -1.0f;
-    EXPECT_EQ(s.D(1, 1), 0.0f);
-    EXPECT_EQ(s.D(1, 2), h12 >= 0.1f ? h12 : 0.0f);
-    EXPECT_EQ(s.u(1, 1), 0.0f);
-    EXPECT_EQ(s.u(2, 1), 0.5f);
-    EXPECT_EQ(s.u(2, 2), 0.0f);
+    EXPECT_EQ(s.flow.D(1, 1), 0.0f);
+    EXPECT_EQ(s.flow.D(1, 2), h12 >= 0.1f ? h12 : 0.0f);
+    EXPECT_EQ(s.flow.u(1, 1), 0.0f);
+    EXPECT_EQ(s.flow.u(2, 1), 0.5f);
+    EXPECT_EQ(s.flow.u(2, 2), 0.0f);
 
     const std::string eta_text = read_file(dir / "output/eta003.mdt");
     const auto eta = split_lines(eta_text);

@@ -43,11 +43,11 @@ TEST(SedimentBedLoad, RateLimits)
         SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " above " << c.above << " flux " << c.flux);
         SedimentGrid g(5, 5);
         g.prepare();
-        g.s.mask(3, 3) = c.mask;
-        g.s.dep0(3, 3) = g.s.dep(3, 3) - c.above;
+        g.s.sed.mask(3, 3) = c.mask;
+        g.s.bed.dep0(3, 3) = g.s.bed.dep(3, 3) - c.above;
         g.uniform_flux(c.flux, 0.0f);
         g.flow_and_bed_load();
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         EXPECT_NEAR(bed_load_limit(g.s, 3, 3), c.mask > 0.5f ? c.expected : 0.3f, 1e-6);
         EXPECT_NEAR(f.qbxp(3, 3), c.expected, 1e-6);
         // Unlimited, the rate would be larger.
@@ -61,11 +61,11 @@ TEST(SedimentBedLoad, SteepBankShedsInStillWater)
     // Bed rising by 8 m over one 10 m cell between columns 3 and 4: 38.7
     // degrees, steeper than the angle of repose of 32 degrees.
     SedimentGrid g(6, 6);
-    g.for_cells([&](int i, int j) { g.s.dep(i, j) = i >= 4 ? -2.0f : -10.0f; });
+    g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = i >= 4 ? -2.0f : -10.0f; });
     g.prepare();
     g.flow_and_bed_load();
     dry_neighbour_barrier(g.s);
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     for (int j = 2; j <= 6; ++j) {
         const float thc = f.thcxm(4, j);
         ASSERT_LT(thc, 0.0f);
@@ -89,9 +89,9 @@ TEST(SedimentBedLoad, NoneIntoACellAboveTheGiversSurface)
         g.prepare();
         g.uniform_flux(flux, flux);
         g.flow_and_bed_load();
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         ASSERT_GT(flux > 0 ? f.qbxp(3, 4) : f.qbxm(5, 4), 0.0f);
-        g.s.dep(4, 4) = 0.0f; // = eta of the neighbours
+        g.s.bed.dep(4, 4) = 0.0f; // = eta of the neighbours
         dry_neighbour_barrier(g.s);
         if (flux > 0) {
             EXPECT_EQ(f.qbxp(3, 4), 0.0f);
@@ -117,7 +117,7 @@ TEST(SedimentBedLoad, NothingLeavesTheExtent)
         g.uniform_flux(flux, flux);
         g.flow_and_bed_load();
         bed_load_edge_rates(g.s);
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         for (int j = 1; j <= ny; ++j) {
             EXPECT_EQ(f.qbxp(1, j), 0.0f);
             EXPECT_EQ(f.qbxm(1, j), 0.0f);

@@ -26,26 +26,26 @@ TEST(SedimentBedUpdate, BedLoadMovesFromGiverToReceiver)
     // One cell sends q in each sense in turn; the giver drops by
     // dt rpor q / dx and the receiver rises by the same.
     struct Case {
-        Field SedimentFields::*rate;
+        Field SedimentState::*rate;
         int di, dj;
     } cases[] = {
-        {&SedimentFields::qbxp, 1, 0},
-        {&SedimentFields::qbxm, -1, 0},
-        {&SedimentFields::qbyp, 0, 1},
-        {&SedimentFields::qbym, 0, -1},
+        {&SedimentState::qbxp, 1, 0},
+        {&SedimentState::qbxm, -1, 0},
+        {&SedimentState::qbyp, 0, 1},
+        {&SedimentState::qbym, 0, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.di << ", " << c.dj);
         BedGrid g(7, 7);
         const float q = 0.003f;
         (g.s.sed.*c.rate)(4, 4) = q;
-        g.s.dt = 2.0f;
+        g.s.clock.dt = 2.0f;
         bed_change(g.s);
-        const float dz = (2.0f * g.s.rpor) * (q / 10.0f);
-        EXPECT_NEAR(g.s.dep(4, 4) - g.s.dep0(4, 4), -dz, 1e-6f);
-        EXPECT_NEAR(g.s.dep(4 + c.di, 4 + c.dj) - g.s.dep0(4 + c.di, 4 + c.dj), dz, 1e-6f);
+        const float dz = (2.0f * g.s.sed.rpor) * (q / 10.0f);
+        EXPECT_NEAR(g.s.bed.dep(4, 4) - g.s.bed.dep0(4, 4), -dz, 1e-6f);
+        EXPECT_NEAR(g.s.bed.dep(4 + c.di, 4 + c.dj) - g.s.bed.dep0(4 + c.di, 4 + c.dj), dz, 1e-6f);
         int changed = 0;
-        g.for_cells([&](int i, int j) { changed += g.s.dep(i, j) != g.s.dep0(i, j); });
+        g.for_cells([&](int i, int j) { changed += g.s.bed.dep(i, j) != g.s.bed.dep0(i, j); });
         EXPECT_EQ(changed, 2);
     }
 }
@@ -61,7 +61,7 @@ TEST(SedimentBedUpdate, InteriorBedLoadKeepsTheVolume)
         seed = seed * 1664525u + 1013904223u;
         return 0.01f * static_cast<float>(seed >> 8) / 16777216.0f;
     };
-    SedimentFields &f = g.s.sed;
+    SedimentState &f = g.s.sed;
     for (int j = 4; j <= ny - 2; ++j)
         for (int i = 4; i <= nx - 1; ++i) {
             f.qbxp(i, j) = next();
@@ -72,7 +72,7 @@ TEST(SedimentBedUpdate, InteriorBedLoadKeepsTheVolume)
     bed_change(g.s);
     double total = 0.0, moved = 0.0;
     g.for_cells([&](int i, int j) {
-        const double d = static_cast<double>(g.s.dep(i, j)) - static_cast<double>(g.s.dep0(i, j));
+        const double d = static_cast<double>(g.s.bed.dep(i, j)) - static_cast<double>(g.s.bed.dep0(i, j));
         total += d;
         moved += std::fabs(d);
     });
@@ -84,21 +84,21 @@ TEST(SedimentBedUpdate, BedLoadIntoTheOuterRowsLeavesTheModel)
 {
     const int nx = 6, ny = 6;
     struct Case {
-        Field SedimentFields::*rate;
+        Field SedimentState::*rate;
         int i, j;   // giver
         int ri, rj; // receiver, not updated
     } cases[] = {
-        {&SedimentFields::qbym, 4, 3, 4, 2},
-        {&SedimentFields::qbyp, 4, ny - 1, 4, ny},
-        {&SedimentFields::qbxm, 3, 4, 2, 4},
+        {&SedimentState::qbym, 4, 3, 4, 2},
+        {&SedimentState::qbyp, 4, ny - 1, 4, ny},
+        {&SedimentState::qbxm, 3, 4, 2, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.i << ", " << c.j);
         BedGrid g(nx, ny);
         (g.s.sed.*c.rate)(c.i, c.j) = 0.002f;
         bed_change(g.s);
-        EXPECT_LT(g.s.dep(c.i, c.j), g.s.dep0(c.i, c.j));
-        EXPECT_EQ(g.s.dep(c.ri, c.rj), g.s.dep0(c.ri, c.rj));
+        EXPECT_LT(g.s.bed.dep(c.i, c.j), g.s.bed.dep0(c.i, c.j));
+        EXPECT_EQ(g.s.bed.dep(c.ri, c.rj), g.s.bed.dep0(c.ri, c.rj));
     }
 }
 
@@ -118,13 +118,13 @@ TEST(SedimentBedUpdate, NonErodibleCellHeldAtItsInitialBed)
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " dz " << c.dz);
         BedGrid g(6, 6);
-        g.s.mask(4, 4) = c.mask;
-        g.s.dep0(4, 4) = g.s.dep(4, 4) - 0.005f;
+        g.s.sed.mask(4, 4) = c.mask;
+        g.s.bed.dep0(4, 4) = g.s.bed.dep(4, 4) - 0.005f;
         // Lowering by net pick-up alone: dz = dt rpor pick / 2580.
-        g.s.sed.pick(4, 4) = c.dz * 2580.0f / g.s.rpor;
+        g.s.sed.pick(4, 4) = c.dz * 2580.0f / g.s.sed.rpor;
         bed_change(g.s);
         non_erodible_limit(g.s);
-        EXPECT_NEAR(g.s.dep(4, 4) - g.s.dep0(4, 4), c.expected, 2e-6f);
+        EXPECT_NEAR(g.s.bed.dep(4, 4) - g.s.bed.dep0(4, 4), c.expected, 2e-6f);
     }
 }
 
@@ -137,11 +137,11 @@ TEST(SedimentBedUpdate, DryCellSettlesItsSuspendedContent)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.depth);
         BedGrid g(6, 6);
-        g.s.D(4, 4) = c.depth;
+        g.s.flow.D(4, 4) = c.depth;
         g.s.sed.csnew(4, 4) = 3.0f;
         bed_change(g.s);
-        const float rise = (3.0f * g.s.rpor) / 2580.0f;
-        EXPECT_EQ(g.s.dep(4, 4), c.settles ? g.s.dep0(4, 4) + rise : g.s.dep0(4, 4));
+        const float rise = (3.0f * g.s.sed.rpor) / 2580.0f;
+        EXPECT_EQ(g.s.bed.dep(4, 4), c.settles ? g.s.bed.dep0(4, 4) + rise : g.s.bed.dep0(4, 4));
         EXPECT_EQ(g.s.sed.csnew(4, 4), c.settles ? 0.0f : 3.0f);
         bed_edges_and_handover(g.s);
         EXPECT_EQ(g.s.sed.csed(4, 4), g.s.sed.csnew(4, 4));
@@ -153,17 +153,17 @@ TEST(SedimentBedUpdate, EdgeCopiesAndHandOver)
     const int nx = 5, ny = 4;
     BedGrid g(nx, ny);
     g.for_cells([&](int i, int j) {
-        g.s.dep(i, j) = static_cast<float>(10 * i + j);
+        g.s.bed.dep(i, j) = static_cast<float>(10 * i + j);
         g.s.sed.csnew(i, j) = static_cast<float>(100 * i + j);
         g.s.sed.csed(i, j) = -1.0f;
     });
     bed_edges_and_handover(g.s);
     for (int j = 1; j <= ny; ++j)
-        EXPECT_EQ(g.s.dep(1, j), g.s.dep(2, j)) << j;
+        EXPECT_EQ(g.s.bed.dep(1, j), g.s.bed.dep(2, j)) << j;
     for (int i = 2; i <= nx; ++i)
-        EXPECT_EQ(g.s.dep(i, 1), g.s.dep(i, 2)) << i;
-    EXPECT_EQ(g.s.dep(1, 1), 22.0f);
-    EXPECT_EQ(g.s.dep(3, 3), 33.0f);
+        EXPECT_EQ(g.s.bed.dep(i, 1), g.s.bed.dep(i, 2)) << i;
+    EXPECT_EQ(g.s.bed.dep(1, 1), 22.0f);
+    EXPECT_EQ(g.s.bed.dep(3, 3), 33.0f);
     g.for_cells([&](int i, int j) {
         const float want = (i >= 2 && j >= 2) ? g.s.sed.csnew(i, j) : -1.0f;
         EXPECT_EQ(g.s.sed.csed(i, j), want) << i << ", " << j;

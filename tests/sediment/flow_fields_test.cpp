@@ -29,16 +29,16 @@ TEST(SedimentFlowFields, VelocitiesByDepthClass)
         SedimentGrid g(5, 5);
         // Choose the bed so that eta - dep is exactly the depth wanted.
         g.for_cells([&](int i, int j) {
-            g.s.eta(i, j) = c.depth;
-            g.s.dep(i, j) = 0.0f;
+            g.s.flow.eta(i, j) = c.depth;
+            g.s.bed.dep(i, j) = 0.0f;
         });
         g.prepare();
         g.uniform_flux(0.01f, 0.01f);
         clear_work_fields(g.s);
         depth_and_wet_flags(g.s);
         cell_velocities_and_friction(g.s);
-        const SedimentFields &f = g.s.sed;
-        EXPECT_EQ(g.s.D(3, 3), c.depth);
+        const SedimentState &f = g.s.sed;
+        EXPECT_EQ(g.s.flow.D(3, 3), c.depth);
         EXPECT_EQ(f.wet(3, 3), c.wet);
         EXPECT_FLOAT_EQ(f.uc(3, 3), c.u);
         EXPECT_FLOAT_EQ(f.vc(3, 3), c.u);
@@ -53,10 +53,10 @@ TEST(SedimentFlowFields, CellVelocityAveragesItsTwoFaces)
 {
     SedimentGrid g(4, 4);
     g.prepare();
-    g.s.qx(2, 3) = 1.0f;  // west face of (2,3)
-    g.s.qx(3, 3) = 3.0f;  // east face
-    g.s.qy(2, 2) = -2.0f; // south face of (2,3)
-    g.s.qy(2, 3) = 0.0f;  // north face
+    g.s.flow.qx(2, 3) = 1.0f;  // west face of (2,3)
+    g.s.flow.qx(3, 3) = 3.0f;  // east face
+    g.s.flow.qy(2, 2) = -2.0f; // south face of (2,3)
+    g.s.flow.qy(2, 3) = 0.0f;  // north face
     clear_work_fields(g.s);
     depth_and_wet_flags(g.s);
     cell_velocities_and_friction(g.s);
@@ -71,11 +71,11 @@ TEST(SedimentFlowFields, FaceMasksRefreshedOnlyInsideRowsThreeToNyMinusOne)
     const int nx = 6, ny = 6;
     SedimentGrid g(nx, ny);
     g.prepare();
-    g.for_cells([&](int i, int j) { g.s.dep(i, j) = 1.0f; });
+    g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = 1.0f; });
     clear_work_fields(g.s);
     depth_and_wet_flags(g.s);
     face_masks(g.s);
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     for (int i = 2; i <= nx - 1; ++i) {
         EXPECT_EQ(f.wfx(i, 2), 1.0f) << i;
         EXPECT_EQ(f.wfy(i, 2), 1.0f) << i;
@@ -85,8 +85,8 @@ TEST(SedimentFlowFields, FaceMasksRefreshedOnlyInsideRowsThreeToNyMinusOne)
         }
     }
     // Wet again except one cell: only its faces close.
-    g.for_cells([&](int i, int j) { g.s.dep(i, j) = -1.0f; });
-    g.s.dep(4, 4) = 1.0f;
+    g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = -1.0f; });
+    g.s.bed.dep(4, 4) = 1.0f;
     depth_and_wet_flags(g.s);
     face_masks(g.s);
     EXPECT_EQ(f.wfx(3, 4), 0.0f);
@@ -116,9 +116,9 @@ TEST(SedimentFlowFields, ThresholdOnFlatAndSlopingBeds)
         }
 
     // A 63.4 degree step up between columns 3 and 4 (20 m over dx = 10 m).
-    g.for_cells([&](int i, int j) { g.s.dep(i, j) = i >= 4 ? -2.0f : -22.0f; });
+    g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = i >= 4 ? -2.0f : -22.0f; });
     g.flow_and_bed_load();
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     EXPECT_FLOAT_EQ(f.sx(4, 3), 2.0f);
     // Towards +x from column 3 the bed rises by more than a right angle less
     // the angle of repose: the cap gives thetasc / sin(phi).
@@ -141,7 +141,7 @@ TEST(SedimentFlowFields, ShieldsParametersSignedByFlowSense)
     g.prepare();
     g.uniform_flux(-1.0f, 0.5f); // u = -0.5, v = 0.25 m/s in 2 m
     g.flow_and_bed_load();
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     const float spd = f.spd(3, 3);
     const float tx = ((f.fc(3, 3) * spd) * 0.5f) / f.rgd(3, 3);
     const float ty = ((f.fc(3, 3) * spd) * 0.25f) / f.rgd(3, 3);

@@ -38,9 +38,9 @@ TEST(SedimentParameters, GrainParametersOfEachRange)
     for (const GrainCase &c : grain_cases) {
         SCOPED_TRACE(c.d);
         SedimentGrid g(4, 4);
-        g.for_cells([&](int i, int j) { g.s.d50(i, j) = c.d; });
+        g.for_cells([&](int i, int j) { g.s.sed.d50(i, j) = c.d; });
         g.prepare();
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         const double rgd = 1.65 * 9.81 * static_cast<double>(c.d);
         EXPECT_NEAR(f.rgd(2, 3), rgd, 1e-6 * rgd);
         EXPECT_NEAR(f.qref(2, 3), c.qref, 1e-5 * c.qref);
@@ -57,7 +57,7 @@ TEST(SedimentParameters, GrainParametersUseTheGravityOfTheFlow)
     SedimentGrid earth(3, 3);
     earth.prepare();
     SedimentGrid heavier(3, 3);
-    heavier.s.g = 2.0f * earth.s.g;
+    heavier.s.constants.g = 2.0f * earth.s.constants.g;
     heavier.prepare();
     EXPECT_EQ(heavier.s.sed.rgd(2, 2), 2.0f * earth.s.sed.rgd(2, 2));
     EXPECT_GT(heavier.s.sed.ws(2, 2), earth.s.sed.ws(2, 2));
@@ -75,14 +75,14 @@ TEST(SedimentParameters, WorkedExampleOfFineSand)
     EXPECT_NEAR(a * 0.0002f, 4.121f, 0.001f);
     EXPECT_NEAR(g.s.sed.thetasc(1, 1), 0.0566f, 0.00005f);
     EXPECT_NEAR(g.s.sed.ws(3, 3), 0.0207f, 0.00005f);
-    EXPECT_EQ(g.s.phi, 0.5585054f);
-    EXPECT_EQ(g.s.sinphi, 0.5299193f);
-    EXPECT_EQ(g.s.bexp, 1.65f);
-    EXPECT_EQ(g.s.fca, 0.019f);
-    EXPECT_EQ(g.s.fcb, 0.208f);
-    EXPECT_EQ(g.s.rpor, 1.0f / (1.0f - 0.4f));
+    EXPECT_EQ(g.s.sed.phi, 0.5585054f);
+    EXPECT_EQ(g.s.sed.sinphi, 0.5299193f);
+    EXPECT_EQ(g.s.sed.bexp, 1.65f);
+    EXPECT_EQ(g.s.sed.fca, 0.019f);
+    EXPECT_EQ(g.s.sed.fcb, 0.208f);
+    EXPECT_EQ(g.s.sed.rpor, 1.0f / (1.0f - 0.4f));
     // The last console line holds the bulk factor alone.
-    const std::string last = ConsoleLine().real(g.s.rpor).str() + "\n";
+    const std::string last = ConsoleLine().real(g.s.sed.rpor).str() + "\n";
     ASSERT_GE(out.size(), last.size());
     EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
@@ -136,7 +136,8 @@ TEST(SedimentParameters, OneConsoleLinePerCellInColumnOrder)
 {
     const int nx = 150, ny = 160;
     SedimentGrid g(nx, ny);
-    g.for_cells([&](int i, int j) { g.s.d50(i, j) = 1e-5f * static_cast<float>(i) + 1e-7f * static_cast<float>(j); });
+    g.for_cells(
+        [&](int i, int j) { g.s.sed.d50(i, j) = 1e-5f * static_cast<float>(i) + 1e-7f * static_cast<float>(j); });
     const std::string out = g.prepare();
 
     std::vector<std::string> lines;
@@ -151,7 +152,7 @@ TEST(SedimentParameters, OneConsoleLinePerCellInColumnOrder)
         for (int j = 1; j <= ny; ++j, ++k) {
             const std::string want = ConsoleLine()
                                          .text(" dstar=")
-                                         .real(a * g.s.d50(i, j))
+                                         .real(a * g.s.sed.d50(i, j))
                                          .text(" thetasc=")
                                          .real(g.s.sed.thetasc(i, j))
                                          .str();
@@ -161,7 +162,7 @@ TEST(SedimentParameters, OneConsoleLinePerCellInColumnOrder)
                 return;
             }
         }
-    EXPECT_EQ(lines.back(), ConsoleLine().real(g.s.rpor).str());
+    EXPECT_EQ(lines.back(), ConsoleLine().real(g.s.sed.rpor).str());
 }
 
 TEST(SedimentParameters, FaceMasksFromTheNonErodibleMask)
@@ -180,10 +181,10 @@ TEST(SedimentParameters, FaceMasksFromTheNonErodibleMask)
     {
         // A non-erodible cell closes its four faces; a half mask halves them.
         SedimentGrid g(nx, ny);
-        g.s.mask(3, 3) = 1.0f;
-        g.s.mask(5, 2) = 0.5f;
+        g.s.sed.mask(3, 3) = 1.0f;
+        g.s.sed.mask(5, 2) = 0.5f;
         g.prepare();
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         EXPECT_EQ(f.wfx(2, 3), 0.0f);
         EXPECT_EQ(f.wfx(3, 3), 0.0f);
         EXPECT_EQ(f.wfy(3, 2), 0.0f);

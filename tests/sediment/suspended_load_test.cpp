@@ -14,11 +14,11 @@ TEST(SedimentSuspension, FirstStepPicksUpFromAClearColumn)
 {
     SedimentGrid g(5, 5);
     g.prepare();
-    g.s.dt = 0.5f;
+    g.s.clock.dt = 0.5f;
     g.uniform_flux(2.0f, 0.0f); // 1 m/s in 2 m
     g.flow_and_bed_load();
     suspension(g.s);
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     const double theta = std::fabs(static_cast<double>(f.thxm(3, 3)));
     const double thc = static_cast<double>(f.thetasc(3, 3));
     const double t = (theta - thc) / thc;
@@ -43,7 +43,7 @@ TEST(SedimentSuspension, StillWaterDepositsBelowTheExchangeDepth)
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = 1.0f; });
         g.flow_and_bed_load();
         suspension(g.s);
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         EXPECT_EQ(f.ustar(3, 3), 0.001f);
         EXPECT_EQ(f.rouse(3, 3), 5.0f);
         EXPECT_EQ(f.pick(3, 3), 0.0f);
@@ -61,13 +61,13 @@ TEST(SedimentSuspension, NonErodibleCellAtItsInitialBedGainsOnly)
     for (float content : {0.0f, 1.0f}) {
         SCOPED_TRACE(content);
         SedimentGrid g(5, 5);
-        g.s.mask(3, 3) = 1.0f;
+        g.s.sed.mask(3, 3) = 1.0f;
         g.prepare();
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = content; });
         g.uniform_flux(6.0f, 0.0f);
         g.flow_and_bed_load();
         suspension(g.s);
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         EXPECT_LE(f.pick(3, 3), f.depo(3, 3));
         EXPECT_GT(f.pick(3, 4), f.depo(3, 4)); // the erodible neighbour erodes
     }
@@ -87,8 +87,8 @@ TEST(SedimentSuspension, AdvectionKeepsTheContentOfTheExtent)
     };
     for (int j = 0; j <= ny + 1; ++j)
         for (int i = 0; i <= nx + 1; ++i) {
-            g.s.qx(i, j) = 0.3f * next() - 0.15f;
-            g.s.qy(i, j) = 0.3f * next() - 0.15f;
+            g.s.flow.qx(i, j) = 0.3f * next() - 0.15f;
+            g.s.flow.qy(i, j) = 0.3f * next() - 0.15f;
         }
     double before = 0.0;
     g.for_cells([&](int i, int j) {
@@ -107,7 +107,7 @@ TEST(SedimentSuspension, AdvectionKeepsTheContentOfTheExtent)
     EXPECT_NEAR(after, before, 1e-5 * before);
     // The last column and row lose nothing; column 2 and row 2 send nothing
     // into the copies of column and row 1.
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     for (int j = 2; j <= ny; ++j) {
         EXPECT_EQ(f.fxw(2, j), 0.0f) << j;
         EXPECT_EQ(f.fxe(nx, j), 0.0f) << j;
@@ -128,12 +128,12 @@ TEST(SedimentSuspension, ClosedFaceExchangesNothing)
         SCOPED_TRACE(sense);
         SedimentGrid g(7, 7, 1.0f);
         g.prepare();
-        g.s.dep(4, 4) = 1.0f;
+        g.s.bed.dep(4, 4) = 1.0f;
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = 1.0f; });
         g.uniform_flux(0.2f * sense, 0.2f * sense);
         g.flow_and_bed_load();
         suspension(g.s);
-        const SedimentFields &f = g.s.sed;
+        const SedimentState &f = g.s.sed;
         const int up = sense > 0.0f ? 3 : 5;   // upstream neighbour
         const int down = sense > 0.0f ? 5 : 3; // downstream neighbour
         EXPECT_EQ(f.fxe(3, 4) + f.fxw(5, 4), 0.0f);
@@ -156,7 +156,7 @@ TEST(SedimentSuspension, EdgeContentCopiedFromInside)
     g.prepare();
     g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = static_cast<float>(10 * i + j); });
     suspended_edge_values(g.s);
-    const SedimentFields &f = g.s.sed;
+    const SedimentState &f = g.s.sed;
     for (int j = 2; j <= ny; ++j)
         EXPECT_EQ(f.csed(1, j), f.csed(2, j));
     for (int i = 1; i <= nx; ++i)

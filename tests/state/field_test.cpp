@@ -27,7 +27,7 @@ TEST(ModelState, FieldsSizedToTheGridRead)
     EXPECT_FALSE(s.has_sediment());
     // A 100 x 100 grid stays small: well under 10 MB of fields.
     EXPECT_LT(s.field_bytes(), 10u * 1024u * 1024u);
-    EXPECT_EQ(s.eta(101, 101), 0.0f);
+    EXPECT_EQ(s.flow.eta(101, 101), 0.0f);
 }
 
 TEST(ModelState, SwitchComparedAsBlankPaddedWord)

@@ -28,18 +28,18 @@ struct Scenario {
 inline void prepare(ModelState &s, const Scenario &c)
 {
     set_basin(s, c.nx, c.ny, c.dx, c.bed);
-    s.dtmax = c.dtmax;
-    s.comp_time = c.comp_time;
-    s.dtout = c.dtout;
-    s.bfac1 = c.bfac1;
-    s.bfacn = c.bfacn;
-    s.nts = static_cast<int>(std::min(c.series.size(), static_cast<std::size_t>(max_nts)));
-    for (int k = 1; k <= s.nts; ++k)
-        s.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
-    s.sedsw = std::string("no") + std::string(48, ' ');
+    s.control.dtmax = c.dtmax;
+    s.control.comp_time = c.comp_time;
+    s.control.dtout = c.dtout;
+    s.control.bfac1 = c.bfac1;
+    s.control.bfacn = c.bfacn;
+    s.control.nts = static_cast<int>(std::min(c.series.size(), static_cast<std::size_t>(max_nts)));
+    for (int k = 1; k <= s.control.nts; ++k)
+        s.control.ts[static_cast<std::size_t>(k)] = c.series[static_cast<std::size_t>(k - 1)];
+    s.control.sedsw = std::string("no") + std::string(48, ' ');
     for_each_cell(s, [&](int i, int j) {
-        s.rgh(i, j) = c.rgh;
-        s.occ(i, j) = std::min(c.occ, 99.0f);
+        s.bed.rgh(i, j) = c.rgh;
+        s.bed.occ(i, j) = std::min(c.occ, 99.0f);
     });
     inflow_setup(s);
     Field surface;
@@ -48,7 +48,7 @@ inline void prepare(ModelState &s, const Scenario &c)
         for_each_cell(s, [&](int i, int j) { surface(i, j) = c.surface(i, j); });
     }
     build_initial_state(s, c.surface ? &surface : nullptr);
-    s.time = 0.0f;
+    s.clock.time = 0.0f;
 }
 
 } // namespace vq::testing

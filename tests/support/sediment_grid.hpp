@@ -20,13 +20,13 @@ struct SedimentGrid {
     {
         set_basin(s, nx, ny, 10.0f, [depth](int, int) { return -depth; });
         s.allocate_sediment();
-        s.dt = 1.0f;
-        s.density = 2.65f;
-        s.porosity = 0.4f;
+        s.clock.dt = 1.0f;
+        s.control.density = 2.65f;
+        s.control.porosity = 0.4f;
         for_cells([&](int i, int j) {
-            s.d50(i, j) = 0.0002f;
-            s.msf(i, j) = 8.0f;
-            s.mask(i, j) = 0.0f;
+            s.sed.d50(i, j) = 0.0002f;
+            s.sed.msf(i, j) = 8.0f;
+            s.sed.mask(i, j) = 0.0f;
         });
     }
 
@@ -40,7 +40,7 @@ struct SedimentGrid {
         ::testing::internal::CaptureStdout();
         sediment_parameters(s);
         std::string out = ::testing::internal::GetCapturedStdout();
-        for_cells([&](int i, int j) { s.dep0(i, j) = s.dep(i, j); });
+        for_cells([&](int i, int j) { s.bed.dep0(i, j) = s.bed.dep(i, j); });
         return out;
     }
 
@@ -48,8 +48,8 @@ struct SedimentGrid {
     void uniform_flux(float qx, float qy)
     {
         for_each_place(s, [&](int i, int j) {
-            s.qx(i, j) = qx;
-            s.qy(i, j) = qy;
+            s.flow.qx(i, j) = qx;
+            s.flow.qy(i, j) = qy;
         });
     }
 

@@ -18,16 +18,16 @@ inline constexpr float fixture_rgh = 0.0004f;
 // Every cell of a cell field, i = 1..nx, j = 1..ny.
 template <class F> inline void for_each_cell(const ModelState &s, F &&f)
 {
-    for (int j = 1; j <= s.ny; ++j)
-        for (int i = 1; i <= s.nx; ++i)
+    for (int j = 1; j <= s.grid.ny; ++j)
+        for (int i = 1; i <= s.grid.nx; ++i)
             f(i, j);
 }
 
 // Every storage place of a field, halo included (i = 0..nx+1, j = 0..ny+1).
 template <class F> inline void for_each_place(const ModelState &s, F &&f)
 {
-    for (int j = 0; j <= s.ny + 1; ++j)
-        for (int i = 0; i <= s.nx + 1; ++i)
+    for (int j = 0; j <= s.grid.ny + 1; ++j)
+        for (int i = 0; i <= s.grid.nx + 1; ++i)
             f(i, j);
 }
 
@@ -36,20 +36,20 @@ template <class F> inline void for_each_place(const ModelState &s, F &&f)
 template <class Bed> inline void set_basin(ModelState &s, int nx, int ny, float dx, Bed &&bed)
 {
     s.allocate_grid(nx, ny);
-    s.dx = dx;
-    s.dy = dx;
-    s.dtmax = 100.0f;
-    s.comp_time = 10.0f;
-    s.dtout = 1.0f;
-    s.sedsw = "no";
+    s.grid.dx = dx;
+    s.grid.dy = dx;
+    s.control.dtmax = 100.0f;
+    s.control.comp_time = 10.0f;
+    s.control.dtout = 1.0f;
+    s.control.sedsw = "no";
     for_each_cell(s, [&](int i, int j) {
         const float z = bed(i, j);
-        s.dep(i, j) = z;
-        s.dep0(i, j) = z;
-        s.D(i, j) = std::max(0.0f - z, 0.0f); // as the input routine: surface 0 minus bed
-        s.eta(i, j) = 0.0f;
-        s.rgh(i, j) = fixture_rgh;
-        s.occ(i, j) = 0.0f;
+        s.bed.dep(i, j) = z;
+        s.bed.dep0(i, j) = z;
+        s.flow.D(i, j) = std::max(0.0f - z, 0.0f); // as the input routine: surface 0 minus bed
+        s.flow.eta(i, j) = 0.0f;
+        s.bed.rgh(i, j) = fixture_rgh;
+        s.bed.occ(i, j) = 0.0f;
     });
 }
 

@@ -78,8 +78,8 @@ Grid scenario_grid(const fs::path &scenario)
     vq::ModelState s;
     vq::read_control_records(s, ctl.string(), vq::read_whole_file(ctl.string()));
     Grid g;
-    g.comp_time = s.comp_time;
-    g.file = (scenario / s.depfile).string();
+    g.comp_time = s.control.comp_time;
+    g.file = (scenario / s.control.depfile).string();
     const std::string text = vq::read_whole_file(g.file);
     const auto lines = vq::split_lines(std::string_view(text).substr(0, text.find('\n') + 1));
     const auto v = lines.empty() ? std::vector<std::string>{} : items(lines[0], " \t,");

@@ -44,12 +44,12 @@ Field scenario_bed(const std::string &scenario, const Georef &g)
     auto s = std::make_unique<ModelState>();
     const std::string ctl = scenario + "/" + control_file_name;
     read_control_records(*s, ctl, read_whole_file(ctl));
-    const std::string bathy = scenario + "/" + trimmed(s->depfile);
+    const std::string bathy = scenario + "/" + s->control.depfile;
     parse_bathymetry(*s, bathy, read_whole_file(bathy));
-    if (s->nx != g.nx || s->ny != g.ny)
-        throw InputError(bathy + ": a grid of " + std::to_string(s->nx) + " x " + std::to_string(s->ny) +
+    if (s->grid.nx != g.nx || s->grid.ny != g.ny)
+        throw InputError(bathy + ": a grid of " + std::to_string(s->grid.nx) + " x " + std::to_string(s->grid.ny) +
                          " cells; georef.json places " + std::to_string(g.nx) + " x " + std::to_string(g.ny));
-    return s->dep;
+    return s->bed.dep;
 }
 
 // Map coordinates of the centre of model cell (i, j).

@@ -1,0 +1,64 @@
+#pragma once
+// The terms of the momentum equation of one direction on its faces, named by
+// role. "Along" is the direction of the equation's flux, "across" the other
+// one; "behind" and "ahead" the neighbouring faces along, "side behind" and
+// "side ahead" those across. The advection weights are named after the
+// velocity that carries them: west, own and east by the x-ward velocity,
+// south, own and north by the y-ward one, in either equation.
+#include <cstddef>
+#include <vector>
+
+#include "state/field.hpp"
+
+namespace vq {
+
+// Columns the y sweep copies at a time, and the slots for copied bands (see
+// the line solver).
+inline constexpr int band_columns = 16;
+inline constexpr int band_slots = 4;
+
+// One momentum direction's linear system, rows indexed like its flux, with
+// the work storage of its line solves.
+struct MomentumSystem {
+    Field apc, apw, ape, aps, apn, rhs;
+    // Work storage of the line solves, sized once with the grid: the modified
+    // diagonals of the factorised x lines (laid out like the fields) and of the
+    // y lines (column by column, (i, j) at i*(ny+2) + j), a few lines of right
+    // sides and solutions, and a band of columns copied for the y sweep.
+    Field bx;
+    std::vector<float> by, line, band;
+    // Hand-over flags of the threads that assemble and solve the system, one
+    // for each row at most (the solver flags chunks of rows).
+    std::vector<int> chunk_flags;
+
+    void allocate(int nx, int ny);
+    std::size_t work_bytes() const;
+    // Bytes that allocate(nx, ny) takes: the six fields and the work storage.
+    static std::size_t bytes_for(int nx, int ny);
+};
+
+struct MomentumTerms {
+    // Viscous exchange with the four neighbouring faces: the link factors
+    // (0 in the corner cells of the grid), the link viscosities along and
+    // across (m^2/s), the coefficients they give (1/s), their sums along and
+    // across, and the old-level exchange (m^2/s^2).
+    Field link_behind, link_ahead, link_side_behind, link_side_ahead;
+    Field nu_along, nu_across;
+    Field k_behind, k_ahead, k_side_behind, k_side_ahead, k_along, k_across;
+    Field viscous_old;
+    // Upwind weights of the advected u q, 1/m, chosen for the step.
+    Field c_w, c_we, c_e, c_s, c_sn, c_n;
+    // Halves of the divergence of the cells along the direction,
+    // dt/(2 d) (q+ - q-), of the old and of the new level, m.
+    Field divergence_old, divergence;
+    Field pressure_old; // old-level half pressure gradient, m^2/s^2
+    Field rhs_old;      // everything of the old level on the right side, m^2/s^2
+    MomentumSystem system;
+};
+
+// The eddy viscosity of the cells and of the corners, m^2/s.
+struct EddyViscosity {
+    Field visc, viscc;
+};
+
+} // namespace vq
