@@ -20,6 +20,11 @@ struct XFaces {
     static constexpr int plus_cell_i = 0, plus_cell_j = 0;    // cell east of it
     static constexpr int minus_face_i = 0, minus_face_j = 0;  // west face of cell (i, j)
     static constexpr int plus_face_i = 1, plus_face_j = 0;    // east face of it
+    // The viscous coefficients of the west, east, south and north neighbours.
+    static constexpr Field MomentumTerms::*k_west = &MomentumTerms::k_behind;
+    static constexpr Field MomentumTerms::*k_east = &MomentumTerms::k_ahead;
+    static constexpr Field MomentumTerms::*k_south = &MomentumTerms::k_side_behind;
+    static constexpr Field MomentumTerms::*k_north = &MomentumTerms::k_side_ahead;
 };
 
 // Offsets of the staggered grid for y faces.
@@ -30,6 +35,10 @@ struct YFaces {
     static constexpr int plus_cell_i = 0, plus_cell_j = 1;    // cell north of it
     static constexpr int minus_face_i = 0, minus_face_j = -1; // south face of cell (i, j)
     static constexpr int plus_face_i = 0, plus_face_j = 0;    // north face of it
+    static constexpr Field MomentumTerms::*k_west = &MomentumTerms::k_side_behind;
+    static constexpr Field MomentumTerms::*k_east = &MomentumTerms::k_side_ahead;
+    static constexpr Field MomentumTerms::*k_south = &MomentumTerms::k_behind;
+    static constexpr Field MomentumTerms::*k_north = &MomentumTerms::k_ahead;
 };
 
 // The cells on the minus and plus sides of face (i, j).
