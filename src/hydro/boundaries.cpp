@@ -47,6 +47,18 @@ void x_momentum_boundary_rows(ModelState &s, int j)
     if (j == 2 || j == 3 || j == s.grid.ny - 1 || j == s.grid.ny)
         for (int i = 1; i <= s.grid.nx; ++i)
             explicit_row<XFaces>(s, x, i, j);
+    if (s.scheme.open_east_edge && s.grid.nx >= 4) open_east_row(s, j);
+}
+
+// An open eastern edge: a long wave running east carries q = c eta, c =
+// sqrt(g h), so the last face passes on the surface of the cell before it
+// as that wave's flux, the mean of the old level and the pass's new one
+// (trapezoidal in time, as the continuity that the flux feeds).
+void open_east_row(ModelState &s, int j)
+{
+    const int nx = s.grid.nx;
+    const float c = std::sqrt(s.constants.g * s.faces.hx(nx, j));
+    identity_row(s.x.system, nx, j, c * 0.5f * (s.flow.eta(nx - 1, j) + s.flow.etao(nx - 1, j)) * s.faces.mx(nx, j));
 }
 
 // Along every column: closed walls on the southern face 1 and the northern

@@ -27,6 +27,9 @@ namespace vq {
 // The boundary rows of row j (2..ny) of the x system: the inflow face, the
 // explicit last two columns, and the explicit rows 2, 3, ny-1 and ny.
 void x_momentum_boundary_rows(ModelState &s, int j);
+// Row (nx, j) of the x momentum on an open eastern edge: the flux of the wave
+// that leaves.
+void open_east_row(ModelState &s, int j);
 // The boundary rows of row j (1..ny) of the y system: the walls, the
 // explicit rows next to them, column 1 and the explicit last two columns.
 void y_momentum_boundary_rows(ModelState &s, int j);

@@ -20,15 +20,19 @@ namespace {
 
 // New-level halves of the flux divergence of each interior cell, then the
 // trapezoidal surface update; a cell can drain to its bed, never below it.
+// Column nx-1 keeps its surface, unless the eastern edge is to be open: a
+// held surface there is a node of every wave that reaches it, which goes
+// back whole, upside down.
 void interior_surface(ModelState &s)
 {
+    const int last = s.scheme.open_east_edge ? s.grid.nx - 1 : s.grid.nx - 2;
 #pragma omp for schedule(static)
     for (int j = 3; j <= s.grid.ny - 1; ++j) {
-        for (int i = 2; i <= s.grid.nx - 2; ++i) {
+        for (int i = 2; i <= last; ++i) {
             s.x.divergence(i, j) = (s.flow.qx(i + 1, j) - s.flow.qx(i, j)) * s.clock.dt2dx;
             s.y.divergence(i, j) = (s.flow.qy(i, j) - s.flow.qy(i, j - 1)) * s.clock.dt2dy;
         }
-        for (int i = 2; i <= s.grid.nx - 2; ++i)
+        for (int i = 2; i <= last; ++i)
             s.flow.eta(i, j) = std::max(s.flow.etao(i, j) - s.x.divergence_old(i, j) - s.x.divergence(i, j) -
                                             s.y.divergence_old(i, j) - s.y.divergence(i, j),
                                         s.bed.zb(i, j));

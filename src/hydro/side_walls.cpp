@@ -17,7 +17,8 @@ namespace {
 
 void wall_row_surface(ModelState &s, int j)
 {
-    for (int i = 2; i <= s.grid.nx - 2; ++i) {
+    const int last = s.scheme.open_east_edge ? s.grid.nx - 1 : s.grid.nx - 2;
+    for (int i = 2; i <= last; ++i) {
         const float dqxo = (s.flow.qxo(i + 1, j) - s.flow.qxo(i, j)) * s.clock.dt2dx;
         const float dqyo = (s.flow.qyo(i, j) - s.flow.qyo(i, j - 1)) * s.clock.dt2dy;
         s.x.divergence(i, j) = (s.flow.qx(i + 1, j) - s.flow.qx(i, j)) * s.clock.dt2dx;

@@ -58,6 +58,8 @@ Options parse_command_line(int argc, const char *const *argv)
             flag(o.scheme.side_walls);
         } else if (name == "--sea-friction") {
             flag(o.scheme.sea_friction);
+        } else if (name == "--open-east-edge") {
+            flag(o.scheme.open_east_edge);
         } else if (name == "--inflow-boundary") {
             if (o.inflow_boundary_given) usage_error("option --inflow-boundary is given twice");
             o.inflow_boundary_given = true;
@@ -207,6 +209,11 @@ std::string usage_text()
          "  --sea-friction  the roughness input sets the bed friction below still\n"
          "                  water too (Manning n^2 as on land), instead of a fixed\n"
          "                  factor at sea\n"
+         "  --open-east-edge  the column before the eastern edge is advanced like\n"
+         "                  the interior, so that the edge lets the waves out that\n"
+         "                  reach it; without it that column keeps its surface and\n"
+         "                  throws them back (with --inflow-boundary absorbing and a\n"
+         "                  still series, a source inside the grid leaves on all sides)\n"
          "\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"

@@ -13,6 +13,10 @@ struct SchemeOptions {
     bool side_walls = false;
     // The roughness input sets the bed friction below still water too.
     bool sea_friction = false;
+    // The column before the eastern edge is advanced by continuity like the
+    // interior, instead of keeping its surface, so that the edge radiates
+    // the waves that reach it rather than throwing them back.
+    bool open_east_edge = false;
 };
 
 } // namespace vq

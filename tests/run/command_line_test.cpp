@@ -31,9 +31,14 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
-    EXPECT_FALSE(none.scheme.absorbing_inflow || none.scheme.side_walls || none.scheme.sea_friction);
-    const Options b = parse({"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"});
-    EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction);
+    EXPECT_FALSE(none.scheme.absorbing_inflow || none.scheme.side_walls || none.scheme.sea_friction ||
+                 none.scheme.open_east_edge);
+    const Options b = parse({"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--open-east-edge"});
+    EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction && b.scheme.open_east_edge);
+    const Options source = parse({"--initial-surface", "eta0.dat", "--initial-bed-change=uplift.dat"});
+    EXPECT_EQ(source.initial_surface, "eta0.dat");
+    EXPECT_EQ(source.initial_bed_change, "uplift.dat");
+    EXPECT_TRUE(none.initial_surface.empty() && none.initial_bed_change.empty());
     EXPECT_TRUE(parse({"--inflow-boundary=absorbing"}).scheme.absorbing_inflow);
     // the checkpoint options are not among the arguments a continuation repeats
     const Options c = parse({"--maxima", "--checkpoint-every", "600", "--restart=run.vqstate", "--gauges", "g.txt"});
