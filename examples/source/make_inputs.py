@@ -36,7 +36,7 @@ def elevation(x, y):
     z = np.where(x < 520000.0, -4000.0, -4000.0 + 3800.0 * (x - 520000.0) / 60000.0)  # ocean, slope
     shelf = -200.0 * (xc - x) / (xc - 580000.0)
     z = np.where(x >= 580000.0, shelf, z)
-    land = 0.005 * (x - xc)  # 5 m a kilometre inland
+    land = 0.0015 * (x - xc)  # 1.5 m a kilometre inland
     return np.where(x >= xc, land, z).astype(np.float32)
 
 

@@ -33,7 +33,7 @@ def main():
         for f in ("run", "make_inputs.py", "faults.csv"):
             shutil.copy(os.path.join(example, f), tmp)
         p = subprocess.run([os.path.join(tmp, "run"), "--small", build], cwd=tmp, capture_output=True, text=True,
-                           env=dict(os.environ, VQ_PROGRAMS_BUILT="1"))
+                           env=dict(os.environ, VQ_PROGRAMS_BUILT="1", OMP_NUM_THREADS="1"))
         if p.returncode != 0:
             sys.exit("examples/source/run --small failed (%d):\n%s%s" % (p.returncode, p.stdout, p.stderr))
         failures = []

@@ -288,5 +288,33 @@ TEST(Source, SmoothingLowersTheCrestAndAFaultOffTheGridIsWarnedOf)
     fs::remove_all(dir);
 }
 
+TEST(Source, RastersOnTheMapAreBroughtOntoTheGridAndZeroWhereTheyEnd)
+{
+    const fs::path dir = ocean_scenario("raster");
+    // a plane in the middle of the grid, in 500 m cells (bilinear onto the
+    // grid's 1 km cells gives the plane at their centres)
+    const auto plane = [](double x, double y) { return 0.5 + 1e-4 * (x - x0) - 5e-5 * (y - y0); };
+    write_raster(dir / "uplift.tif", epsg, x0 + 10000.0, y0 + 25000.0, 500.0, 40, 40, plane);
+    const RunResult r = run_in(dir, VQ_PREPARE, "source sea --bed-change-raster uplift.tif --out raster");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("outside the raster (or nodata) taken as 0"), std::string::npos) << r.out;
+    const auto v = read_grid_values(dir / "raster/bed_change.dat");
+    const auto s = read_grid_values(dir / "raster/initial_surface.dat");
+    for (int i = 1; i <= 40; ++i)
+        for (int j = 1; j <= 30; ++j) {
+            const double x = x0 + (i - 0.5) * 1000.0, y = y0 + (j - 0.5) * 1000.0;
+            const bool inside = i >= 12 && i <= 29 && j >= 7 && j <= 24; // cell centres a half cell in
+            const double got = v[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+            if (inside) {
+                EXPECT_NEAR(got, plane(x, y), 0.0006) << i << ", " << j;
+            } else if (i <= 9 || i >= 32 || j <= 4 || j >= 27) {
+                EXPECT_EQ(got, 0.0) << i << ", " << j;
+            }
+            EXPECT_EQ(s[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)], 0.0) << "no surface given";
+        }
+    EXPECT_NE(run_in(dir, VQ_PREPARE, "source sea --out none").status, 0) << "neither faults nor rasters";
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace vq::testing

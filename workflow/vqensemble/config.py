@@ -41,7 +41,8 @@ TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "o
 # Options of the program a base scenario may be meant to run with, given to
 # every member: the choices of the scheme (and a nesting boundary written
 # out), each with the values it takes (None: no value; int: a column number).
-MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--inflow-boundary": ("imposed", "absorbing"),
+MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--open-east-edge": None,
+                  "--inflow-boundary": ("imposed", "absorbing"),
                   "--boundary-out": int}
 # Options the workflow sets itself, and where a member gets them instead.
 WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
