@@ -8,6 +8,7 @@ write a checkpoint before the run stops.
 
     kill_restart_test.py BINARY [SEED]
 """
+import math
 import os
 import random
 import shutil
@@ -44,6 +45,10 @@ def scenario(folder):
                   "1 0.0\nocc.dat\nyes\nmask.dat\n0 8.0\nnone\n0.0002\nnone\n0.4\n2.65\n")
     with open(os.path.join(folder, "gauges.txt"), "w") as out:
         out.write("offshore 20 64\n\"beach, north\" 100 100\ntown 115 40\n")
+    # a source offshore: a hump of the sea and a bed that subsides at the coast
+    grid(os.path.join(folder, "surface.dat"), "%5d%5d" % (NX, NY),
+         lambda i, j: 0.4 * math.exp(-((i - 30) ** 2 + (j - 64) ** 2) / 200.0), "%8.3f")
+    grid(os.path.join(folder, "change.dat"), "%5d%5d" % (NX, NY), lambda i, j: -0.2 if i > 90 else 0.0, "%8.3f")
 
 
 def has_netcdf(binary):
@@ -51,7 +56,8 @@ def has_netcdf(binary):
 
 
 def arguments(netcdf):
-    a = ["--maxima", "--gauges", "gauges.txt", "--boundary-out", "40"]
+    a = ["--maxima", "--gauges", "gauges.txt", "--boundary-out", "40", "--initial-surface", "surface.dat",
+         "--initial-bed-change", "change.dat"]
     return a + ["--netcdf"] if netcdf else a
 
 
