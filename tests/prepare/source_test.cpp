@@ -288,6 +288,40 @@ TEST(Source, SmoothingLowersTheCrestAndAFaultOffTheGridIsWarnedOf)
     fs::remove_all(dir);
 }
 
+TEST(Source, AFaultInLongitudeAndLatitudeLiesWhereItsProjectionSays)
+{
+    const fs::path dir = ocean_scenario("lonlat");
+    // the top centre of the fault of the placement test, in degrees, and
+    // its strike from true north (grid north lies a fraction of a degree east of it there)
+    OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr), wgs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(utm, epsg);
+    OSRImportFromEPSG(wgs, 4326);
+    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(wgs, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH t = OCTNewCoordinateTransformation(utm, wgs);
+    double xs[2] = {515000.0, 515000.0}, ys[2] = {5915000.0, 5915010.0};
+    ASSERT_TRUE(OCTTransform(t, 2, xs, ys, nullptr));
+    OCTDestroyCoordinateTransformation(t);
+    OSRDestroySpatialReference(utm);
+    OSRDestroySpatialReference(wgs);
+    // grid north, clockwise from true north (a degree of longitude is cos(lat) of one of latitude)
+    const double north = std::atan2((xs[1] - xs[0]) * std::cos(ys[0] * pi / 180.0), ys[1] - ys[0]) * 180.0 / pi;
+    char row[200];
+    std::snprintf(row, sizeof row, "top-centre,%.9f,%.9f,2,16,10,%.6f,20,90,3\n", xs[0], ys[0], north);
+    write_file(dir / "xy.csv", header + "top-centre,515000,5915000,2,16,10,0,20,90,3\n");
+    write_file(dir / "ll.csv", "position,lon [deg],lat [deg],depth [km],length [km],width [km],strike [deg],dip [deg],"
+                               "rake [deg],slip [m]\n" +
+                                   std::string(row));
+    ASSERT_EQ(run_in(dir, VQ_PREPARE, "source sea --faults xy.csv --out xy").status, 0);
+    const RunResult r = run_in(dir, VQ_PREPARE, "source sea --faults ll.csv --out ll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto a = read_grid_values(dir / "xy/bed_change.dat"), b = read_grid_values(dir / "ll/bed_change.dat");
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < a[i].size(); ++j)
+            ASSERT_NEAR(a[i][j], b[i][j], 0.0015) << i + 1 << ", " << j + 1;
+    fs::remove_all(dir);
+}
+
 TEST(Source, RastersOnTheMapAreBroughtOntoTheGridAndZeroWhereTheyEnd)
 {
     const fs::path dir = ocean_scenario("raster");
