@@ -23,40 +23,41 @@ namespace {
 // Column nx-1 keeps its surface, unless the eastern edge is to be open: a
 // held surface there is a node of every wave that reaches it, which goes
 // back whole, upside down.
-void interior_surface(ModelState &s)
+void interior_surface(const Grid &grid, const Clock &clock, const SchemeOptions &scheme, const Bed &bed, Flow &flow,
+                      MomentumTerms &x, MomentumTerms &y)
 {
-    const int last = s.scheme.open_east_edge ? s.grid.nx - 1 : s.grid.nx - 2;
+    const int last = scheme.open_east_edge ? grid.nx - 1 : grid.nx - 2;
 #pragma omp for schedule(static)
-    for (int j = 3; j <= s.grid.ny - 1; ++j) {
+    for (int j = 3; j <= grid.ny - 1; ++j) {
         for (int i = 2; i <= last; ++i) {
-            s.x.divergence(i, j) = (s.flow.qx(i + 1, j) - s.flow.qx(i, j)) * s.clock.dt2dx;
-            s.y.divergence(i, j) = (s.flow.qy(i, j) - s.flow.qy(i, j - 1)) * s.clock.dt2dy;
+            x.divergence(i, j) = (flow.qx(i + 1, j) - flow.qx(i, j)) * clock.dt2dx;
+            y.divergence(i, j) = (flow.qy(i, j) - flow.qy(i, j - 1)) * clock.dt2dy;
         }
         for (int i = 2; i <= last; ++i)
-            s.flow.eta(i, j) = std::max(s.flow.etao(i, j) - s.x.divergence_old(i, j) - s.x.divergence(i, j) -
-                                            s.y.divergence_old(i, j) - s.y.divergence(i, j),
-                                        s.bed.zb(i, j));
+            flow.eta(i, j) = std::max(flow.etao(i, j) - x.divergence_old(i, j) - x.divergence(i, j) -
+                                          y.divergence_old(i, j) - y.divergence(i, j),
+                                      bed.zb(i, j));
     }
 }
 
 // Total depth of the window, with edge copies into the halo column nx+1 and
 // rows 1 and ny+1 that the face depths read; each edge row is copied by the
 // thread that has just computed the row it copies.
-void total_depth(ModelState &s)
+void total_depth(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow)
 {
-    const int nx = s.grid.nx, ny = s.grid.ny;
+    const int nx = grid.nx, ny = grid.ny;
 #pragma omp for schedule(static)
     for (int j = 2; j <= ny; ++j) {
         for (int i = 2; i <= nx; ++i)
-            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.zb(i, j), s.constants.dmin);
-        s.flow.D(nx + 1, j) = s.flow.D(nx, j);
-        s.flow.D(1, j) = std::max(s.flow.eta(1, j) - s.bed.zb(1, j), s.constants.dmin);
+            flow.D(i, j) = std::max(flow.eta(i, j) - bed.zb(i, j), constants.dmin);
+        flow.D(nx + 1, j) = flow.D(nx, j);
+        flow.D(1, j) = std::max(flow.eta(1, j) - bed.zb(1, j), constants.dmin);
         if (j == 2)
             for (int i = 2; i <= nx; ++i)
-                s.flow.D(i, 1) = s.flow.D(i, 2);
+                flow.D(i, 1) = flow.D(i, 2);
         if (j == ny)
             for (int i = 2; i <= nx; ++i)
-                s.flow.D(i, ny + 1) = s.flow.D(i, ny);
+                flow.D(i, ny + 1) = flow.D(i, ny);
     }
 }
 
@@ -101,12 +102,12 @@ void continuity(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {
-        interior_surface(s);
+        interior_surface(s.grid, s.clock, s.scheme, s.bed, s.flow, s.x, s.y);
 #pragma omp single
         {
             open_boundaries(s);
         }
-        total_depth(s);
+        total_depth(s.grid, s.constants, s.bed, s.flow);
         faces(s);
     }
 }

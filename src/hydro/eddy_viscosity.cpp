@@ -20,55 +20,56 @@ constexpr float mixing_coefficient = 0.4f;
 constexpr float shear_factor = mixing_coefficient / 4.0f;
 
 // The edge columns copy their inner neighbours.
-void cell_viscosity(ModelState &s)
+void cell_viscosity(const Grid &grid, const Flow &flow, EddyViscosity &eddy)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny - 1; ++j) {
-        for (int i = 2; i <= s.grid.nx - 1; ++i) {
-            const float sy = s.flow.u(i, j + 1) + s.flow.u(i + 1, j + 1) - s.flow.u(i, j - 1) - s.flow.u(i + 1, j - 1);
-            const float sx = s.flow.v(i + 1, j) + s.flow.v(i + 1, j - 1) - s.flow.v(i - 1, j) - s.flow.v(i - 1, j - 1);
-            const float d = s.flow.D(i, j);
-            s.eddy.visc(i, j) = shear_factor * std::sqrt(sy * sy / s.grid.dy2 + sx * sx / s.grid.dx2) * d * d;
+    for (int j = 2; j <= grid.ny - 1; ++j) {
+        for (int i = 2; i <= grid.nx - 1; ++i) {
+            const float sy = flow.u(i, j + 1) + flow.u(i + 1, j + 1) - flow.u(i, j - 1) - flow.u(i + 1, j - 1);
+            const float sx = flow.v(i + 1, j) + flow.v(i + 1, j - 1) - flow.v(i - 1, j) - flow.v(i - 1, j - 1);
+            const float d = flow.D(i, j);
+            eddy.visc(i, j) = shear_factor * std::sqrt(sy * sy / grid.dy2 + sx * sx / grid.dx2) * d * d;
         }
-        s.eddy.visc(1, j) = s.eddy.visc(2, j);
-        s.eddy.visc(s.grid.nx, j) = s.eddy.visc(s.grid.nx - 1, j);
+        eddy.visc(1, j) = eddy.visc(2, j);
+        eddy.visc(grid.nx, j) = eddy.visc(grid.nx - 1, j);
     }
 }
 
 // No viscous exchange next to the southern and northern edges: the two rows
 // along each edge carry none.
-void clear_edge_rows(ModelState &s)
+void clear_edge_rows(const Grid &grid, EddyViscosity &eddy)
 {
 #pragma omp single
-    for (int j : {1, 2, s.grid.ny - 1, s.grid.ny})
-        for (int i = 1; i <= s.grid.nx; ++i)
-            s.eddy.visc(i, j) = 0.0f;
+    for (int j : {1, 2, grid.ny - 1, grid.ny})
+        for (int i = 1; i <= grid.nx; ++i)
+            eddy.visc(i, j) = 0.0f;
 }
 
 // Viscosity at the corner points, the mean of the four cells around each.
-void corner_viscosity(ModelState &s)
+void corner_viscosity(const Grid &grid, EddyViscosity &eddy)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.grid.ny - 1; ++j)
-        for (int i = 1; i <= s.grid.nx - 1; ++i)
-            s.eddy.viscc(i, j) =
-                0.25f * (s.eddy.visc(i, j) + s.eddy.visc(i + 1, j) + s.eddy.visc(i, j + 1) + s.eddy.visc(i + 1, j + 1));
+    for (int j = 1; j <= grid.ny - 1; ++j)
+        for (int i = 1; i <= grid.nx - 1; ++i)
+            eddy.viscc(i, j) =
+                0.25f * (eddy.visc(i, j) + eddy.visc(i + 1, j) + eddy.visc(i, j + 1) + eddy.visc(i + 1, j + 1));
 #pragma omp single
-    for (int i = 1; i <= s.grid.nx - 1; ++i)
-        s.eddy.viscc(i, s.grid.ny) = s.eddy.viscc(i, s.grid.ny - 1);
+    for (int i = 1; i <= grid.nx - 1; ++i)
+        eddy.viscc(i, grid.ny) = eddy.viscc(i, grid.ny - 1);
 }
 
 // Link viscosities per squared spacing; a link exists only between two faces
 // that are both wet in this step.
-void link_viscosities(ModelState &s)
+void link_viscosities(const Grid &grid, const FaceFlow &faces, const EddyViscosity &eddy, MomentumTerms &x,
+                      MomentumTerms &y)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny; ++j) {
-        for (int i = 2; i <= s.grid.nx; ++i) {
-            s.x.nu_along(i, j) = s.eddy.visc(i - 1, j) * s.grid.rdx2 * s.faces.mx(i, j) * s.faces.mx(i - 1, j);
-            s.x.nu_across(i, j) = s.eddy.viscc(i - 1, j - 1) * s.grid.rdy2 * s.faces.mx(i, j) * s.faces.mx(i, j - 1);
-            s.y.nu_along(i, j) = s.eddy.visc(i, j) * s.grid.rdy2 * s.faces.my(i, j) * s.faces.my(i, j - 1);
-            s.y.nu_across(i, j) = s.eddy.viscc(i - 1, j) * s.grid.rdx2 * s.faces.my(i, j) * s.faces.my(i - 1, j);
+    for (int j = 2; j <= grid.ny; ++j) {
+        for (int i = 2; i <= grid.nx; ++i) {
+            x.nu_along(i, j) = eddy.visc(i - 1, j) * grid.rdx2 * faces.mx(i, j) * faces.mx(i - 1, j);
+            x.nu_across(i, j) = eddy.viscc(i - 1, j - 1) * grid.rdy2 * faces.mx(i, j) * faces.mx(i, j - 1);
+            y.nu_along(i, j) = eddy.visc(i, j) * grid.rdy2 * faces.my(i, j) * faces.my(i, j - 1);
+            y.nu_across(i, j) = eddy.viscc(i - 1, j) * grid.rdx2 * faces.my(i, j) * faces.my(i - 1, j);
         }
     }
 }
@@ -79,10 +80,10 @@ void eddy_viscosity(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {
-        cell_viscosity(s);
-        clear_edge_rows(s);
-        corner_viscosity(s);
-        link_viscosities(s);
+        cell_viscosity(s.grid, s.flow, s.eddy);
+        clear_edge_rows(s.grid, s.eddy);
+        corner_viscosity(s.grid, s.eddy);
+        link_viscosities(s.grid, s.faces, s.eddy, s.x, s.y);
     }
 }
 

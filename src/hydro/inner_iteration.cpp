@@ -43,17 +43,17 @@ void relax_pass(ModelState &s)
 }
 
 // True if some flux or surface of row j changed beyond its tolerance.
-bool row_changed(const ModelState &s, int j)
+bool row_changed(const Grid &grid, const ModelConstants &constants, const Flow &flow, int j)
 {
-    const float *__restrict qx = s.flow.qx.row(j);
-    const float *__restrict qxi = s.flow.qxi.row(j);
-    const float *__restrict qy = s.flow.qy.row(j);
-    const float *__restrict qyi = s.flow.qyi.row(j);
-    const float *__restrict eta = s.flow.eta.row(j);
-    const float *__restrict etai = s.flow.etai.row(j);
-    for (int i = s.grid.ilo; i <= s.grid.ihi; ++i)
-        if (std::fabs(qx[i] - qxi[i]) > s.constants.tolq || std::fabs(qy[i] - qyi[i]) > s.constants.tolq ||
-            std::fabs(eta[i] - etai[i]) > s.constants.tole)
+    const float *__restrict qx = flow.qx.row(j);
+    const float *__restrict qxi = flow.qxi.row(j);
+    const float *__restrict qy = flow.qy.row(j);
+    const float *__restrict qyi = flow.qyi.row(j);
+    const float *__restrict eta = flow.eta.row(j);
+    const float *__restrict etai = flow.etai.row(j);
+    for (int i = grid.ilo; i <= grid.ihi; ++i)
+        if (std::fabs(qx[i] - qxi[i]) > constants.tolq || std::fabs(qy[i] - qyi[i]) > constants.tolq ||
+            std::fabs(eta[i] - etai[i]) > constants.tole)
             return true;
     return false;
 }
@@ -67,7 +67,7 @@ bool converged(const ModelState &s)
     bool changed = false;
 #pragma omp parallel for schedule(static) reduction(|| : changed) num_threads(team_size(s))
     for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
-        if (!changed && row_changed(s, j)) changed = true;
+        if (!changed && row_changed(s.grid, s.constants, s.flow, j)) changed = true;
     return !changed;
 }
 

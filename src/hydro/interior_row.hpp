@@ -86,8 +86,11 @@ void interior_row(const InteriorInputs &in, const Flow &flow, const Field &fric,
         ape[i] = (c_e[i] * u[i + 1] - k_e[i]) * m;
         aps[i] = (c_s[i] * v_s[i] - k_s[i]) * m;
         apn[i] = (c_n[i] * v_n[i] - k_n[i]) * m;
-        apc[i] = rdt + c_we[i] * uc + c_sn[i] * vc + k_along[i] + k_across[i] + cf[i] * std::sqrt(uc * uc + vc * vc) / h[i];
-        rhs[i] = (rq[i] - g4d * (d_minus[i] + d_plus[i]) * clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i])) * m;
+        apc[i] =
+            rdt + c_we[i] * uc + c_sn[i] * vc + k_along[i] + k_across[i] + cf[i] * std::sqrt(uc * uc + vc * vc) / h[i];
+        rhs[i] =
+            (rq[i] - g4d * (d_minus[i] + d_plus[i]) * clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i])) *
+            m;
     }
 }
 

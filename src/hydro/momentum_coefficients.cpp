@@ -82,22 +82,23 @@ template <class F> void face_terms(ModelState &s, const MomentumDirection &m, in
 
 // The upwind side of each triple is chosen from the old flow (or the cross
 // velocity of the last pass) and then kept for the whole step.
-void advection_coefficients(ModelState &s)
+void advection_coefficients(const Grid &grid, const ModelConstants &constants, const Flow &flow, const FaceFlow &faces,
+                            MomentumTerms &x, MomentumTerms &y)
 {
-    const float ax = 0.5f * s.constants.wup / s.grid.dx;
-    const float ay = 0.5f * s.constants.wup / s.grid.dy;
+    const float ax = 0.5f * constants.wup / grid.dx;
+    const float ay = 0.5f * constants.wup / grid.dy;
 #pragma omp for schedule(static) nowait
-    for (int j = 2; j <= s.grid.ny; ++j) {
-        for (int i = 2; i <= s.grid.nx; ++i) {
-            upwind(s.flow.qxo(i, j), ax, s.x.c_w(i, j), s.x.c_we(i, j), s.x.c_e(i, j));
-            upwind(s.faces.ufy(i, j), ax, s.y.c_w(i, j), s.y.c_we(i, j), s.y.c_e(i, j));
+    for (int j = 2; j <= grid.ny; ++j) {
+        for (int i = 2; i <= grid.nx; ++i) {
+            upwind(flow.qxo(i, j), ax, x.c_w(i, j), x.c_we(i, j), x.c_e(i, j));
+            upwind(faces.ufy(i, j), ax, y.c_w(i, j), y.c_we(i, j), y.c_e(i, j));
         }
     }
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny - 1; ++j) {
-        for (int i = 1; i <= s.grid.nx; ++i) {
-            upwind(s.faces.vfx(i, j), ay, s.x.c_s(i, j), s.x.c_sn(i, j), s.x.c_n(i, j));
-            upwind(s.flow.qyo(i, j), ay, s.y.c_s(i, j), s.y.c_sn(i, j), s.y.c_n(i, j));
+    for (int j = 2; j <= grid.ny - 1; ++j) {
+        for (int i = 1; i <= grid.nx; ++i) {
+            upwind(faces.vfx(i, j), ay, x.c_s(i, j), x.c_sn(i, j), x.c_n(i, j));
+            upwind(flow.qyo(i, j), ay, y.c_s(i, j), y.c_sn(i, j), y.c_n(i, j));
         }
     }
 }
@@ -148,7 +149,7 @@ void momentum_coefficients(ModelState &s)
         const MomentumDirection y = y_direction(s);
         face_terms<XFaces>(s, x, 2, s.grid.ny);
         face_terms<YFaces>(s, y, 2, s.grid.ny - 1); // the y faces off the southern and northern walls
-        advection_coefficients(s);
+        advection_coefficients(s.grid, s.constants, s.flow, s.faces, s.x, s.y);
         old_level_rhs(s, x, 2, 2, s.grid.ny);
         old_level_rhs(s, y, 1, 2, s.grid.ny - 1);
     }

@@ -30,13 +30,13 @@ constexpr float longest_step = 10.0f;
 
 // A cell at or below the depth floor is dry: its old surface is put exactly
 // on its bed so that no spurious film drives a pressure gradient.
-void old_surface(ModelState &s)
+void old_surface(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.grid.ny; ++j) {
-        for (int i = 1; i <= s.grid.nx; ++i) {
-            if (s.flow.D(i, j) <= s.constants.dmin) s.flow.D(i, j) = 0.0f;
-            s.flow.etao(i, j) = s.flow.D(i, j) + s.bed.zb(i, j);
+    for (int j = 1; j <= grid.ny; ++j) {
+        for (int i = 1; i <= grid.nx; ++i) {
+            if (flow.D(i, j) <= constants.dmin) flow.D(i, j) = 0.0f;
+            flow.etao(i, j) = flow.D(i, j) + bed.zb(i, j);
         }
     }
 }
@@ -45,21 +45,21 @@ void old_surface(ModelState &s)
 // depth they stand in and with the share of the cell they occupy. On land the
 // factor is g n^2 / D^(1/3), capped; at sea a fixed factor is used, unless the
 // run applies the roughness below still water too.
-void friction(ModelState &s)
+void friction(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme, Bed &bed, Flow &flow)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.grid.ny; ++j) {
-        for (int i = 1; i <= s.grid.nx; ++i) {
-            const float d = std::max(s.flow.D(i, j), s.constants.dmin);
-            s.flow.D(i, j) = d;
-            const float occ = s.bed.occ(i, j);
+    for (int j = 1; j <= grid.ny; ++j) {
+        for (int i = 1; i <= grid.nx; ++i) {
+            const float d = std::max(flow.D(i, j), constants.dmin);
+            flow.D(i, j) = d;
+            const float occ = bed.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
             const float rman =
-                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + s.bed.rgh(i, j)), least_manning);
-            if (s.bed.dep(i, j) >= 0.0f || s.scheme.sea_friction)
-                s.bed.fric(i, j) = std::min(s.constants.g * (rman * rman) / std::cbrt(d), greatest_friction);
+                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + bed.rgh(i, j)), least_manning);
+            if (bed.dep(i, j) >= 0.0f || scheme.sea_friction)
+                bed.fric(i, j) = std::min(constants.g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
-                s.bed.fric(i, j) = sea_friction;
+                bed.fric(i, j) = sea_friction;
         }
     }
 }
@@ -96,34 +96,34 @@ void time_step(ModelState &s)
 // A face is shut when one side is dry and the water of the other side does
 // not stand above the face's bed, or while neither front that could reach it
 // has crossed its cell.
-void wet_masks(ModelState &s)
+void wet_masks(const Grid &grid, const ModelConstants &constants, const Bed &bed, const Flow &flow, FaceFlow &faces,
+               const Fronts &fronts)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny; ++j) {
-        for (int i = 2; i <= s.grid.nx; ++i) {
-            const bool xshut = face_shut(s.bed.zbx(i, j), s.flow.eta(i - 1, j), s.flow.eta(i, j), s.flow.D(i - 1, j),
-                                         s.flow.D(i, j), s.constants.dmin, s.fronts.frw(i - 1, j), s.fronts.fre(i, j));
-            s.faces.mx(i, j) = xshut ? 0.0f : 1.0f;
-            const bool yshut =
-                face_shut(s.bed.zby(i, j), s.flow.eta(i, j), s.flow.eta(i, j + 1), s.flow.D(i, j), s.flow.D(i, j + 1),
-                          s.constants.dmin, s.fronts.frs(i, j), s.fronts.frn(i, j + 1));
-            s.faces.my(i, j) = yshut ? 0.0f : 1.0f;
+    for (int j = 2; j <= grid.ny; ++j) {
+        for (int i = 2; i <= grid.nx; ++i) {
+            const bool xshut = face_shut(bed.zbx(i, j), flow.eta(i - 1, j), flow.eta(i, j), flow.D(i - 1, j),
+                                         flow.D(i, j), constants.dmin, fronts.frw(i - 1, j), fronts.fre(i, j));
+            faces.mx(i, j) = xshut ? 0.0f : 1.0f;
+            const bool yshut = face_shut(bed.zby(i, j), flow.eta(i, j), flow.eta(i, j + 1), flow.D(i, j),
+                                         flow.D(i, j + 1), constants.dmin, fronts.frs(i, j), fronts.frn(i, j + 1));
+            faces.my(i, j) = yshut ? 0.0f : 1.0f;
         }
     }
 }
 
 // Face depths from the old surface: a face whose bed no neighbouring surface
 // overtops carries only the floor depth.
-void face_depths(ModelState &s)
+void face_depths(const Grid &grid, const ModelConstants &constants, const Bed &bed, const Flow &flow, FaceFlow &faces)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny; ++j) {
-        for (int i = 2; i <= s.grid.nx; ++i)
-            s.faces.hx(i, j) = face_depth(s.bed.zbx(i, j), s.flow.etao(i - 1, j), s.flow.etao(i, j), s.flow.D(i - 1, j),
-                                          s.flow.D(i, j), s.constants.hmin);
-        for (int i = 1; i <= s.grid.nx; ++i)
-            s.faces.hy(i, j) = face_depth(s.bed.zby(i, j), s.flow.etao(i, j), s.flow.etao(i, j + 1), s.flow.D(i, j),
-                                          s.flow.D(i, j + 1), s.constants.hmin);
+    for (int j = 2; j <= grid.ny; ++j) {
+        for (int i = 2; i <= grid.nx; ++i)
+            faces.hx(i, j) = face_depth(bed.zbx(i, j), flow.etao(i - 1, j), flow.etao(i, j), flow.D(i - 1, j),
+                                        flow.D(i, j), constants.hmin);
+        for (int i = 1; i <= grid.nx; ++i)
+            faces.hy(i, j) = face_depth(bed.zby(i, j), flow.etao(i, j), flow.etao(i, j + 1), flow.D(i, j),
+                                        flow.D(i, j + 1), constants.hmin);
     }
 }
 
@@ -133,11 +133,11 @@ void step_terms(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {
-        old_surface(s);
-        friction(s);
+        old_surface(s.grid, s.constants, s.bed, s.flow);
+        friction(s.grid, s.constants, s.scheme, s.bed, s.flow);
         time_step(s);
-        wet_masks(s);
-        face_depths(s);
+        wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts);
+        face_depths(s.grid, s.constants, s.bed, s.flow, s.faces);
     }
 }
 

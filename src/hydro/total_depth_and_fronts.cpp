@@ -39,61 +39,62 @@ inline float limited(float fr, float z, float bnear, float bfar)
 }
 
 // Depth from the current surface; dry cells get exactly 0.
-void total_depth(ModelState &s)
+void total_depth(const Grid &grid, const Bed &bed, Flow &flow)
 {
 #pragma omp for schedule(static)
-    for (int j = 1; j <= s.grid.ny; ++j)
-        for (int i = 1; i <= s.grid.nx; ++i)
-            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.zb(i, j), 0.0f);
+    for (int j = 1; j <= grid.ny; ++j)
+        for (int i = 1; i <= grid.nx; ++i)
+            flow.D(i, j) = std::max(flow.eta(i, j) - bed.zb(i, j), 0.0f);
 }
 
 // Flooding fronts of the interior cells. A front may enter across a face only
 // while the old surface stands above an end of that face; the north face asks
 // for both of its ends. Each cell reads its neighbours' depths (all final
 // after total_depth) and writes only its own fractions.
-void advance_fronts(ModelState &s)
+void advance_fronts(const Grid &grid, const ModelConstants &constants, const Clock &clock, const Bed &bed,
+                    const Flow &flow, Fronts &fronts)
 {
-    const float g = s.constants.g;
+    const float g = constants.g;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny - 1; ++j) {
-        for (int i = 2; i <= s.grid.nx - 1; ++i) {
-            const float z = s.flow.etao(i, j);
-            const float dc = s.flow.D(i, j);
+    for (int j = 2; j <= grid.ny - 1; ++j) {
+        for (int i = 2; i <= grid.nx - 1; ++i) {
+            const float z = flow.etao(i, j);
+            const float dc = flow.D(i, j);
 
             float fre = 0.0f;
-            if (s.bed.zbc(i, j) < z || s.bed.zbc(i, j - 1) < z) {
-                const float sp = celerity(g, s.flow.D(i + 1, j), dc) - s.flow.uo(i + 1, j);
-                fre = advanced(s.fronts.fre(i, j), sp, s.clock.dtdx);
+            if (bed.zbc(i, j) < z || bed.zbc(i, j - 1) < z) {
+                const float sp = celerity(g, flow.D(i + 1, j), dc) - flow.uo(i + 1, j);
+                fre = advanced(fronts.fre(i, j), sp, clock.dtdx);
             }
             float frw = 0.0f;
-            if (s.bed.zbc(i - 1, j) < z || s.bed.zbc(i - 1, j - 1) < z) {
-                const float sp = s.flow.uo(i, j) + celerity(g, s.flow.D(i - 1, j), dc);
-                frw = advanced(s.fronts.frw(i, j), sp, s.clock.dtdx);
+            if (bed.zbc(i - 1, j) < z || bed.zbc(i - 1, j - 1) < z) {
+                const float sp = flow.uo(i, j) + celerity(g, flow.D(i - 1, j), dc);
+                frw = advanced(fronts.frw(i, j), sp, clock.dtdx);
             }
             float frs = 0.0f;
-            if (s.bed.zbc(i, j - 1) < z || s.bed.zbc(i - 1, j - 1) < z) {
-                const float sp = s.flow.vo(i, j - 1) + celerity(g, s.flow.D(i, j - 1), dc);
-                frs = advanced(s.fronts.frs(i, j), sp, s.clock.dtdy);
+            if (bed.zbc(i, j - 1) < z || bed.zbc(i - 1, j - 1) < z) {
+                const float sp = flow.vo(i, j - 1) + celerity(g, flow.D(i, j - 1), dc);
+                frs = advanced(fronts.frs(i, j), sp, clock.dtdy);
             }
             float frn = 0.0f;
-            if (s.bed.zbc(i, j) < z && s.bed.zbc(i - 1, j) < z) {
-                const float sp = celerity(g, dc, s.flow.D(i, j + 1)) - s.flow.vo(i, j);
-                frn = advanced(s.fronts.frn(i, j), sp, s.clock.dtdy);
+            if (bed.zbc(i, j) < z && bed.zbc(i - 1, j) < z) {
+                const float sp = celerity(g, dc, flow.D(i, j + 1)) - flow.vo(i, j);
+                frn = advanced(fronts.frn(i, j), sp, clock.dtdy);
             }
 
-            const float bw = s.bed.zbx(i, j);
-            const float be = s.bed.zbx(i + 1, j);
-            const float bs = s.bed.zby(i, j - 1);
-            const float bn = s.bed.zby(i, j);
+            const float bw = bed.zbx(i, j);
+            const float be = bed.zbx(i + 1, j);
+            const float bs = bed.zby(i, j - 1);
+            const float bn = bed.zby(i, j);
             if (bw > z) fre = limited(fre, z, be, bw);
             if (be > z) frw = limited(frw, z, bw, be);
             if (bn > z) frs = limited(frs, z, bs, bn);
             if (bs > z) frn = limited(frn, z, bn, bs);
 
-            s.fronts.fre(i, j) = fre;
-            s.fronts.frw(i, j) = frw;
-            s.fronts.frs(i, j) = frs;
-            s.fronts.frn(i, j) = frn;
+            fronts.fre(i, j) = fre;
+            fronts.frw(i, j) = frw;
+            fronts.frs(i, j) = frs;
+            fronts.frn(i, j) = frn;
         }
     }
 }
@@ -104,8 +105,8 @@ void total_depth_and_fronts(ModelState &s)
 {
 #pragma omp parallel num_threads(team_size(s))
     {
-        total_depth(s);
-        advance_fronts(s);
+        total_depth(s.grid, s.bed, s.flow);
+        advance_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     }
 }
 
