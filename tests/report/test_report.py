@@ -274,7 +274,7 @@ class Ratings(unittest.TestCase):
             ([0.0, -0.1, 0.04, 0.0], [6.0, 5.9, 6.04, 6.0], None),     # never
         ]
         for surface, depth, arrival in cases:
-            g = Gauge("g", t, np.array(surface), np.array(depth), t * 0, t * 0, t * 0)
+            g = Gauge("g", ["%g" % x for x in t], t, np.array(surface), np.array(depth), t * 0, t * 0, t * 0)
             self.assertEqual(g.arrival(), arrival)
 
 

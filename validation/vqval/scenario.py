@@ -4,13 +4,14 @@ Laboratory benchmarks are run Froude-scaled: lengths x SCALE, times x sqrt(SCALE
 so that the shallow laboratory depths lie well above the model's 0.4 m floor of
 the face depth. Everything here works at model scale; the benchmarks scale back.
 """
-import csv
 import math
 import os
 import shutil
 import subprocess
 
 import numpy as np
+from vqformats import gauges as gauge_file
+from vqformats import grid as grid_file
 
 SCALE = 50.0                  # model length / laboratory length
 TIME_SCALE = math.sqrt(SCALE)  # model time / laboratory time
@@ -39,17 +40,7 @@ def write_grid(path, values, dx, header_text=None):
 
 def read_grid(path):
     """A grid file written by the model; vals[i-1, j-1] is cell (i, j)."""
-    with open(path) as f:
-        lines = f.read().splitlines()
-    nx, ny = int(lines[0][0:5]), int(lines[0][5:10])
-    per = (ny + 9) // 10
-    vals = np.zeros((nx, ny))
-    for i in range(nx):
-        row = "".join(l.ljust(80) for l in lines[1 + i * per: 1 + (i + 1) * per])
-        for j in range(ny):
-            s = row[8 * j:8 * j + 8].strip()
-            vals[i, j] = float(s) if s and s != "********" else np.nan
-    return vals
+    return grid_file.read(path)[1]
 
 
 class Scenario:
@@ -116,16 +107,10 @@ class Scenario:
 
     def gauge_records(self):
         """name -> dict of arrays time, surface, depth, u, bed (model scale)."""
-        rows = {}
-        with open(os.path.join(self.folder, "output", "gauges.csv")) as f:
-            reader = csv.reader(f)
-            next(reader)
-            for r in reader:
-                rows.setdefault(r[0], []).append(r[1:])
         out = {}
-        for name, rr in rows.items():
-            a = np.array(rr, dtype=float)
-            out[name] = {"time": a[:, 0], "surface": a[:, 1], "depth": a[:, 2], "u": a[:, 3], "bed": a[:, 5]}
+        for g in gauge_file.read(os.path.join(self.folder, "output", "gauges.csv")):
+            out[g.name] = {"time": g.time, "surface": g.surface.astype(float), "depth": g.depth.astype(float),
+                           "u": g.u.astype(float), "bed": g.bed.astype(float)}
         return out
 
     def maxima(self, name):

@@ -16,6 +16,8 @@ import netCDF4
 import numpy as np
 
 from vqensemble import arrivals, statistics
+from vqformats import FormatError
+from vqformats import georef as georef_file
 
 FILL = np.float32(9.96921e36)
 # Values of all members for this many cells at a time.
@@ -170,14 +172,9 @@ def read_georef(ens):
     if not os.path.isfile(path):
         return None
     try:
-        with open(path, encoding="utf-8") as f:
-            g = json.load(f)
-        t = [float(v) for v in g["cell_centre_transform"]]
-        if g.get("format") != "vornaquell-georef" or len(t) != 6 or not isinstance(g["crs_wkt"], str):
-            raise ValueError
-    except (OSError, ValueError, KeyError, TypeError):
-        raise SystemExit(f"vornaquell-ensemble: {path}: not a georeference file (format, crs_wkt, cell_centre_transform)")
-    return g
+        return georef_file.read(path)
+    except FormatError as e:
+        raise SystemExit(f"vornaquell-ensemble: {e}")
 
 
 def write_nc(ens, names, weights, stats, coords_from, georef, path):
@@ -196,7 +193,7 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
             stats = dict(stats, bed=bed0 + ens.by_name[coords_from].offset)
     transpose = False
     if georef is not None and not on_map:
-        a0, a1, a2, b0, b1, b2 = georef["cell_centre_transform"]
+        a0, a1, a2, b0, b1, b2 = georef.transform
         i, j = np.arange(ens.nx), np.arange(ens.ny)
         if a2 == 0.0 and b1 == 0.0:
             x, y = a0 + a1 * i, b0 + b2 * j
@@ -242,9 +239,9 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
             v[:] = np.asarray(values, dtype=np.float64)
         if georef is not None:
             crs = out.createVariable("crs", "i4", ())
-            crs.setncatts({"crs_wkt": georef["crs_wkt"], "spatial_ref": georef["crs_wkt"]})
-            if georef.get("epsg"):
-                crs.setncattr("epsg_code", f"EPSG:{int(georef['epsg'])}")
+            crs.setncatts({"crs_wkt": georef.crs_wkt, "spatial_ref": georef.crs_wkt})
+            if georef.epsg:
+                crs.setncattr("epsg_code", f"EPSG:{georef.epsg}")
         for key, (units, long_name, standard_name) in VARIABLES.items():
             if key not in stats:
                 continue

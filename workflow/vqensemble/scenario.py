@@ -7,8 +7,10 @@ change are copied line for line, so the model reads exactly what it would
 read in the base folder.
 """
 
-import math
 import re
+
+from vqformats import FormatError
+from vqformats.numbers import parse_real
 
 CONTROL = "vornaquell.ctl"
 # The model keeps this many characters of a file name.
@@ -112,20 +114,6 @@ class _Tokens:
 
 def _text(item):
     return item[1:] if item.startswith("\0") else item
-
-
-def parse_real(text, implied=0):
-    """A decimal as the model reads it (optional exponent by E, D, Q or its sign
-    alone; `implied` decimals when there is no point); None if it is not one."""
-    m = re.fullmatch(r"([+-]?)(\d*)(\.?)(\d*)(?:[eEdDqQ]([+-]?\d*)|([+-]\d+))?", text)
-    if not m or not (m.group(2) or m.group(4)):
-        return None
-    exp = m.group(5) if m.group(5) is not None else m.group(6)
-    e = int(exp) if exp not in (None, "", "+", "-") else 0
-    if not m.group(3):
-        e -= implied
-    v = float(f"{m.group(1)}{m.group(2) or '0'}.{m.group(4) or '0'}e{e}")
-    return v if math.isfinite(v) else None
 
 
 class Control:
@@ -240,34 +228,12 @@ class Grid:
     """A grid file: its header line kept as text, the values as doubles, [i, j]."""
 
     def __init__(self, path, nx, ny, decimals):
-        import numpy as np  # only where grids are rewritten: a member starts faster without
+        from vqformats import grid as grid_file  # numpy only where grids are rewritten: a member starts faster
 
         try:
-            with open(path, encoding="latin-1") as f:
-                lines = f.read().split("\n")
-        except OSError as e:
-            raise ScenarioError(f"{path}: cannot read the grid file ({e.strerror})")
-        lines = [l[:-1] if l.endswith("\r") else l for l in lines]
-        self.header = lines[0]
-        per = (ny + 9) // 10
-        self.values = np.zeros((nx, ny))
-        cache = {}
-        line = 1
-        for i in range(nx):
-            for b in range(per):
-                if line >= len(lines):
-                    raise ScenarioError(f"{path}: the file ends at line {len(lines)}, in block {i + 1} of {nx}")
-                l = lines[line]
-                for j in range(b * 10, min(b * 10 + 10, ny)):
-                    field = l[8 * (j - b * 10) : 8 * (j - b * 10) + 8].replace(" ", "").replace("\t", "")
-                    v = cache.get(field)
-                    if v is None:
-                        v = 0.0 if field == "" else parse_real(field, decimals)
-                        if v is None:
-                            raise ScenarioError(f'{path}, line {line + 1}: "{field}" is not a number')
-                        cache[field] = v
-                    self.values[i, j] = v
-                line += 1
+            self.header, self.values = grid_file.read(path, nx, ny, decimals)
+        except FormatError as e:
+            raise ScenarioError(str(e))
 
     def write(self, path):
         cache = {}

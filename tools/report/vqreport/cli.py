@@ -9,6 +9,8 @@ import numpy as np
 
 from . import animation, gauge_plots, hazard, html_page, statistics
 from .maps import MapPainter, nice_top
+from vqformats import FormatError
+
 from .run_data import ReportError, load, read_gauge_cells
 
 
@@ -81,7 +83,7 @@ def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
     try:
         out = build(args)
-    except ReportError as e:
+    except FormatError as e:  # the report's own refusals and those of the files it reads
         print("vornaquell-report: %s" % e, file=sys.stderr)
         return 1
     print(os.path.join(out, "index.html"))

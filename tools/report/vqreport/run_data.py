@@ -1,8 +1,6 @@
 """What a report reads: the NetCDF file of a run, the scenario's georeference,
 its building occupancy and the gauge time series."""
 
-import csv
-import json
 import math
 import os
 import shlex
@@ -10,64 +8,16 @@ from dataclasses import dataclass, field
 
 import numpy as np
 import xarray as xr
+from vqformats import FormatError, gauges as gauge_file, georef as georef_file, grid as grid_file
+from vqformats.arrival import WET_DEPTH
+from vqformats.gauges import Gauge  # noqa: F401  (the report's gauges are the file's)
+from vqformats.georef import Georef  # noqa: F401
 
-WET_DEPTH = 0.1          # m: a cell holding less is dry, as in the model's products
-ARRIVAL_RISE = 0.05      # m: rise of the surface of a wet cell that marks the arrival
 FILL_LIMIT = 1.0e30      # values beyond are the NetCDF fill of a value never set
 
 
-class ReportError(Exception):
+class ReportError(FormatError):
     """Bad or missing input: the message names the file and the value."""
-
-
-@dataclass
-class Georef:
-    crs_wkt: str
-    epsg: object
-    transform: tuple      # a0 a1 a2 b0 b1 b2: CRS centre of cell (i, j), 1-based
-    offshore: str
-    turn_degrees: int
-
-    @property
-    def crs_name(self):
-        if self.epsg:
-            return "EPSG:%d" % self.epsg
-        first = self.crs_wkt.split('"')
-        return first[1] if len(first) > 1 else "the CRS of georef.json"
-
-    @property
-    def geographic(self):
-        head = self.crs_wkt.lstrip().upper()
-        return head.startswith("GEOGCRS") or head.startswith("GEOGCS")
-
-
-@dataclass
-class Gauge:
-    name: str
-    time: np.ndarray
-    surface: np.ndarray
-    depth: np.ndarray
-    u: np.ndarray
-    v: np.ndarray
-    bed: np.ndarray
-
-    @property
-    def speed(self):
-        return np.hypot(self.u, self.v)
-
-    def arrival(self):
-        """First time the flood reaches the gauge, as the model's arrival time:
-        a rise of the surface by 0.05 m where the gauge is wet at the start,
-        0.1 m of water where it is dry; None when never reached."""
-        if len(self.time) == 0:
-            return None
-        if self.depth[0] >= WET_DEPTH:
-            hit = self.surface >= self.surface[0] + ARRIVAL_RISE
-        else:
-            hit = self.depth >= WET_DEPTH
-        hit[0] = False
-        k = np.flatnonzero(hit)
-        return float(self.time[k[0]]) if len(k) else None
 
 
 @dataclass
@@ -147,77 +97,16 @@ def site_to_model(georef, nx, ny, xs, ys, path):
 
 
 def read_georef(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            g = json.load(f)
-    except (OSError, ValueError) as e:
-        raise ReportError("%s: cannot be read as JSON: %s" % (path, e))
-    if not isinstance(g, dict) or g.get("format") != "vornaquell-georef":
-        raise ReportError('%s: "format" is not "vornaquell-georef"' % path)
-    t = g.get("cell_centre_transform")
-    if not (isinstance(t, list) and len(t) == 6 and all(isinstance(v, (int, float)) for v in t)
-            and all(math.isfinite(v) for v in t)):
-        raise ReportError("%s: cell_centre_transform must be six numbers, not %r" % (path, t))
-    if t[1] * t[5] - t[2] * t[4] == 0:
-        raise ReportError("%s: cell_centre_transform %r is singular" % (path, t))
-    wkt = g.get("crs_wkt")
-    if not isinstance(wkt, str):
-        raise ReportError("%s: crs_wkt must be a string" % path)
-    return Georef(wkt, g.get("epsg"), tuple(float(v) for v in t), g.get("offshore", "west"),
-                  int(g.get("turn_degrees", 0) or 0))
+    return georef_file.read(path)
 
 
 def read_grid(path, nx, ny, decimals=2):
-    """A grid file whose header line is skipped: nx blocks of ny values, ten
-    8-column fields a line; a field without a decimal point has implied decimals."""
-    try:
-        with open(path, encoding="latin-1") as f:
-            lines = f.read().splitlines()[1:]
-    except OSError as e:
-        raise ReportError("%s: cannot be read: %s" % (path, e))
-    per = (ny + 9) // 10
-    if len(lines) < nx * per:
-        raise ReportError("%s: %d lines of values, %d needed for %d x %d cells" % (path, len(lines), nx * per, nx, ny))
-    out = np.zeros((ny, nx))
-    for i in range(nx):
-        row = "".join(l[:80].ljust(80) for l in lines[i * per:(i + 1) * per])
-        for j in range(ny):
-            text = row[8 * j:8 * j + 8].replace(" ", "")
-            if not text:
-                continue
-            try:
-                v = float(text)
-            except ValueError:
-                raise ReportError("%s: value %r of cell (%d, %d) is not a number" % (path, text, i + 1, j + 1))
-            if "." not in text and "e" not in text.lower():
-                v /= 10 ** decimals
-            out[j, i] = v
-    return out
+    """A grid file as a (ny, nx) array, [j - 1, i - 1]."""
+    return grid_file.read(path, nx, ny, decimals)[1].T
 
 
 def read_gauges(path):
-    gauges = {}
-    try:
-        with open(path, newline="", encoding="utf-8") as f:
-            rows = list(csv.reader(f))
-    except OSError as e:
-        raise ReportError("%s: cannot be read: %s" % (path, e))
-    want = ["gauge", "time", "surface", "depth", "u", "v", "bed"]
-    if not rows or rows[0] != want:
-        raise ReportError("%s: the header is not %s" % (path, ",".join(want)))
-    for n, r in enumerate(rows[1:], start=2):
-        if len(r) != 7:
-            raise ReportError("%s: line %d has %d values, not 7" % (path, n, len(r)))
-        try:
-            vals = [float(v) for v in r[1:]]
-        except ValueError:
-            raise ReportError("%s: line %d holds a value that is not a number" % (path, n))
-        gauges.setdefault(r[0], []).append(vals)
-    out = []
-    for name, vals in gauges.items():
-        a = np.array(vals)
-        out.append(Gauge(name, a[:, 0], a[:, 1], a[:, 2], a[:, 3], a[:, 4], a[:, 5]))
-    return out
+    return gauge_file.read(path)
 
 
 def read_gauge_cells(path, run):
@@ -265,7 +154,7 @@ def _occupancy(folder, attrs, nx, ny, notes):
     path = os.path.join(folder, name)
     try:
         return np.minimum(read_grid(path, nx, ny), 99.0)
-    except ReportError as e:
+    except FormatError as e:
         notes.append("Buildings are not outlined: %s" % e)
         return None
 
