@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/crc32c.hpp"
 #include "io/errors.hpp"
 #include "io/interruption.hpp"
 #include "io/output_file.hpp"
@@ -46,8 +48,8 @@ std::string unescaped(std::string_view v)
     return out;
 }
 
-// The digests of the parts, computed side by side: a checkpoint of a large
-// grid is mostly a few big fields.
+// The checksums of the parts, computed side by side: a checkpoint of a
+// large grid is mostly a few big fields.
 std::vector<std::string> digests(const std::vector<std::pair<const char *, std::size_t>> &parts)
 {
     std::vector<std::string> out(parts.size());
@@ -55,7 +57,9 @@ std::vector<std::string> digests(const std::vector<std::pair<const char *, std::
 #pragma omp parallel for schedule(dynamic, 1)
     for (long k = 0; k < n; ++k) {
         const auto &p = parts[static_cast<std::size_t>(k)];
-        out[static_cast<std::size_t>(k)] = hex(sha256(p.first, p.second));
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc32c(p.first, p.second)));
+        out[static_cast<std::size_t>(k)] = text;
     }
     return out;
 }

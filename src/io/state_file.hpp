@@ -5,11 +5,11 @@
 //
 //   vornaquell state 1
 //   KEY VALUE                        notes of the writer, one a line
-//   part NAME BYTES SHA256           one line a part, in the order of the data
+//   part NAME BYTES CRC32C           one line a part, in the order of the data
 //   header SHA256                    the digest of every line above
 //   (an empty line, then the bytes of the parts)
 //
-// Every part carries its digest and the header its own, so that a file cut
+// Every part carries its checksum and the header its digest, so that a file cut
 // short, damaged on the disk or changed by hand is known as such before
 // anything is taken from it. The file is written under a temporary name,
 // flushed to the disk and renamed into place: a run killed while it writes

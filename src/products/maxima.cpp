@@ -11,9 +11,10 @@ namespace vq {
 
 void Maxima::started(const ModelState &s)
 {
-    // every field of the maxima is one a checkpoint keeps
+    // every field of the maxima is one a checkpoint keeps, or the arrival level
     for (const auto &[name, f] : saved_fields())
         f->allocate(s.grid.nx, s.grid.ny);
+    arrival_level_.allocate(s.grid.nx, s.grid.ny);
     arrival_.fill(never_reached);
     wet_since_.fill(-1.0f);
     const float dry = std::numeric_limits<float>::infinity();

@@ -49,8 +49,9 @@ class Maxima : public RunObserver {
     const Field &time_wet() const { return twet_; }
 
   private:
-    // Every field of the maxima, by its name in a checkpoint.
-    std::array<std::pair<const char *, Field *>, 9> saved_fields()
+    // Every field of the maxima, by its name in a checkpoint, but the
+    // arrival level, which follows from the initial state.
+    std::array<std::pair<const char *, Field *>, 8> saved_fields()
     {
         return {{{"maxima.depth", &hmax_},
                  {"maxima.speed", &smax_},
@@ -59,7 +60,6 @@ class Maxima : public RunObserver {
                  {"maxima.hazard_rating", &hrmax_},
                  {"maxima.arrival", &arrival_},
                  {"maxima.time_wet", &twet_},
-                 {"maxima.arrival_level", &arrival_level_},
                  {"maxima.wet_since", &wet_since_}}};
     }
     bool write_grid_files_;

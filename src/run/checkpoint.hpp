@@ -65,8 +65,9 @@ class CheckpointWriter {
 StateReader open_checkpoint(const std::string &file, const std::vector<std::string> &arguments);
 
 // After the start-up (with its console lines and warnings held back): the
-// inputs the run reads must be those of the checkpoint; then the state, the
-// schedules and the products as the checkpoint left them.
+// inputs the run reads must be those of the checkpoint; then the products
+// (which take what they need of the initial state, as at their start), the
+// state and the schedules as the checkpoint left them.
 void resume_run(const StateReader &r, const std::vector<RunFile> &inputs, ModelState &s, Schedule &sch,
                 RunObserver *observer);
 

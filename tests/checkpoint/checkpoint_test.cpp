@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "io/crc32c.hpp"
 #include "io/errors.hpp"
 #include "io/sha256.hpp"
 #include "io/state_file.hpp"
@@ -35,6 +36,16 @@ TEST(Sha256, GivesTheDigestsOfTheStandard)
             h.add(c.text.substr(k, 1 + k % 97));
         EXPECT_EQ(hex(h.finish()), c.digest);
     }
+}
+
+TEST(Crc32c, GivesTheCheckValueOfTheStandard)
+{
+    EXPECT_EQ(crc32c("123456789", 9), 0xE3069283u);
+    EXPECT_EQ(crc32c("", 0), 0u);
+    // 32 bytes of zeros and of ones (RFC 3720, B.4)
+    const std::string zeros(32, '\0'), ones(32, '\xff');
+    EXPECT_EQ(crc32c(zeros.data(), 32), 0x8A9136AAu);
+    EXPECT_EQ(crc32c(ones.data(), 32), 0x62A8AB43u);
 }
 
 std::string state_bytes()
