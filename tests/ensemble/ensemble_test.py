@@ -403,20 +403,20 @@ def processes_in(folder):
 class Interruption(unittest.TestCase):
     """Ctrl-C stops the whole ensemble (the members run in threads of
     Snakemake's process): no member goes on running, and the next run redoes
-    the members that were cut short."""
+    the members that were cut short, going on from their checkpoints."""
 
     def test_interrupt_then_rerun(self):
-        d, path = study(self, "vq_ens_interrupt.",
-                        f"base: {BEACH}\nmembers: {{product: {{inflow_factor: [0.8, 1.0, 1.2, 1.4, 1.6, 1.8]}}}}\n")
+        d, path = study(self, "vq_ens_interrupt.", f"base: {BEACH}\nmembers: {{product: "
+                        "{inflow_factor: [0.8, 1.0, 1.2, 1.4], duration: [1200]}}\n")
         out = os.path.join(d, "study_results")
         # as from a terminal: the default action of SIGINT, a process group of its own
         p = subprocess.Popen([WRAPPER, path, "--program", PROGRAM, "--cores", "2"], stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, text=True, start_new_session=True,
                              preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         deadline = time.monotonic() + 60
-        while not glob.glob(os.path.join(out, "members", "*", "console.txt")) and time.monotonic() < deadline:
+        checkpoints = os.path.join(out, "members", "*", "output", "checkpoint.vqstate")
+        while not glob.glob(checkpoints) and time.monotonic() < deadline:
             time.sleep(0.05)
-        time.sleep(0.3)  # the model is running
         os.killpg(p.pid, signal.SIGINT)
         _, err = p.communicate(timeout=30)
         self.assertNotEqual(p.returncode, 0, err)
@@ -425,7 +425,9 @@ class Interruption(unittest.TestCase):
         again = run(path, "--cores", "2")
         self.assertEqual(again.returncode, 0, again.stderr)
         rows = read_csv(os.path.join(out, "members.csv"))
-        self.assertEqual([r["status"] for r in rows], ["ok"] * 6)
+        self.assertEqual([r["status"] for r in rows], ["ok"] * 4)
+        # the members stopped after a checkpoint went on from it; members.csv says from when
+        self.assertTrue(any(r["continued_from_s"] for r in rows), rows)
 
 
 class WeightedPercentiles(unittest.TestCase):

@@ -78,5 +78,38 @@ expected=$(((8 + per_job - 1) / per_job + 1))
 [ "$grouped" = "$expected" ] ||
   fail "expected $expected Slurm jobs for 8 members $per_job to a job and the aggregate, found $grouped logs"
 cmp "$tmp/grouped/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregate of the grouped members differs"
+# A member's job pre-empted once, half-way (requeued, as a pre-emption does,
+# and let start again at once): the model writes a checkpoint at the
+# scheduler's stop, and the job's next run goes on from it; the aggregate is
+# that of the same ensemble never stopped.
+cat >"$tmp/long.yaml" <<YAML
+base: $examples/beach
+members:
+  product:
+    inflow_factor: [0.8, 1.2]
+    duration: [4000]
+YAML
+t5=$(date +%s)
+"$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/preempted" --slurm --jobs 4 \
+  >"$tmp/preempted_run.log" 2>&1 &
+ensemble=$!
+for _ in $(seq 1 600); do
+  ls "$tmp"/preempted/members/*/output/checkpoint.vqstate >/dev/null 2>&1 && break
+  sleep 0.2
+done
+victim=$(squeue -h -t RUNNING -n vq-member -o %i | head -n 1)
+[ -n "$victim" ] || { wait $ensemble; fail "no member job was running to pre-empt"; }
+scontrol requeue "$victim" || fail "job $victim could not be requeued"
+sleep 1
+scontrol update JobId="$victim" StartTime=now
+wait $ensemble || { cat "$tmp/preempted_run.log" >&2; fail "the ensemble with a pre-empted job failed"; }
+t6=$(date +%s)
+continued=$(awk -F, 'NR > 1 && $12 != "" {n++} END {print n + 0}' "$tmp/preempted/members.csv")
+[ "$continued" = 1 ] || fail "expected one member continued from its checkpoint, members.csv: $(cat "$tmp/preempted/members.csv")"
+[ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 2 ] || fail "a member of the pre-empted ensemble failed"
+"$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/long_local" --cores 4 \
+  >"$tmp/long_local.log" 2>&1 || { cat "$tmp/long_local.log" >&2; fail "the long ensemble on this machine failed"; }
+cmp "$tmp/preempted/ensemble.nc" "$tmp/long_local/ensemble.nc" || fail "the aggregate of the pre-empted ensemble differs"
+echo "slurm_test: a member's job pre-empted and continued from its checkpoint ($((t6 - t5)) s), aggregate identical"
 echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s; $per_job to a job: $grouped jobs, $((t4 - t3)) s)," \
   "aggregate identical to the local run ($((t2 - t1)) s)"

@@ -267,7 +267,7 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
 
 def write_members_csv(ens, rows, gauges, path):
     cols = ["name", "inflow_factor", "offset", "roughness_factor", "inflow", "duration", "weight", "status",
-            "exit_status", "run_time_s", "message", "inundated_area_m2", "max_depth_dry_land_m"]
+            "exit_status", "run_time_s", "message", "continued_from_s", "inundated_area_m2", "max_depth_dry_land_m"]
     cols += [f"arrival_s_{g}" for g in gauges]
     with open(path + ".tmp", "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f)
@@ -299,6 +299,8 @@ def main(ens, nc_path, csv_path):
             s = {"exit_status": None, "message": "the member has not run", "run_time_s": None}
         row["exit_status"] = s["exit_status"]
         row["run_time_s"] = s.get("run_time_s")
+        # the simulated times from which a stopped run of the member went on
+        row["continued_from_s"] = " ".join(fmt(t) for t in s.get("continued_from_s", []))
         if s["exit_status"] == 0:
             row["status"] = "ok"
             if ens.gauges:

@@ -38,7 +38,12 @@ def main(argv=None):
             return 1
         from vqensemble import member
 
-        member.run(ens, args.name, args.program, args.threads)
+        try:
+            member.run(ens, args.name, args.program, args.threads, in_job=True)
+        except member.Interrupted as e:
+            # no status: the job fails, and the member's next job goes on from the checkpoint
+            print(f"vornaquell-ensemble: {e}", file=sys.stderr)
+            return 1
     else:
         from vqensemble import aggregate  # numpy and netCDF: only here
 

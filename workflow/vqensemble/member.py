@@ -4,6 +4,7 @@ outcome kept in status.json (also when the run fails)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import threading
 import time
@@ -16,6 +17,20 @@ MODEL_WRITES = ("depth.mdt", "checkwrite.dat")
 OPTIONS = ["--maxima", "--netcdf"]
 # Largest grid the program takes without --large-grid.
 LARGEST_GRID = (1099, 1599)
+# A member writes this many checkpoints over its run; one that was stopped
+# (a cluster's time limit, a pre-emption, the ensemble interrupted) goes on
+# from its last when it runs again.
+CHECKPOINTS_PER_RUN = 10
+CHECKPOINT = os.path.join("output", "checkpoint.vqstate")
+# Kept across the continuations of a member: what it wrote, and from where it went on.
+KEPT = ("output", "console.txt", "stderr.txt", "continued.json")
+# Exit statuses of a run stopped by SIGINT, SIGUSR1 or SIGTERM after a checkpoint.
+STOPPED = (130, 138, 143)
+
+
+class Interrupted(Exception):
+    """The member's run was stopped and left a checkpoint: it has no outcome
+    yet, and goes on from the checkpoint when it runs again."""
 
 
 def _items_text(items):
@@ -35,12 +50,28 @@ def _link(src, dst):
         os.symlink(os.path.realpath(src), dst)
 
 
-def build(ens, m, program):
+def _clear(d, keep_output):
+    """The member's folder emptied; a member that goes on from its checkpoint
+    keeps its outputs and logs (its inputs are made again, the same)."""
+    if not keep_output:
+        if os.path.lexists(d):
+            shutil.rmtree(d)
+        return
+    for e in os.listdir(d):
+        p = os.path.join(d, e)
+        if e in KEPT:
+            continue
+        if os.path.isdir(p) and not os.path.islink(p):
+            shutil.rmtree(p)
+        else:
+            os.unlink(p)
+
+
+def build(ens, m, program, keep_output=False):
     """Builds the member's folder from the base; returns the model's command line."""
     d = ens.member_dir(m.name)
-    if os.path.lexists(d):
-        shutil.rmtree(d)
-    os.makedirs(os.path.join(d, "output"))
+    _clear(d, keep_output)
+    os.makedirs(os.path.join(d, "output"), exist_ok=True)
     c = ens.control
     changes, note = {}, f"   ensemble member {m.name}"
     duration = m.duration if m.duration is not None else c.comp_time
@@ -49,6 +80,8 @@ def build(ens, m, program):
         r1[1] = scenario.number_text(duration)
         changes[1] = _items_text(r1) + note
     args = OPTIONS + m.options
+    if duration > 0.0:
+        args += ["--checkpoint-every", scenario.number_text(duration / CHECKPOINTS_PER_RUN)]
     if ens.nx > LARGEST_GRID[0] or ens.ny > LARGEST_GRID[1]:
         args.append("--large-grid")
     inflow = forcing.read_inflow(m.inflow, duration) if m.inflow else None
@@ -113,14 +146,62 @@ def _message(stderr_path, status):
     return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
 
 
-def run(ens, name, program, threads, progress=False):
-    """Builds and runs the member; with `progress`, says on standard output
-    how it went and how many members are done."""
+def _checkpoint_note(path, key):
+    """A note of the checkpoint's header ("time", "console_bytes")."""
+    with open(path, "rb") as f:
+        for line in f:
+            if line == b"\n":
+                break
+            k, _, v = line.decode("utf-8", "replace").rstrip("\n").partition(" ")
+            if k == key:
+                return v
+    raise ValueError(f"{path}: no {key} in its header")
+
+
+def _continued(d):
+    try:
+        with open(os.path.join(d, "continued.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return []
+
+
+def _call(command, d, env, resume, in_job):
+    """Runs the model in the member's folder; its console lines go on where
+    the checkpoint left them. Returns its exit status."""
+    console = os.path.join(d, "console.txt")
+    if resume:
+        keep = int(_checkpoint_note(os.path.join(d, CHECKPOINT), "console_bytes"))
+        with open(console, "ab") as out:
+            out.truncate(keep)
+    with open(console, "ab") as out, open(os.path.join(d, "stderr.txt"), "ab" if resume else "wb") as err:
+        # In a cluster's job, the scheduler's warning and its stop reach every
+        # process of the job: they are the model's to act on (it writes a
+        # checkpoint, then stops), and this process waits for it to end.
+        # (Caught here, they are the default again in the model.)
+        if in_job:
+            for sig in (signal.SIGTERM, signal.SIGUSR1, signal.SIGINT):
+                signal.signal(sig, lambda _s, _f: None)
+        try:
+            p = subprocess.Popen(command, cwd=d, stdout=out, stderr=err, env=env)
+        except OSError as e:
+            err.write(f"{command[0]}: cannot start the program ({e.strerror})\n".encode())
+            return 127
+        return p.wait()
+
+
+def run(ens, name, program, threads, progress=False, in_job=False):
+    """Builds and runs the member, or continues its run from the checkpoint
+    a stopped run left; with `progress`, says on standard output how it went
+    and how many members are done. Raises Interrupted when the run is
+    stopped again, leaving a checkpoint and no status."""
     m = ens.by_name[name]
     d = ens.member_dir(name)
     status = {"name": name, "parameters": m.parameters(), "threads": threads}
+    checkpoint = os.path.join(d, CHECKPOINT)
+    resume = os.path.isfile(checkpoint)
     try:
-        command = build(ens, m, program)
+        command = build(ens, m, program, keep_output=resume)
     except (OSError, scenario.ScenarioError, forcing.ForcingError) as e:
         os.makedirs(d, exist_ok=True)
         status.update(exit_status=1, run_time_s=0.0, message=f"member folder: {e}")
@@ -129,15 +210,30 @@ def run(ens, name, program, threads, progress=False):
             _say_done(ens, status)
         return
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
+    continued = _continued(d) if resume else []
     start = time.monotonic()
-    with open(os.path.join(d, "console.txt"), "wb") as out, open(os.path.join(d, "stderr.txt"), "wb") as err:
-        try:
-            rc = subprocess.call(command, cwd=d, stdout=out, stderr=err, env=env)
-        except OSError as e:
-            rc = 127
-            err.write(f"{program}: cannot start the program ({e.strerror})\n".encode())
+    rc = 1
+    if resume:
+        at = float(_checkpoint_note(checkpoint, "time"))
+        rc = _call(command + ["--restart", CHECKPOINT], d, env, True, in_job)
+        why = _message(os.path.join(d, "stderr.txt"), rc) if rc == 1 else ""
+        if "the checkpoint" in why or "cannot be continued" in why:
+            # a checkpoint of other inputs (the ensemble file changed), or
+            # damaged: the member starts again
+            status["checkpoint_refused"] = why
+            command = build(ens, m, program)
+            resume, continued = False, []
+        else:
+            continued.append(at)
+            with open(os.path.join(d, "continued.json"), "w", encoding="utf-8") as f:
+                json.dump(continued, f)
+    if not resume:
+        rc = _call(command, d, env, False, in_job)
     elapsed = time.monotonic() - start
-    status.update(exit_status=rc, run_time_s=round(elapsed, 3), command=command[1:])
+    if (rc in STOPPED or rc < 0) and os.path.isfile(checkpoint):
+        raise Interrupted(f"member {name}: stopped ({_message(os.path.join(d, 'stderr.txt'), rc)}); "
+                          "it goes on from its checkpoint when it runs again")
+    status.update(exit_status=rc, run_time_s=round(elapsed, 3), command=command[1:], continued_from_s=continued)
     status["message"] = "" if rc == 0 else _message(os.path.join(d, "stderr.txt"), rc)
     if rc == 0 and not os.path.isfile(os.path.join(d, "output", "vornaquell.nc")):
         status.update(exit_status=1, message="the run wrote no output/vornaquell.nc")

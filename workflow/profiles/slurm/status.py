@@ -17,14 +17,14 @@ def main():
         m = re.search(r"JobState=(\w+)", r.stdout)
         if m:
             state = m.group(1)
-            print("success" if state == "COMPLETED" else "running" if state in RUNNING else "failure")
+            print("success" if state == "COMPLETED" else "running" if state in RUNNING else "failed")
             return
         if "Invalid job id" in r.stderr:
             break
     # The controller forgets a job some minutes after its end (MinJobAge);
     # without accounting there is nothing else to ask.
     print(f"status.py: job {job}: {r.stderr.strip() or 'no state'}", file=sys.stderr)
-    print("failure")
+    print("failed")
 
 
 main()
