@@ -85,6 +85,7 @@ CheckpointWriter::CheckpointWriter(float every, float from, std::string file, Ru
 
 void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *observer)
 {
+    next_ = s.clock.time + every_; // also after a checkpoint that fails: the next is tried a period later
     StateWriter w;
     w.note("program", id_.program);
     w.note("build", id_.build);
@@ -107,7 +108,6 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
     if (observer) observer->save(w);
     sync_outputs(file_);
     w.write(file_);
-    next_ = s.clock.time + every_;
 }
 
 StateReader open_checkpoint(const std::string &file, const std::vector<std::string> &arguments)

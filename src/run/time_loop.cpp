@@ -10,6 +10,7 @@
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 #include "io/console.hpp"
+#include "io/errors.hpp"
 #include "io/interruption.hpp"
 #include "io/number_text.hpp"
 #include "io/phase_clock.hpp"
@@ -165,13 +166,25 @@ void time_step(ModelState &s, Schedule &sch)
 
 namespace {
 
+// A checkpoint is the run's insurance, not one of its results: one that
+// cannot be written (a full disk) is warned of, and the run goes on.
+bool checkpoint(CheckpointWriter &writer, ModelState &s, Schedule &sch)
+{
+    try {
+        writer.write(s, sch, sch.observer);
+        return true;
+    } catch (const OutputError &e) {
+        warning(std::string(e.what()) + "; the run goes on without this checkpoint");
+        return false;
+    }
+}
+
 // The stop a signal asked for, taken between two steps: with checkpoints,
 // after a checkpoint of the step just ended.
 void stop_between_steps(ModelState &s, Schedule &sch, CheckpointWriter *writer)
 {
     if (stop_signal() == 0) return;
-    if (writer) {
-        writer->write(s, sch, sch.observer);
+    if (writer && checkpoint(*writer, s, sch)) {
         std::fflush(stdout);
         std::fprintf(stderr,
                      "vornaquell: checkpoint at simulated time %.9g s written to %s; continue with --restart %s\n",
@@ -225,7 +238,7 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
                 if (first) warn_if_endless(s); // the time step of the flow is known after the first step
                 first = false;
                 if (writer && writer->due(s.clock.time) && s.clock.time < s.control.comp_time)
-                    writer->write(s, sch, observer);
+                    checkpoint(*writer, s, sch);
             } while (s.clock.time < s.control.comp_time);
         }
     } catch (Interrupted &e) {

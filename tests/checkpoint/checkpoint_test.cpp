@@ -171,5 +171,23 @@ TEST(Checkpoint, ContinuationsOfAnotherRunAreRefusedBeforeAnythingIsWritten)
     fs::remove_all(d);
 }
 
+TEST(Checkpoint, OneThatCannotBeWrittenIsWarnedOfAndTheRunGoesOn)
+{
+    const fs::path plain = product_folder("checkpoint_plain");
+    const fs::path blocked = product_folder("checkpoint_blocked");
+    fs::create_directory(blocked / "output/.checkpoint.vqstate.tmp"); // where its temporary would go
+    const RunResult a = run_program(plain, "--maxima");
+    const RunResult b = run_program(blocked, "--maxima --checkpoint-every 10");
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(b.err.find("output/checkpoint.vqstate: cannot create the checkpoint"), std::string::npos) << b.err;
+    EXPECT_NE(b.err.find("the run goes on without this checkpoint"), std::string::npos) << b.err;
+    for (const char *f : {"output/max_depth.mdt", "output/eta010.mdt", "depth.mdt"})
+        EXPECT_EQ(read_file(plain / f), read_file(blocked / f)) << f;
+    fs::remove_all(plain);
+    fs::remove_all(blocked);
+}
+
 } // namespace
 } // namespace vq::testing
