@@ -77,10 +77,11 @@ def console_bytes(folder):
     raise AssertionError("the checkpoint has no console_bytes")
 
 
-def go_on(binary, folder, args, threads, stop_at=None, sig=signal.SIGKILL):
+def go_on(binary, folder, args, threads, stop_at=None, sig=signal.SIGKILL, at_checkpoint=False):
     """Starts the run, or continues it from its checkpoint when there is one
     (the console file cut back to the checkpoint's count, as a wrapper
-    does); stops it after stop_at seconds when given. Returns the status."""
+    does); stops it after stop_at seconds when given, or once it has
+    written its first checkpoint. Returns the status."""
     path = os.path.join(folder, "console.txt")
     extra = []
     if os.path.exists(os.path.join(folder, CHECKPOINT)):
@@ -91,7 +92,11 @@ def go_on(binary, folder, args, threads, stop_at=None, sig=signal.SIGKILL):
         open(path, "wb").close()
     with open(path, "ab") as console:
         p = start(binary, folder, args + ["--checkpoint-every", "1.5"] + extra, threads, console)
-        if stop_at is not None:
+        if at_checkpoint:
+            while p.poll() is None and not os.path.exists(os.path.join(folder, CHECKPOINT)):
+                time.sleep(0.005)
+            p.send_signal(sig)
+        elif stop_at is not None:
             try:
                 p.wait(stop_at)
             except subprocess.TimeoutExpired:
@@ -170,7 +175,7 @@ def main():
         for sig in (signal.SIGTERM, signal.SIGUSR1):
             run = os.path.join(work, sig.name)
             scenario(run)
-            status = go_on(binary, run, args, 2, stop_at=0.4 * wall, sig=sig)
+            status = go_on(binary, run, args, 2, sig=sig, at_checkpoint=True)
             err = open(os.path.join(run, "stderr.txt")).read()
             if status != 128 + sig.value or "checkpoint at simulated time" not in err:
                 failures.append("%s: status %d, stderr %r" % (sig.name, status, err[-300:]))
