@@ -31,6 +31,7 @@ VARIANTS = [
     ("side walls", ["--side-walls"], "record"),
     ("sea friction", ["--sea-friction"], "record"),
     ("all three", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"], "record"),
+    ("validated set", ["--scheme", "validated"], "record"),
 ]
 
 

@@ -78,9 +78,9 @@ constexpr float fill = NC_FILL_FLOAT;
 class NetcdfOutput : public RunObserver {
   public:
     NetcdfOutput(std::string file, const Maxima *maxima, int boundary_column, std::optional<Georef> georef,
-                 std::string inflow_file)
+                 RunSettings settings)
         : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column),
-          georef_(std::move(georef)), inflow_file_(std::move(inflow_file))
+          georef_(std::move(georef)), settings_(std::move(settings))
     {
     }
     ~NetcdfOutput() override
@@ -161,8 +161,8 @@ class NetcdfOutput : public RunObserver {
     const Maxima *maxima_;
     int column_ = 0; // the column whose surface is recorded every step; 0 for none
     std::optional<Georef> georef_;
-    std::string inflow_file_; // the boundary record in place of the series ts; empty for none
-    int model_ny_ = 0;        // rows of the model's grid, along the boundary column
+    RunSettings settings_;
+    int model_ny_ = 0; // rows of the model's grid, along the boundary column
     int ncid_ = -1;
     mutable bool failed_ = false; // a call of the library failed: the file may not be whole
     dev_t dev_ = 0;
@@ -313,7 +313,12 @@ void NetcdfOutput::control_values(const ModelState &s)
                                &s.control.ts[1]),
               "attribute ts");
     // The run's boundary came from a record, not from the series ts.
-    if (!inflow_file_.empty()) text(NC_GLOBAL, "inflow_file", inflow_file_);
+    if (!settings_.inflow_file.empty()) text(NC_GLOBAL, "inflow_file", settings_.inflow_file);
+    if (settings_.record_options) {
+        text(NC_GLOBAL, "options", settings_.options);
+        if (!settings_.options_file.empty()) text(NC_GLOBAL, "options_file", settings_.options_file);
+        if (!settings_.scheme_set.empty()) text(NC_GLOBAL, "scheme_set", settings_.scheme_set);
+    }
     text(NC_GLOBAL, "depfile", s.control.depfile);
     integer(NC_GLOBAL, "isign", s.control.isign);
     integer(NC_GLOBAL, "irgh", s.control.irgh);
@@ -689,9 +694,9 @@ std::string netcdf_library_version()
 }
 
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const Maxima *maxima, int boundary_column,
-                                                std::optional<Georef> georef, const std::string &inflow_file)
+                                                std::optional<Georef> georef, const RunSettings &settings)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef), inflow_file);
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef), settings);
 }
 
 } // namespace vq
@@ -706,7 +711,7 @@ std::string netcdf_library_version()
 }
 
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string &, const Maxima *, int, std::optional<Georef>,
-                                                const std::string &)
+                                                const RunSettings &)
 {
     return nullptr;
 }

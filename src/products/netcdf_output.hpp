@@ -17,6 +17,17 @@ namespace vq {
 
 inline constexpr const char *netcdf_file_name = "output/vornaquell.nc";
 
+// What drove a run besides the control file, among the global attributes:
+// `inflow_file`, the boundary record in place of the series ts (empty for
+// none); and, only for a run that read an options file or was given a set of
+// scheme choices, `options` (every option in effect, as one command line),
+// `options_file` and `scheme_set` (each when there is one).
+struct RunSettings {
+    std::string inflow_file;
+    bool record_options = false;
+    std::string options, options_file, scheme_set;
+};
+
 // Whether this build writes NetCDF (the netCDF-C library was found).
 constexpr bool netcdf_supported()
 {
@@ -29,7 +40,7 @@ std::string netcdf_library_version();
 // the cell centres, the bed and the bed change; at the end of a normal run the
 // maxima of `maxima` (which must have finished before). With a boundary
 // column (not 0), the surface along it at the start and after every step;
-// with an inflow file (not empty), its name among the control values.
+// with the settings of the run, what drove it besides the control file.
 // Null without NetCDF support. Errors of the library are thrown as
 // OutputError naming the file.
 //
@@ -41,6 +52,6 @@ std::string netcdf_library_version();
 // site's rows differ from the model's.
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const Maxima *maxima, int boundary_column = 0,
                                                 std::optional<Georef> georef = std::nullopt,
-                                                const std::string &inflow_file = "");
+                                                const RunSettings &settings = {});
 
 } // namespace vq

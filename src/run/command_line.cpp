@@ -6,6 +6,7 @@
 
 #include "io/message_text.hpp"
 #include "products/netcdf_output.hpp"
+#include "run/scheme_sets.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
@@ -24,13 +25,20 @@ constexpr std::string_view see_help = " ('vornaquell --help' lists the options)"
 
 } // namespace
 
-Options parse_command_line(int argc, const char *const *argv)
+bool GivenOptions::names(const std::string &name) const
 {
-    Options o;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view arg = argv[k];
-        const int first = k;
-        bool of_checkpoints = false;
+    for (const GivenOption &g : given)
+        if (g.name == name) return true;
+    return false;
+}
+
+GivenOptions parse_options(const std::vector<std::string> &words)
+{
+    GivenOptions r;
+    Options &o = r.options;
+    const std::size_t n = words.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view arg = words[k];
         std::string_view name = arg, value;
         bool has_value = false;
         if (arg.substr(0, 2) == "--") {
@@ -45,7 +53,9 @@ Options parse_command_line(int argc, const char *const *argv)
             if (has_value) usage_error("option " + std::string(name) + " takes no value, got '" + printable(arg) + "'");
             if (b) usage_error("option " + std::string(name) + " is given twice");
             b = true;
+            r.given.push_back({std::string(name == "-h" ? "--help" : name), "", false});
         };
+        const auto valued = [&](std::string_view v) { r.given.push_back({std::string(name), std::string(v), true}); };
         if (name == "-h" || name == "--help") {
             flag(o.help);
         } else if (name == "--version") {
@@ -60,17 +70,30 @@ Options parse_command_line(int argc, const char *const *argv)
             flag(o.scheme.sea_friction);
         } else if (name == "--open-east-edge") {
             flag(o.scheme.open_east_edge);
+        } else if (name == "--no-options-file") {
+            flag(o.no_options_file);
         } else if (name == "--inflow-boundary") {
             if (o.inflow_boundary_given) usage_error("option --inflow-boundary is given twice");
             o.inflow_boundary_given = true;
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option --inflow-boundary needs a value (imposed or absorbing)");
-                value = argv[++k];
+                if (k + 1 >= n) usage_error("option --inflow-boundary needs a value (imposed or absorbing)");
+                value = words[++k];
             }
             if (value == "absorbing")
                 o.scheme.absorbing_inflow = true;
             else if (value != "imposed")
                 usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
+            valued(value);
+        } else if (name == "--scheme") {
+            if (!o.scheme_set.empty()) usage_error("option --scheme is given twice");
+            if (!has_value) {
+                if (k + 1 >= n) usage_error("option --scheme needs a value (" + scheme_set_names() + ")");
+                value = words[++k];
+            }
+            if (find_scheme_set(value) == nullptr)
+                usage_error("option --scheme takes " + scheme_set_names() + ", got '" + printable(value) + "'");
+            o.scheme_set = std::string(value);
+            valued(value);
         } else if (name == "--large-grid") {
             flag(o.large_grid);
         } else if (name == "--gauges" || name == "--inflow" || name == "--initial-surface" ||
@@ -82,61 +105,105 @@ Options parse_command_line(int argc, const char *const *argv)
             const std::string opt(name);
             if (!file.empty()) usage_error("option " + opt + " is given twice");
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option " + opt + " needs a file name");
-                value = argv[++k];
+                if (k + 1 >= n) usage_error("option " + opt + " needs a file name");
+                value = words[++k];
                 if (value.substr(0, 1) == "-")
                     usage_error("option " + opt + " needs a file name, got '" + printable(value) + "'");
             }
             if (value.empty()) usage_error("option " + opt + " needs a file name");
             file = std::string(value);
+            valued(value);
         } else if (name == "--checkpoint-every") {
             if (o.checkpoint_every > 0.0f) usage_error("option --checkpoint-every is given twice");
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option --checkpoint-every needs a time in simulated seconds");
-                value = argv[++k];
+                if (k + 1 >= n) usage_error("option --checkpoint-every needs a time in simulated seconds");
+                value = words[++k];
             }
             float every = 0.0f;
-            const auto r = std::from_chars(value.data(), value.data() + value.size(), every);
-            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || !(every > 0.0f) ||
+            const auto c = std::from_chars(value.data(), value.data() + value.size(), every);
+            if (c.ec != std::errc() || c.ptr != value.data() + value.size() || !(every > 0.0f) ||
                 !(every <= std::numeric_limits<float>::max()))
                 usage_error("option --checkpoint-every needs a time T > 0 in simulated seconds, got '" +
                             printable(value) + "'");
             o.checkpoint_every = every;
-            of_checkpoints = true;
+            valued(value);
         } else if (name == "--restart") {
             if (!o.restart.empty()) usage_error("option --restart is given twice");
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option --restart needs the checkpoint file");
-                value = argv[++k];
+                if (k + 1 >= n) usage_error("option --restart needs the checkpoint file");
+                value = words[++k];
             }
             if (value.empty()) usage_error("option --restart needs the checkpoint file");
             o.restart = std::string(value);
-            of_checkpoints = true;
+            valued(value);
         } else if (name == "--boundary-out") {
             if (o.boundary_out != 0) usage_error("option --boundary-out is given twice");
             if (!has_value) {
-                if (k + 1 >= argc) usage_error("option --boundary-out needs a column number");
-                value = argv[++k];
+                if (k + 1 >= n) usage_error("option --boundary-out needs a column number");
+                value = words[++k];
             }
             int column = 0;
-            const auto r = std::from_chars(value.data(), value.data() + value.size(), column);
-            if (r.ec != std::errc() || r.ptr != value.data() + value.size() || column < 1)
+            const auto c = std::from_chars(value.data(), value.data() + value.size(), column);
+            if (c.ec != std::errc() || c.ptr != value.data() + value.size() || column < 1)
                 usage_error("option --boundary-out needs a column number i >= 1, got '" + std::string(value) + "'");
             o.boundary_out = column;
+            valued(value);
         } else if (!arg.empty() && arg[0] == '-') {
             usage_error("unknown option '" + printable(arg) + "'");
         } else {
             usage_error("unexpected argument '" + printable(arg) +
                         "': vornaquell runs the scenario of the current folder and takes no file names");
         }
-        if (!of_checkpoints)
-            for (int a = first; a <= k; ++a)
-                o.run_arguments.emplace_back(argv[a]);
+    }
+    return r;
+}
+
+Options resolve_options(const GivenOptions *file, const std::string &file_name, const GivenOptions &command_line)
+{
+    // The file's options the command line does not name, then the command
+    // line's, then the members of the set that neither names.
+    std::vector<GivenOption> in_effect;
+    if (file != nullptr)
+        for (const GivenOption &g : file->given)
+            if (!command_line.names(g.name)) in_effect.push_back(g);
+    in_effect.insert(in_effect.end(), command_line.given.begin(), command_line.given.end());
+    std::string set_name;
+    for (const GivenOption &g : in_effect)
+        if (g.name == "--scheme") set_name = g.value;
+    if (const SchemeSet *set = find_scheme_set(set_name))
+        for (const std::string_view member : set->members) {
+            const std::string name(member.substr(0, member.find('=')));
+            if ((file == nullptr || !file->names(name)) && !command_line.names(name))
+                in_effect.push_back(parse_options({std::string(member)}).given.front());
+        }
+
+    std::vector<std::string> words;
+    std::string text;
+    for (const GivenOption &g : in_effect) {
+        words.push_back(g.has_value ? g.name + "=" + g.value : g.name);
+        text += (text.empty() ? "" : " ") + g.name;
+        if (g.has_value) text += " " + (g.value.find(' ') == std::string::npos ? g.value : "'" + g.value + "'");
+    }
+    Options o = parse_options(words).options;
+    o.options_file = file != nullptr ? file_name : "";
+    o.in_effect = text;
+    // what makes the run what it is: every option in effect but those of the
+    // checkpoints, each name and value a word
+    for (const GivenOption &g : in_effect) {
+        if (g.name == "--checkpoint-every" || g.name == "--restart") continue;
+        o.run_arguments.push_back(g.name);
+        if (g.has_value) o.run_arguments.push_back(g.value);
     }
     if (o.netcdf && !netcdf_supported() && !o.help && !o.version)
         throw UsageError("option --netcdf: this vornaquell was built without NetCDF support "
                          "(install libnetcdf-dev and build it again)");
     return o;
+}
+
+Options parse_command_line(int argc, const char *const *argv)
+{
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return resolve_options(nullptr, "", parse_options(words));
 }
 
 std::string usage_text()
@@ -214,6 +281,25 @@ std::string usage_text()
          "                  reach it; without it that column keeps its surface and\n"
          "                  throws them back (with --inflow-boundary absorbing and a\n"
          "                  still series, a source inside the grid leaves on all sides)\n"
+         "  --scheme NAME   a set of these choices, each member given unless the\n"
+         "                  command line or the options file names it:\n";
+    for (const SchemeSet &set : scheme_sets()) {
+        std::string members;
+        for (const std::string_view m : set.members) {
+            std::string word(m);
+            if (const std::size_t eq = word.find('='); eq != std::string::npos) word[eq] = ' ';
+            members += (members.empty() ? "" : " ") + word;
+        }
+        t += "                    " + std::string(set.name) + ": " + std::string(set.why) +
+             (members.empty() ? "" : "\n                      (" + members + ")") + "\n";
+    }
+    t += "\n"
+         "Options file: a file vornaquell.options in the scenario folder holds options\n"
+         "the folder is meant to run with, one a line as on the command line (--name\n"
+         "or --name VALUE; # starts a comment line). It is read before the command\n"
+         "line, which overrides it: an option the command line names takes its value\n"
+         "from there alone. Its paths are relative to the scenario folder.\n"
+         "  --no-options-file  run without the options of vornaquell.options\n"
          "\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"

@@ -3,6 +3,13 @@
 // every option adds a product computed alongside the run and leaves the run
 // and its files as they are, except those that change the input: --inflow
 // replaces the boundary series of the control file.
+//
+// The same options may come from the scenario folder's options file
+// (run/options_file.hpp). The two sources are read alike, one option at a
+// time, and then resolved into one set: an option the command line names
+// takes its value from the command line alone; an option only the file names
+// keeps the file's. A set of scheme choices (--scheme NAME) then supplies its
+// members for every choice neither source names.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,14 +42,46 @@ struct Options {
     // stop signal; 0 for none. --restart FILE: continue from FILE.
     float checkpoint_every = 0.0f;
     std::string restart;
-    // The arguments that make the run what it is, as given: all but those
-    // of the checkpoints (a continuation must be given the same).
+    // The arguments that make the run what it is, set by resolve_options:
+    // every option in effect (of the command line, the options file and a
+    // set) but those of the checkpoints, a word for each name and value (a
+    // continuation must be given the same).
     std::vector<std::string> run_arguments;
+    std::string scheme_set;       // --scheme NAME; empty when not given
+    bool no_options_file = false; // --no-options-file: the folder's options file is not read
+    // Set by resolve_options: the name of the options file read (empty for
+    // none) and the options in effect, as one line ("--inflow f.csv
+    // --scheme validated --inflow-boundary absorbing ...").
+    std::string options_file;
+    std::string in_effect;
 };
 
-// Throws UsageError for an unknown option, an argument that is not an option,
-// a missing or unexpected value, an option given twice, or --netcdf in a build
-// without NetCDF support.
+// One option as given: its name (the long form) and its value, if it takes one.
+struct GivenOption {
+    std::string name;
+    std::string value;
+    bool has_value = false;
+};
+
+// The options of one source, and each option as it was given there.
+struct GivenOptions {
+    Options options;
+    std::vector<GivenOption> given;
+    bool names(const std::string &name) const;
+};
+
+// Reads words as a command line (without the program's name). Throws
+// UsageError for an unknown option, an argument that is not an option, a
+// missing or unexpected value, or an option given twice.
+GivenOptions parse_options(const std::vector<std::string> &words);
+
+// The options of the command line over those of the options file (null
+// without one), with the members of a set of scheme choices for every choice
+// that neither names. Throws UsageError for an unknown set, or --netcdf in a
+// build without NetCDF support.
+Options resolve_options(const GivenOptions *file, const std::string &file_name, const GivenOptions &command_line);
+
+// parse_options and resolve_options of the command line alone.
 Options parse_command_line(int argc, const char *const *argv);
 
 // The text of --help and the line of --version.

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "input/georef.hpp"
 #include "input/inflow_file.hpp"
@@ -19,6 +21,7 @@
 #include "run/checkpoint.hpp"
 #include "run/command_line.hpp"
 #include "run/folder_lock.hpp"
+#include "run/options_file.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"
 
@@ -118,17 +121,45 @@ int run(const vq::Options &options)
     return 0;
 }
 
+// The options of the command line over those of the folder's options file;
+// help and version read no file. Returns the exit status of a failure, or -1.
+int resolved_options(int argc, char **argv, vq::Options &options)
+{
+    vq::GivenOptions command_line;
+    try {
+        command_line = vq::parse_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        if (command_line.options.help || command_line.options.version || command_line.options.no_options_file ||
+            !vq::has_options_file()) {
+            options = vq::resolve_options(nullptr, "", command_line);
+            return -1;
+        }
+    } catch (const vq::UsageError &e) {
+        std::fprintf(stderr, "vornaquell: %s\n", e.what());
+        return 2;
+    }
+    vq::GivenOptions file;
+    try {
+        file = vq::read_options_file();
+    } catch (const vq::InputError &e) {
+        report(e.what());
+        return 1;
+    }
+    try {
+        options = vq::resolve_options(&file, vq::options_file_name, command_line);
+    } catch (const vq::UsageError &e) {
+        std::fprintf(stderr, "vornaquell: %s\n", e.what());
+        return 2;
+    }
+    report(vq::options_file_note(vq::options_file_name, file, command_line).c_str());
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     vq::Options options;
-    try {
-        options = vq::parse_command_line(argc, argv);
-    } catch (const vq::UsageError &e) {
-        std::fprintf(stderr, "vornaquell: %s\n", e.what());
-        return 2;
-    }
+    if (const int failed = resolved_options(argc, argv, options); failed >= 0) return failed;
     if (options.help) {
         std::fputs(vq::usage_text().c_str(), stdout);
         return checked_stdout(0);

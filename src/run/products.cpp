@@ -29,7 +29,15 @@ Products::Products(const Options &o)
         std::optional<Georef> georef;
         std::error_code ec;
         if (std::filesystem::exists(georef_file_name, ec)) georef = read_georef(georef_file_name);
-        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef), o.inflow);
+        RunSettings settings;
+        settings.inflow_file = o.inflow;
+        // Recorded only where an options file or a set chose the scheme: a
+        // run without them writes the file it always wrote.
+        settings.record_options = !o.options_file.empty() || !o.scheme_set.empty();
+        settings.options = o.in_effect;
+        settings.options_file = o.options_file;
+        settings.scheme_set = o.scheme_set;
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef), settings);
         if (netcdf_) order_.push_back(netcdf_.get());
     }
 }

@@ -323,5 +323,39 @@ TEST(NetcdfFile, BadGeorefStopsTheRunNamingTheFile)
     }
 }
 
+TEST(NetcdfFile, OptionsAreRecordedOnlyWithAnOptionsFileOrASet)
+{
+    SKIP_WITHOUT_NETCDF();
+    const struct {
+        const char *file, *args;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"--scheme validated\n",
+         "--netcdf",
+         {":options = \"--scheme validated --netcdf --inflow-boundary absorbing --sea-friction\" ;",
+          ":options_file = \"vornaquell.options\" ;", ":scheme_set = \"validated\" ;"},
+         {}},
+        {nullptr,
+         "--netcdf --scheme default --side-walls",
+         {":options = \"--netcdf --scheme default --side-walls\" ;", ":scheme_set = \"default\" ;"},
+         {":options_file"}},
+        // the choices of the scheme alone write the file they always wrote
+        {nullptr, "--netcdf --sea-friction", {}, {":options", ":scheme_set"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const fs::path d = product_folder("netcdf_options");
+        if (c.file != nullptr) write_file(d / "vornaquell.options", c.file);
+        const RunResult r = run_program(d, c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string header = ncdump(d / "output/vornaquell.nc", "-h");
+        for (const std::string &p : c.present)
+            EXPECT_NE(header.find(p), std::string::npos) << p << "\n" << header;
+        for (const std::string &a : c.absent)
+            EXPECT_EQ(header.find(a), std::string::npos) << a;
+        fs::remove_all(d);
+    }
+}
+
 } // namespace
 } // namespace vq::testing

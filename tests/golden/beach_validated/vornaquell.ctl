@@ -1,0 +1,1 @@
+../../../examples/beach/vornaquell.ctl
