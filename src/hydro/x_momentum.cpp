@@ -24,6 +24,8 @@ namespace vq {
 // Rows j0..j1 (within 2..ny), each row's rules in their order, so that a
 // later rule overwrites an earlier one exactly as if every rule swept the
 // whole grid; the rows do not depend on one another.
+// Apart from the y rows: x starts above the ghost row 1 and ends each row
+// with the absorbing inflow's face; y starts at its southern wall.
 void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
 {
     for (int j = std::max(j0, 2); j <= std::min(j1, s.grid.ny); ++j) {

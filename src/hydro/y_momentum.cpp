@@ -22,6 +22,8 @@ namespace vq {
 // Rows j0..j1 (within 1..ny), each row's rules in their order, so that a
 // later rule overwrites an earlier one exactly as if every rule swept the
 // whole grid; the rows do not depend on one another.
+// Apart from the x rows: y starts at its southern wall, face 1, and has no
+// inflow face.
 void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
 {
     for (int j = std::max(j0, 1); j <= std::min(j1, s.grid.ny); ++j) {

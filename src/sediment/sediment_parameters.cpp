@@ -20,24 +20,24 @@ namespace {
 
 // Factor turning a grain diameter into the dimensionless diameter
 // D* = d·((s-1)·g/nu²)^(1/3).
-float grain_scale(const ModelState &s)
+float grain_scale(const ModelConstants &constants, const ControlRecords &control)
 {
-    return std::cbrt(((s.control.density - 1.0f) * s.constants.g) / sediment_constants::viscosity_squared);
+    return std::cbrt(((control.density - 1.0f) * constants.g) / sediment_constants::viscosity_squared);
 }
 
 // One line per cell, i outer and j inner, with D* and the critical Shields
 // parameter. Large grids print millions of these lines, so they are gathered
 // in a buffer and written in large pieces; the bytes are those of the
 // console line.
-void print_grain_lines(const ModelState &s, float a)
+void print_grain_lines(const Grid &grid, const SedimentState &sed, float a)
 {
     constexpr std::size_t chunk = 1u << 20;
     std::string buf;
     buf.reserve(chunk + 256);
-    for (int i = 1; i <= s.grid.nx; ++i) {
-        for (int j = 1; j <= s.grid.ny; ++j) {
-            const float dstar = a * s.sed.d50(i, j);
-            buf += ConsoleLine().text(" dstar=").real(dstar).text(" thetasc=").real(s.sed.thetasc(i, j)).str();
+    for (int i = 1; i <= grid.nx; ++i) {
+        for (int j = 1; j <= grid.ny; ++j) {
+            const float dstar = a * sed.d50(i, j);
+            buf += ConsoleLine().text(" dstar=").real(dstar).text(" thetasc=").real(sed.thetasc(i, j)).str();
             buf += '\n';
             if (buf.size() >= chunk) {
                 print_console_text(buf);
@@ -71,14 +71,15 @@ float settling_velocity(float dstar, float dstar3, float d)
     return ((std::sqrt(dstar) * 1.496e-6f) * dstar) / d;
 }
 
-void grain_parameters(ModelState &s)
+void grain_parameters(const Grid &grid, const ModelConstants &constants, const ControlRecords &control,
+                      SedimentState &sed)
 {
-    const float a = grain_scale(s);
-    const float sm1g = (s.control.density - 1.0f) * s.constants.g;
-    SedimentState &f = s.sed;
-    for (int j = 1; j <= s.grid.ny; ++j) {
-        for (int i = 1; i <= s.grid.nx; ++i) {
-            const float d = s.sed.d50(i, j);
+    const float a = grain_scale(constants, control);
+    const float sm1g = (control.density - 1.0f) * constants.g;
+    SedimentState &f = sed;
+    for (int j = 1; j <= grid.ny; ++j) {
+        for (int i = 1; i <= grid.nx; ++i) {
+            const float d = sed.d50(i, j);
             f.rgd(i, j) = sm1g * d;
             f.qref(i, j) = std::sqrt((d * f.rgd(i, j)) * d);
             const float dstar = a * d;
@@ -92,13 +93,13 @@ void grain_parameters(ModelState &s)
     }
 }
 
-void initial_face_masks(ModelState &s)
+void initial_face_masks(const Grid &grid, SedimentState &sed)
 {
-    SedimentState &f = s.sed;
-    for (int j = 2; j <= s.grid.ny - 1; ++j) {
-        for (int i = 2; i <= s.grid.nx - 1; ++i) {
-            f.wfx(i, j) = (1.0f - s.sed.mask(i, j)) * (1.0f - s.sed.mask(i + 1, j));
-            f.wfy(i, j) = (1.0f - s.sed.mask(i, j)) * (1.0f - s.sed.mask(i, j + 1));
+    SedimentState &f = sed;
+    for (int j = 2; j <= grid.ny - 1; ++j) {
+        for (int i = 2; i <= grid.nx - 1; ++i) {
+            f.wfx(i, j) = (1.0f - sed.mask(i, j)) * (1.0f - sed.mask(i + 1, j));
+            f.wfy(i, j) = (1.0f - sed.mask(i, j)) * (1.0f - sed.mask(i, j + 1));
         }
     }
 }
@@ -109,13 +110,13 @@ void sediment_parameters(ModelState &s)
     s.sed.sinphi = sediment_constants::sin_angle_of_repose;
     s.sed.bexp = sediment_constants::bed_load_exponent;
 
-    grain_parameters(s);
-    print_grain_lines(s, grain_scale(s));
+    grain_parameters(s.grid, s.constants, s.control, s.sed);
+    print_grain_lines(s.grid, s.sed, grain_scale(s.constants, s.control));
 
     s.sed.fca = sediment_constants::friction_a;
     s.sed.fcb = sediment_constants::friction_b;
 
-    initial_face_masks(s);
+    initial_face_masks(s.grid, s.sed);
 
     s.sed.rpor = 1.0f / (1.0f - s.control.porosity);
     ConsoleLine().real(s.sed.rpor).print();

@@ -32,14 +32,14 @@ inline TransportDirection y_transport(SedimentState &f)
 }
 
 // A cell of the non-erodible mask.
-inline bool non_erodible(const ModelState &s, int i, int j)
+inline bool non_erodible(const SedimentState &sed, int i, int j)
 {
-    return s.sed.mask(i, j) > 0.5f;
+    return sed.mask(i, j) > 0.5f;
 }
 
 // The most a cell may give up per unit time in this step (see
 // sediment_constants::release_per_step).
-float release_cap(const ModelState &s);
+float release_cap(const Clock &clock);
 
 // ---- grain parameters (once, after input) ----
 
@@ -53,61 +53,65 @@ float flat_bed_critical_shields(float dstar, float unchanged);
 float settling_velocity(float dstar, float dstar3, float d);
 
 // rgd, qref, eref, thetasc and ws of every cell from d50, density, A.
-void grain_parameters(ModelState &s);
+void grain_parameters(const Grid &grid, const ModelConstants &constants, const ControlRecords &control,
+                      SedimentState &sed);
 // Face masks from the non-erodible mask, interior faces i, j = 2..n-1.
-void initial_face_masks(ModelState &s);
+void initial_face_masks(const Grid &grid, SedimentState &sed);
 
 // ---- flow-derived fields ----
 
-void clear_work_fields(ModelState &s);
+void clear_work_fields(const Grid &grid, SedimentState &sed);
 // D = eta - dep (not clipped) and the wet flag D >= 0.05.
-void depth_and_wet_flags(ModelState &s);
+void depth_and_wet_flags(const Grid &grid, const Bed &bed, Flow &flow, SedimentState &sed);
 // wfx, wfy from the wet flags, i = 2..nx-1, j = 3..ny-1.
-void face_masks(ModelState &s);
+void face_masks(const Grid &grid, SedimentState &sed);
 // uc, vc, spd and the friction coefficient fc.
-void cell_velocities_and_friction(ModelState &s);
+void cell_velocities_and_friction(const Grid &grid, const Flow &flow, SedimentState &sed);
 // sx, sy and their angles ax, ay, i = 2..nx, j = 2..ny.
-void bed_slopes(ModelState &s);
+void bed_slopes(const Grid &grid, const Bed &bed, SedimentState &sed);
 // thcxp, thcxm, thcyp, thcym.
-void slope_critical_shields(ModelState &s);
+void slope_critical_shields(const Grid &grid, const ModelConstants &constants, SedimentState &sed);
 // The signed Shields parameters of the flow in one direction.
-void shields(ModelState &s, const TransportDirection &d);
+void shields(const Grid &grid, SedimentState &sed, const TransportDirection &d);
 
 // ---- bed load ----
 
 // Largest rate a cell may release in one step (non-erodible cells: a quarter
 // of the sediment above the initial bed).
-float bed_load_limit(const ModelState &s, int i, int j);
+float bed_load_limit(const Clock &clock, const Bed &bed, const SedimentState &sed, int i, int j);
 // The bed-load rates of one direction, i = 2..nx, j = 2..ny.
-void bed_load(ModelState &s, const TransportDirection &d);
+void bed_load(const Grid &grid, const Clock &clock, const Bed &bed, const SedimentState &sed,
+              const TransportDirection &d);
 // Rates into a cell whose bed stands at or above the giver's surface are cut.
-void dry_neighbour_barrier(ModelState &s);
+void dry_neighbour_barrier(const Grid &grid, const Bed &bed, const Flow &flow, SedimentState &sed);
 // No bed load leaves the extent.
-void bed_load_edge_rates(ModelState &s);
+void bed_load_edge_rates(const Grid &grid, SedimentState &sed);
 
 // ---- suspended load ----
 
 // ustar, rouse and the unlimited pick-up rate.
-void shear_velocity_and_pickup(ModelState &s);
+void shear_velocity_and_pickup(const Grid &grid, const Clock &clock, const Flow &flow, SedimentState &sed);
 // depo and the limit of pick by depth and by the non-erodible bed.
-void deposition_and_pickup_limit(ModelState &s);
+void deposition_and_pickup_limit(const Grid &grid, const Clock &clock, const Bed &bed, const Flow &flow,
+                                 SedimentState &sed);
 // csed of column 1 and row 1 from their inner neighbours.
-void suspended_edge_values(ModelState &s);
+void suspended_edge_values(const Grid &grid, SedimentState &sed);
 // fxe, fxw, fyn, fys, with the edges of the extent closed.
-void advective_outflows(ModelState &s);
+void advective_outflows(const Grid &grid, SedimentState &sed);
 // adx, ady.
-void advective_gains(ModelState &s);
+void advective_gains(const Grid &grid, SedimentState &sed);
 // csnew.
-void new_suspended_content(ModelState &s);
+void new_suspended_content(const Grid &grid, const Clock &clock, SedimentState &sed);
 
 // ---- bed update ----
 
 // dep lowered by the bed-load divergence and the net pick-up, i = 3..nx,
 // j = 3..ny-1; dry cells settle their suspended content.
-void bed_change(ModelState &s);
+void bed_change(const Grid &grid, const ModelConstants &constants, const Clock &clock, Bed &bed, const Flow &flow,
+                SedimentState &sed);
 // Non-erodible cells never below dep0, whole grid.
-void non_erodible_limit(ModelState &s);
+void non_erodible_limit(const Grid &grid, Bed &bed, const SedimentState &sed);
 // Edge copies of dep, then csed = csnew.
-void bed_edges_and_handover(ModelState &s);
+void bed_edges_and_handover(const Grid &grid, Bed &bed, SedimentState &sed);
 
 } // namespace vq

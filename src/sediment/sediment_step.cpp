@@ -9,12 +9,12 @@ namespace vq {
 
 void sediment_flow_fields(ModelState &s)
 {
-    clear_work_fields(s);
-    depth_and_wet_flags(s);
-    face_masks(s);
-    cell_velocities_and_friction(s);
-    bed_slopes(s);
-    slope_critical_shields(s);
+    clear_work_fields(s.grid, s.sed);
+    depth_and_wet_flags(s.grid, s.bed, s.flow, s.sed);
+    face_masks(s.grid, s.sed);
+    cell_velocities_and_friction(s.grid, s.flow, s.sed);
+    bed_slopes(s.grid, s.bed, s.sed);
+    slope_critical_shields(s.grid, s.constants, s.sed);
 }
 
 // Each rate depends only on its own cell's Shields parameters, so all
@@ -23,33 +23,33 @@ void bed_load_rates(ModelState &s)
 {
     const TransportDirection x = x_transport(s.sed);
     const TransportDirection y = y_transport(s.sed);
-    shields(s, x);
-    bed_load(s, x);
-    shields(s, y);
-    bed_load(s, y);
+    shields(s.grid, s.sed, x);
+    bed_load(s.grid, s.clock, s.bed, s.sed, x);
+    shields(s.grid, s.sed, y);
+    bed_load(s.grid, s.clock, s.bed, s.sed, y);
 }
 
 void bed_load_barriers(ModelState &s)
 {
-    dry_neighbour_barrier(s);
-    bed_load_edge_rates(s);
+    dry_neighbour_barrier(s.grid, s.bed, s.flow, s.sed);
+    bed_load_edge_rates(s.grid, s.sed);
 }
 
 void suspension(ModelState &s)
 {
-    shear_velocity_and_pickup(s);
-    deposition_and_pickup_limit(s);
-    suspended_edge_values(s);
-    advective_outflows(s);
-    advective_gains(s);
-    new_suspended_content(s);
+    shear_velocity_and_pickup(s.grid, s.clock, s.flow, s.sed);
+    deposition_and_pickup_limit(s.grid, s.clock, s.bed, s.flow, s.sed);
+    suspended_edge_values(s.grid, s.sed);
+    advective_outflows(s.grid, s.sed);
+    advective_gains(s.grid, s.sed);
+    new_suspended_content(s.grid, s.clock, s.sed);
 }
 
 void bed_update(ModelState &s)
 {
-    bed_change(s);
-    non_erodible_limit(s);
-    bed_edges_and_handover(s);
+    bed_change(s.grid, s.constants, s.clock, s.bed, s.flow, s.sed);
+    non_erodible_limit(s.grid, s.bed, s.sed);
+    bed_edges_and_handover(s.grid, s.bed, s.sed);
 }
 
 void sediment_step(ModelState &s)

@@ -14,7 +14,7 @@ TEST(SedimentBedLoad, StillWaterOverFlatBedMovesNothing)
     SedimentGrid g(6, 6);
     g.prepare();
     g.flow_and_bed_load();
-    dry_neighbour_barrier(g.s);
+    dry_neighbour_barrier(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
     for (int j = 1; j <= 6; ++j)
         for (int i = 1; i <= 6; ++i) {
             EXPECT_EQ(g.s.sed.qbxp(i, j), 0.0f);
@@ -48,7 +48,7 @@ TEST(SedimentBedLoad, RateLimits)
         g.uniform_flux(c.flux, 0.0f);
         g.flow_and_bed_load();
         const SedimentState &f = g.s.sed;
-        EXPECT_NEAR(bed_load_limit(g.s, 3, 3), c.mask > 0.5f ? c.expected : 0.3f, 1e-6);
+        EXPECT_NEAR(bed_load_limit(g.s.clock, g.s.bed, g.s.sed, 3, 3), c.mask > 0.5f ? c.expected : 0.3f, 1e-6);
         EXPECT_NEAR(f.qbxp(3, 3), c.expected, 1e-6);
         // Unlimited, the rate would be larger.
         EXPECT_GT((f.thxp(3, 3) - f.thcxp(3, 3)), 0.0f);
@@ -64,7 +64,7 @@ TEST(SedimentBedLoad, SteepBankShedsInStillWater)
     g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = i >= 4 ? -2.0f : -10.0f; });
     g.prepare();
     g.flow_and_bed_load();
-    dry_neighbour_barrier(g.s);
+    dry_neighbour_barrier(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
     const SedimentState &f = g.s.sed;
     for (int j = 2; j <= 6; ++j) {
         const float thc = f.thcxm(4, j);
@@ -92,7 +92,7 @@ TEST(SedimentBedLoad, NoneIntoACellAboveTheGiversSurface)
         const SedimentState &f = g.s.sed;
         ASSERT_GT(flux > 0 ? f.qbxp(3, 4) : f.qbxm(5, 4), 0.0f);
         g.s.bed.dep(4, 4) = 0.0f; // = eta of the neighbours
-        dry_neighbour_barrier(g.s);
+        dry_neighbour_barrier(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
         if (flux > 0) {
             EXPECT_EQ(f.qbxp(3, 4), 0.0f);
             EXPECT_EQ(f.qbyp(4, 3), 0.0f);
@@ -116,7 +116,7 @@ TEST(SedimentBedLoad, NothingLeavesTheExtent)
         g.prepare();
         g.uniform_flux(flux, flux);
         g.flow_and_bed_load();
-        bed_load_edge_rates(g.s);
+        bed_load_edge_rates(g.s.grid, g.s.sed);
         const SedimentState &f = g.s.sed;
         for (int j = 1; j <= ny; ++j) {
             EXPECT_EQ(f.qbxp(1, j), 0.0f);

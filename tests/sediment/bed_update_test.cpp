@@ -16,8 +16,8 @@ struct BedGrid : SedimentGrid {
     BedGrid(int nx, int ny) : SedimentGrid(nx, ny)
     {
         prepare();
-        clear_work_fields(s);
-        depth_and_wet_flags(s);
+        clear_work_fields(s.grid, s.sed);
+        depth_and_wet_flags(s.grid, s.bed, s.flow, s.sed);
     }
 };
 
@@ -40,7 +40,7 @@ TEST(SedimentBedUpdate, BedLoadMovesFromGiverToReceiver)
         const float q = 0.003f;
         (g.s.sed.*c.rate)(4, 4) = q;
         g.s.clock.dt = 2.0f;
-        bed_change(g.s);
+        bed_change(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         const float dz = (2.0f * g.s.sed.rpor) * (q / 10.0f);
         EXPECT_NEAR(g.s.bed.dep(4, 4) - g.s.bed.dep0(4, 4), -dz, 1e-6f);
         EXPECT_NEAR(g.s.bed.dep(4 + c.di, 4 + c.dj) - g.s.bed.dep0(4 + c.di, 4 + c.dj), dz, 1e-6f);
@@ -69,7 +69,7 @@ TEST(SedimentBedUpdate, InteriorBedLoadKeepsTheVolume)
             f.qbyp(i, j) = next();
             f.qbym(i, j) = next();
         }
-    bed_change(g.s);
+    bed_change(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     double total = 0.0, moved = 0.0;
     g.for_cells([&](int i, int j) {
         const double d = static_cast<double>(g.s.bed.dep(i, j)) - static_cast<double>(g.s.bed.dep0(i, j));
@@ -96,7 +96,7 @@ TEST(SedimentBedUpdate, BedLoadIntoTheOuterRowsLeavesTheModel)
         SCOPED_TRACE(::testing::Message() << c.i << ", " << c.j);
         BedGrid g(nx, ny);
         (g.s.sed.*c.rate)(c.i, c.j) = 0.002f;
-        bed_change(g.s);
+        bed_change(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         EXPECT_LT(g.s.bed.dep(c.i, c.j), g.s.bed.dep0(c.i, c.j));
         EXPECT_EQ(g.s.bed.dep(c.ri, c.rj), g.s.bed.dep0(c.ri, c.rj));
     }
@@ -122,8 +122,8 @@ TEST(SedimentBedUpdate, NonErodibleCellHeldAtItsInitialBed)
         g.s.bed.dep0(4, 4) = g.s.bed.dep(4, 4) - 0.005f;
         // Lowering by net pick-up alone: dz = dt rpor pick / 2580.
         g.s.sed.pick(4, 4) = c.dz * 2580.0f / g.s.sed.rpor;
-        bed_change(g.s);
-        non_erodible_limit(g.s);
+        bed_change(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
+        non_erodible_limit(g.s.grid, g.s.bed, g.s.sed);
         EXPECT_NEAR(g.s.bed.dep(4, 4) - g.s.bed.dep0(4, 4), c.expected, 2e-6f);
     }
 }
@@ -139,11 +139,11 @@ TEST(SedimentBedUpdate, DryCellSettlesItsSuspendedContent)
         BedGrid g(6, 6);
         g.s.flow.D(4, 4) = c.depth;
         g.s.sed.csnew(4, 4) = 3.0f;
-        bed_change(g.s);
+        bed_change(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         const float rise = (3.0f * g.s.sed.rpor) / 2580.0f;
         EXPECT_EQ(g.s.bed.dep(4, 4), c.settles ? g.s.bed.dep0(4, 4) + rise : g.s.bed.dep0(4, 4));
         EXPECT_EQ(g.s.sed.csnew(4, 4), c.settles ? 0.0f : 3.0f);
-        bed_edges_and_handover(g.s);
+        bed_edges_and_handover(g.s.grid, g.s.bed, g.s.sed);
         EXPECT_EQ(g.s.sed.csed(4, 4), g.s.sed.csnew(4, 4));
     }
 }
@@ -157,7 +157,7 @@ TEST(SedimentBedUpdate, EdgeCopiesAndHandOver)
         g.s.sed.csnew(i, j) = static_cast<float>(100 * i + j);
         g.s.sed.csed(i, j) = -1.0f;
     });
-    bed_edges_and_handover(g.s);
+    bed_edges_and_handover(g.s.grid, g.s.bed, g.s.sed);
     for (int j = 1; j <= ny; ++j)
         EXPECT_EQ(g.s.bed.dep(1, j), g.s.bed.dep(2, j)) << j;
     for (int i = 2; i <= nx; ++i)

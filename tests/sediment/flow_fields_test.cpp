@@ -34,9 +34,9 @@ TEST(SedimentFlowFields, VelocitiesByDepthClass)
         });
         g.prepare();
         g.uniform_flux(0.01f, 0.01f);
-        clear_work_fields(g.s);
-        depth_and_wet_flags(g.s);
-        cell_velocities_and_friction(g.s);
+        clear_work_fields(g.s.grid, g.s.sed);
+        depth_and_wet_flags(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
+        cell_velocities_and_friction(g.s.grid, g.s.flow, g.s.sed);
         const SedimentState &f = g.s.sed;
         EXPECT_EQ(g.s.flow.D(3, 3), c.depth);
         EXPECT_EQ(f.wet(3, 3), c.wet);
@@ -57,9 +57,9 @@ TEST(SedimentFlowFields, CellVelocityAveragesItsTwoFaces)
     g.s.flow.qx(3, 3) = 3.0f;  // east face
     g.s.flow.qy(2, 2) = -2.0f; // south face of (2,3)
     g.s.flow.qy(2, 3) = 0.0f;  // north face
-    clear_work_fields(g.s);
-    depth_and_wet_flags(g.s);
-    cell_velocities_and_friction(g.s);
+    clear_work_fields(g.s.grid, g.s.sed);
+    depth_and_wet_flags(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
+    cell_velocities_and_friction(g.s.grid, g.s.flow, g.s.sed);
     EXPECT_FLOAT_EQ(g.s.sed.uc(2, 3), 1.0f);  // 0.5 (1 + 3) / 2
     EXPECT_FLOAT_EQ(g.s.sed.vc(2, 3), -0.5f); // 0.5 (-2 + 0) / 2
 }
@@ -72,9 +72,9 @@ TEST(SedimentFlowFields, FaceMasksRefreshedOnlyInsideRowsThreeToNyMinusOne)
     SedimentGrid g(nx, ny);
     g.prepare();
     g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = 1.0f; });
-    clear_work_fields(g.s);
-    depth_and_wet_flags(g.s);
-    face_masks(g.s);
+    clear_work_fields(g.s.grid, g.s.sed);
+    depth_and_wet_flags(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
+    face_masks(g.s.grid, g.s.sed);
     const SedimentState &f = g.s.sed;
     for (int i = 2; i <= nx - 1; ++i) {
         EXPECT_EQ(f.wfx(i, 2), 1.0f) << i;
@@ -87,8 +87,8 @@ TEST(SedimentFlowFields, FaceMasksRefreshedOnlyInsideRowsThreeToNyMinusOne)
     // Wet again except one cell: only its faces close.
     g.for_cells([&](int i, int j) { g.s.bed.dep(i, j) = -1.0f; });
     g.s.bed.dep(4, 4) = 1.0f;
-    depth_and_wet_flags(g.s);
-    face_masks(g.s);
+    depth_and_wet_flags(g.s.grid, g.s.bed, g.s.flow, g.s.sed);
+    face_masks(g.s.grid, g.s.sed);
     EXPECT_EQ(f.wfx(3, 4), 0.0f);
     EXPECT_EQ(f.wfx(4, 4), 0.0f);
     EXPECT_EQ(f.wfy(4, 3), 0.0f);

@@ -155,7 +155,7 @@ TEST(SedimentSuspension, EdgeContentCopiedFromInside)
     SedimentGrid g(nx, ny);
     g.prepare();
     g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = static_cast<float>(10 * i + j); });
-    suspended_edge_values(g.s);
+    suspended_edge_values(g.s.grid, g.s.sed);
     const SedimentState &f = g.s.sed;
     for (int j = 2; j <= ny; ++j)
         EXPECT_EQ(f.csed(1, j), f.csed(2, j));
