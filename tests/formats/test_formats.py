@@ -69,7 +69,7 @@ class SameArrivalEverywhere(unittest.TestCase):
             scenario.run_model(work, "--gauges", "gauges.txt", "--maxima", "--netcdf")
             _, maxima = grid.read(os.path.join(work, "output", "arrival_time.mdt"), decimals=1)
             run = run_data.load(work)
-            report = {name: a for name, a, *_ in statistics.compute(run).gauges}
+            report = {g.name: g.arrival for g in statistics.compute(run).gauges}
             ensemble = dict(arrivals.at_gauges(os.path.join(work, "output", "gauges.csv")))
             read = gauges.read(os.path.join(work, "output", "gauges.csv"))
             self.assertEqual(len(read), scenario.NX - 2)

@@ -97,7 +97,8 @@ class ReportOfARun(unittest.TestCase):
         self.assertGreater(steps, SNAPSHOTS)
         for text in ["<td>%d</td>" % steps, "EPSG:25832", "<td>dtmax</td>", "<td>bathy.dat</td>",
                      "<td>town, east</td><td>(33, 10)</td>", "<td>beach</td><td>(31, 9)</td>",
-                     "inundated area", "highest run-up elevation", "earliest arrival"]:
+                     "inundated area", "highest run-up elevation", "earliest arrival", "first flooding of land",
+                     "above the still-water level of the run", "along the west edge (i = 1)"]:
             self.assertIn(text, page)
         self.assertNotIn("not reached", page.split("<h2>Gauges</h2>")[1].split("</table>")[0].split("offshore")[1]
                          .split("</tr>")[0])
@@ -276,6 +277,119 @@ class Ratings(unittest.TestCase):
         for surface, depth, arrival in cases:
             g = Gauge("g", ["%g" % x for x in t], t, np.array(surface), np.array(depth), t * 0, t * 0, t * 0)
             self.assertEqual(g.arrival(), arrival)
+
+
+def made_run(nx=20, ny=12, dx=5.0, georef=None, **fields):
+    """A run of the report made by hand: flat land (bed 1 m) dry at the
+    start, nothing flooded, unless the fields say otherwise."""
+    scenario.import_report_modules()
+    from vqreport.run_data import RunData
+    blank = np.zeros((ny, nx))
+    f = dict(bed0=blank + 1.0, max_depth=blank.copy(), max_speed=blank.copy(), arrival=np.full((ny, nx), np.nan),
+             dry_at_start=np.ones((ny, nx), dtype=bool))
+    f.update(fields)
+    return RunData(folder=".", nc_path="vornaquell.nc", attrs={}, nx=nx, ny=ny, dx=dx,
+                   x=(np.arange(nx) + 0.5) * dx, y=(np.arange(ny) + 0.5) * dx, times=np.array([0.0]),
+                   depth=lambda k: blank, time_wet=None, maxima_from_snapshots=False, occupancy=None,
+                   georef=georef, **f)
+
+
+def flood(run, cells, time, depth=0.5):
+    for i, j in cells:                     # 1-based cells
+        run.max_depth[j - 1, i - 1] = depth
+        run.arrival[j - 1, i - 1] = time
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class WhatAClientReads(unittest.TestCase):
+    """The figures a client looks at first do not mislead."""
+
+    def setUp(self):
+        scenario.import_report_modules()
+        import vqreport  # noqa: F401  (it finds the shared readers)
+        from vqformats.georef import Georef
+        # a grid whose inflow edge faces east: i runs west, j south
+        self.turned = Georef('PROJCRS["x"]', 32633, (1000.0, -5.0, 0.0, 2000.0, 0.0, -5.0), "east", 180)
+
+    def test_the_headline_arrival_waits_for_a_flooded_area(self):
+        from vqreport import statistics
+        run = made_run()
+        flood(run, [(10, 6)], 20.0)                                  # one cell by a wall, early
+        flood(run, [(14, 6), (15, 6)], 80.0)
+        flood(run, [(15, 7), (14, 7)], 90.0)
+        flood(run, [(8, 9), (9, 9), (10, 9)], 85.0)                  # three cells apart: not yet the area
+        flood(run, [(16, 7), (16, 8)], 100.0)
+        figs = statistics.compute(run)
+        self.assertEqual(figs.first_land_arrival.value, 20.0)
+        self.assertEqual((figs.first_flood.value, figs.first_flood.i, figs.first_flood.j), (90.0, 14, 6))
+        self.assertEqual(figs.first_flood_cells, 4)
+        self.assertEqual(statistics.compute(made_run(dx=2.0)).first_flood_cells, 25)    # 100 m²
+        self.assertIsNone(statistics.compute(made_run()).first_flood)
+
+    def test_initially_dry_is_dry_by_the_wet_depth_at_the_start(self):
+        from vqreport import statistics
+        run = made_run()
+        run.bed0[:, :5] = -1.0                           # a shallow pool below still water, dry at the start
+        run.dry_at_start[:, 15:] = False                 # land above still water holding 0.1 m from the start
+        flood(run, [(i, 6) for i in range(4, 18)], 50.0)
+        figs = statistics.compute(run)
+        self.assertEqual(figs.inundated_area[0.1], (15 - 4 + 1) * 25.0)   # i = 4..15: the pool counted, not the wet
+        self.assertEqual(figs.first_land_arrival.i, 4)
+
+    def test_dry_and_land_gauges(self):
+        from vqreport.run_data import Gauge
+        from vqreport import statistics
+        t = np.arange(4.0)
+        f = np.float32
+        dry = Gauge("villa", ["0", "1", "2", "3"], t, f([25.8] * 4), f([0] * 4), f([0] * 4), f([0] * 4), f([25.8] * 4))
+        land = Gauge("street", ["0", "1", "2", "3"], t, f([2.0, 2.0, 2.4, 2.2]), f([0, 0, 0.4, 0.2]),
+                     f([0, 0, 1, 0.5]), f([0] * 4), f([2.0] * 4))
+        sea = Gauge("sea", ["0", "1", "2", "3"], t, f([0.0, 0.3, 1.0, 0.5]), f([5, 5.3, 6, 5.5]), f([0] * 4),
+                    f([0] * 4), f([-5] * 4))
+        g = {x.name: x for x in statistics.compute(made_run(gauges=[dry, land, sea])).gauges}
+        self.assertIsNone(g["villa"].highest_surface)
+        self.assertEqual((g["villa"].arrival, g["villa"].dry_at_start, g["villa"].ground), (None, True, f(25.8)))
+        self.assertEqual((g["street"].highest_surface, g["street"].largest_depth), (f(2.4), f(0.4)))
+        self.assertEqual((g["sea"].dry_at_start, g["sea"].arrival, g["sea"].highest_surface), (False, 1.0, 1.0))
+
+    def test_colour_scales_end_at_a_high_percentile(self):
+        from vqreport import cli, maps
+        speed = np.full(1000, 2.0)
+        speed[:500] = np.linspace(0.5, 2.8, 500)
+        speed[7] = 15.0                                  # one cell on a breakwater
+        top, largest = maps.scale_top(speed)
+        self.assertEqual((top, largest), (3.0, 15.0))
+        caption = cli.scale_caption(top, largest, None, "m/s")
+        self.assertIn("ends at 3 m/s", caption)
+        self.assertIn("the largest value, 15.00 m/s", caption)
+        self.assertNotIn("largest", cli.scale_caption(3.0, 2.9, None, "m/s"))
+
+    def test_the_edges_in_the_sites_words(self):
+        from vqreport import statistics
+        from vqreport.boundary_zone import describe
+        self.assertIn("the inflow column along the east edge (i = 1), the two columns along the west edge",
+                      describe(self.turned))
+        self.assertIn("along the north edge, and the explicit rows along the south edge", describe(self.turned))
+        self.assertIn("along the west edge (i = 1)", describe(None))
+        self.assertIn("of the model's grid", describe(None))
+        run = made_run(georef=self.turned)
+        flood(run, [(i, 8) for i in range(10, 18)], 60.0)        # inland to two columns short of the zone
+        self.assertEqual(statistics.compute(run).open_edges, [])
+        run.zone_margin = 1                                      # next to the wider zone
+        self.assertEqual(statistics.compute(run).open_edges, ["east"])
+        run.zone_margin = 0
+        flood(run, [(18, 8)], 70.0)                              # next to the zone
+        self.assertEqual(statistics.compute(run).open_edges, ["east"])
+
+    def test_north_arrow(self):
+        from vqreport.maps import MapPainter
+        import matplotlib.pyplot as plt
+        for georef, word in [(self.turned, "N"), (None, "y")]:
+            painter = MapPainter(made_run(georef=georef))
+            fig, ax = painter.figure("t")
+            painter.overlays(ax)
+            self.assertIn(word, [t.get_text() for t in ax.texts])
+            plt.close(fig)
 
 
 @unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)

@@ -33,6 +33,13 @@ def boundary_zone(nx, ny, margin=0):
     return zone
 
 
-DESCRIPTION = ("the inflow column (i = 1), the two eastern columns (i = nx − 1, whose surface the update leaves as "
-               "it was, and the radiating column i = nx), the ghost row (j = 1), the explicit rows along the "
-               "southern edge (j = 2, 3) and along the northern edge (j = ny − 1, ny)")
+def describe(georef=None):
+    """The zone in words, its sides named as the site's compass has them
+    (from georef.json: a turned grid's inflow edge may face any way), or in
+    the model's frame (inflow edge west) without one."""
+    side = georef.compass if georef is not None and not georef.geographic else (lambda s: s)
+    frame = "" if georef is not None and not georef.geographic else " of the model's grid"
+    return ("the inflow column along the %s edge (i = 1), the two columns along the %s edge (i = nx − 1, whose "
+            "surface the update leaves as it was, and the radiating column i = nx), the ghost row (j = 1) and the "
+            "explicit rows (j = 2, 3) along the %s edge, and the explicit rows along the %s edge (j = ny − 1, ny)%s"
+            % (side("west"), side("east"), side("south"), side("north"), frame))

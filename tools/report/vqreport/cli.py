@@ -8,7 +8,7 @@ import sys
 import numpy as np
 
 from . import animation, gauge_plots, hazard, html_page, statistics
-from .maps import MapPainter, nice_top
+from .maps import SCALE_PERCENTILE, MapPainter, scale_top
 from vqformats import FormatError
 
 from .run_data import ReportError, load, read_gauge_cells
@@ -32,6 +32,20 @@ def parse(argv):
     return ap.parse_args(argv)
 
 
+def scale_caption(top, largest, where, unit):
+    """The caption of a map whose colour scale ends at a high percentile."""
+    if largest is None:
+        return None
+    text = "The colour scale ends at %g %s (at least the %g-th percentile of the cells shown)" % (
+        top, unit, SCALE_PERCENTILE)
+    if largest > top:
+        text += "; the largest value, %.2f %s" % (largest, unit)
+        if where is not None:
+            text += " in cell (%d, %d), x = %.1f, y = %.1f," % (where.i, where.j, where.x, where.y)
+        text += " is drawn in the top colour"
+    return text + "."
+
+
 def build(args):
     if args.zone_margin < 0:
         raise ReportError("--zone-margin %d: must not be negative" % args.zone_margin)
@@ -46,20 +60,22 @@ def build(args):
         raise ReportError("%s: cannot create the report folder: %s" % (out, e))
     figs = statistics.compute(run, args.land_use)
     painter = MapPainter(run)
-    land_flood = np.where(painter.land & ~painter.zone, run.max_depth, np.nan)
-    depth_top = nice_top(np.nanmax(land_flood) if np.any(np.isfinite(land_flood)) else 1.0)
+    land_flood = np.where(painter.land & ~painter.zone & (run.max_depth > 0.0), run.max_depth, np.nan)
+    depth_top, depth_max = scale_top(land_flood)
     wet = run.max_depth > 0.0
     pictures = []
 
-    def picture(name, caption, *a, **k):
-        painter.field(os.path.join(out, name), caption, *a, **k)
-        pictures.append((name, caption))
+    def picture(name, title, *a, caption=None, **k):
+        painter.field(os.path.join(out, name), title, *a, **k)
+        pictures.append((name, title + (". " + caption if caption else "")))
 
     picture("max_depth.png", "Largest water depth on initially dry land", np.where(wet, run.max_depth, np.nan),
-            "largest depth [m]", "viridis_r", 0.0, depth_top, land_only=True)
+            "largest depth [m]", "viridis_r", 0.0, depth_top, land_only=True,
+            caption=scale_caption(depth_top, depth_max, figs.max_land_depth, "m"))
     speed = np.where(wet & ~painter.zone, run.max_speed, np.nan)
-    picture("max_speed.png", "Largest speed", speed, "largest speed [m/s]", "magma_r", 0.0,
-            nice_top(np.nanmax(speed)) if np.any(np.isfinite(speed)) else 1.0)
+    speed_top, speed_max = scale_top(speed)
+    picture("max_speed.png", "Largest speed", speed, "largest speed [m/s]", "magma_r", 0.0, speed_top,
+            caption=scale_caption(speed_top, speed_max, figs.max_speed, "m/s"))
     picture("arrival_time.png", "Arrival time of the flood", run.arrival, "arrival time [s]", "plasma", 0.0,
             float(run.attrs.get("comp_time", np.nanmax(run.times))))
     if run.time_wet is not None:

@@ -6,7 +6,7 @@ import os
 import numpy as np
 
 from . import hazard
-from .boundary_zone import DESCRIPTION as ZONE_DESCRIPTION
+from .boundary_zone import describe as describe_zone
 
 CONTROL_VALUES = [
     ("dtmax", "largest time step", "s"), ("comp_time", "simulated duration", "s"),
@@ -60,6 +60,22 @@ def where_text(w, unit, fmt="%.2f"):
     return [(fmt % w.value) + " " + unit, "cell (%d, %d), x = %.1f, y = %.1f" % (w.i, w.j, w.x, w.y)]
 
 
+def datum_text(run):
+    """What the heights of the report stand on."""
+    text = ("Heights (ground, surface, run-up) are in metres above the still-water level of the run, 0 m; "
+            "depths are of water above the ground.")
+    options = run.georef.raw.get("options", {}) if run.georef is not None else {}
+    if isinstance(options, dict):
+        offset = options.get("--vertical-offset", options.get("vertical-offset"))
+        dem = options.get("--dem", options.get("dem"))
+        if offset is not None:
+            text += " The still water stands %s m above the datum of the elevation model%s." % (
+                offset, " %s" % dem if dem else "")
+        elif dem:
+            text += " The still water is the datum of the elevation model %s." % dem
+    return text
+
+
 def write(path, run, figs, pictures, frames, animations, land_use):
     a = run.attrs
     name = os.path.basename(os.path.abspath(run.folder)) or "scenario"
@@ -75,10 +91,18 @@ def write(path, run, figs, pictures, frames, animations, land_use):
     p.append('<div class="note"><b>Boundary zone.</b> Greyed on every map and left out of every figure: %s. '
              "There the scheme's edge treatment (an imposed inflow level, explicit fluxes, radiating or held "
              "surfaces) holds rather than the flow equations; its speeds are not a hazard.%s</div>"
-             % (esc(ZONE_DESCRIPTION), (" Widened by %d cells on every side." % run.zone_margin)
+             % (esc(describe_zone(run.georef)), (" Widened by %d cells on every side." % run.zone_margin)
                 if run.zone_margin else ""))
+    if figs.open_edges:
+        sides = [run.georef.compass(e) if run.georef is not None and not run.georef.geographic else e
+                 for e in figs.open_edges]
+        p.append('<div class="note"><b>The flood reaches the edge of the grid</b> (%s): initially dry land is '
+                 "flooded in the boundary zone or next to it. There the result depends on the edge treatment, "
+                 "not on the site; a larger grid that takes the flood in whole is needed before the maps are "
+                 "used near that edge.</div>" % esc(", ".join("the %s edge" % s for s in sides)))
     for n in run.notes:
         p.append('<div class="note">%s</div>' % esc(n))
+    p.append("<p>%s</p>" % esc(datum_text(run)))
 
     p.append("<h2>The run</h2>")
     steps = a.get("time_steps")
@@ -93,13 +117,20 @@ def write(path, run, figs, pictures, frames, animations, land_use):
         ["snapshots", "%d, from %.1f s to %.1f s" % (len(run.times), run.times[0], run.times[-1])],
     ]))
 
-    p.append("<h2>Figures</h2><p>Initially dry land is where the bed at the start stands above the still-water "
-             "level 0; a cell is flooded when it held 0.1 m of water or more.</p>")
+    p.append("<h2>Figures</h2><p>Initially dry land is where a cell held less than 0.1 m of water at the start "
+             "(the model's wet depth); a cell is flooded when it held 0.1 m of water or more. The first flooding "
+             "of land is the first time the flooded initially dry cells hold a connected area of %d cells "
+             "(%.0f m²), named by the area's first cell; a single cell can meet the arrival rule earlier by a "
+             "wobble of its surface beside a structure.</p>" % (figs.first_flood_cells,
+                                                                figs.first_flood_cells * figs.cell_area))
     rows = [["inundated area (initially dry land, ≥ %g m deep)" % d, "%.0f m²" % v, ""]
             for d, v in figs.inundated_area.items()]
     rows.append(["largest depth on initially dry land"] + where_text(figs.max_land_depth, "m"))
     rows.append(["highest run-up elevation (bed of the highest flooded cell)"] + where_text(figs.runup, "m"))
-    rows.append(["earliest arrival on initially dry land"] + where_text(figs.first_land_arrival, "s", "%.1f"))
+    rows.append(["first flooding of land (a connected area of %d cells)" % figs.first_flood_cells]
+                + where_text(figs.first_flood, "s", "%.1f"))
+    rows.append(["earliest arrival in a single cell of initially dry land"]
+                + where_text(figs.first_land_arrival, "s", "%.1f"))
     rows.append(["largest speed on initially dry land"] + where_text(figs.max_land_speed, "m/s"))
     rows.append(["largest speed (any wet cell)"] + where_text(figs.max_speed, "m/s"))
     for cls in hazard.CLASSES:
@@ -111,10 +142,13 @@ def write(path, run, figs, pictures, frames, animations, land_use):
         def cell(n):
             c = run.gauge_cells.get(n)
             return "(%d, %d)" % c if c else "–"
-        p.append(table(["gauge", "cell", "earliest arrival [s]", "largest depth [m]", "highest surface [m]",
-                        "largest speed [m/s]"],
-                       [[n, cell(n), number(t, "%.1f") if t is not None else "not reached", number(d), number(s),
-                         number(v)] for n, t, d, s, v in figs.gauges], numeric=(2, 3, 4, 5)))
+        p.append(table(["gauge", "cell", "at the start", "ground [m]", "earliest arrival [s]", "largest depth [m]",
+                        "highest surface [m]", "largest speed [m/s]"],
+                       [[g.name, cell(g.name), "dry" if g.dry_at_start else "wet", number(g.ground),
+                         number(g.arrival, "%.1f") if g.arrival is not None else "not reached",
+                         number(g.largest_depth),
+                         number(g.highest_surface) if g.highest_surface is not None else "dry throughout",
+                         number(g.largest_speed)] for g in figs.gauges], numeric=(3, 4, 5, 6, 7)))
         p.append("<p>Arrival at a gauge wet at the start: its surface 0.05 m above the initial level; dry at the "
                  "start: 0.1 m of water.</p>")
 

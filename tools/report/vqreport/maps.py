@@ -155,12 +155,23 @@ class MapPainter:
             ax.plot([x], [y], marker="o", markersize=6, markerfacecolor="white", markeredgecolor="black")
             ax.annotate(name, (x, y), xytext=(5, 4), textcoords="offset points", fontsize=8,
                         bbox=dict(boxstyle="round,pad=0.15", facecolor="white", alpha=0.7, linewidth=0))
+        self.north_arrow(ax)
         span = float(np.ptp(self.X))           # metres in both the CRS and the model's frame
         length = nice_length(span)
         ax.add_artist(AnchoredSizeBar(ax.transData, length, length_text(length), "lower left", pad=0.4,
                                       frameon=True, size_vertical=span / 200.0))
         ax.set_xlim(self.X.min(), self.X.max())
         ax.set_ylim(self.Y.min(), self.Y.max())
+
+    def north_arrow(self, ax):
+        """Up is the grid north of the site's CRS on a map in its coordinates;
+        without one, up is the model's y (j) axis, which need not be north."""
+        on_map = self.run.georef is not None and not self.run.georef.geographic
+        ax.annotate("", xy=(0.96, 0.90), xytext=(0.96, 0.78), xycoords="axes fraction",
+                    arrowprops=dict(arrowstyle="-|>", color="black", linewidth=1.4))
+        ax.text(0.96, 0.94, "N" if on_map else "y", transform=ax.transAxes, ha="center", va="center",
+                fontsize=11, fontweight="bold",
+                bbox=dict(boxstyle="round,pad=0.15", facecolor="white", alpha=0.8, linewidth=0))
 
     def field(self, path, title, values, label, cmap, vmin=None, vmax=None, land_only=False, norm=None,
               ticks=None, ticklabels=None):
@@ -170,7 +181,8 @@ class MapPainter:
         scale = {"norm": norm} if norm else {"vmin": vmin, "vmax": vmax}
         mesh = self.draw(ax, shown, cmap=cmap, **scale)
         self.overlays(ax, sea=land_only)
-        bar = fig.colorbar(mesh, ax=ax, shrink=0.85, ticks=ticks)
+        above = vmax is not None and norm is None and np.nanmax(np.where(np.isfinite(shown), shown, -np.inf)) > vmax
+        bar = fig.colorbar(mesh, ax=ax, shrink=0.85, ticks=ticks, extend="max" if above else "neither")
         bar.set_label(label)
         if ticklabels:
             bar.ax.set_yticklabels(ticklabels)
@@ -185,6 +197,18 @@ class MapPainter:
         self.field(path, "Flood hazard to people, HR = d (v + 0.5) + DF (%s debris factor)" % land_use, classes,
                    "hazard class", cmap, land_only=True, norm=norm, ticks=[0, 1, 2, 3],
                    ticklabels=["low\n< 0.75", "moderate\n< 1.25", "significant\n< 2.0", "extreme\n≥ 2.0"])
+
+
+SCALE_PERCENTILE = 99.0    # colour scales end here: one extreme cell (a jet on a breakwater) hides no flow
+
+
+def scale_top(values):
+    """(top of the colour scale, the largest value): a round value at least
+    the high percentile of the finite values."""
+    finite = values[np.isfinite(values)]
+    if finite.size == 0:
+        return 1.0, None
+    return nice_top(float(np.percentile(finite, SCALE_PERCENTILE))), float(finite.max())
 
 
 def nice_top(v):

@@ -9,7 +9,7 @@ from dataclasses import dataclass, field
 import numpy as np
 import xarray as xr
 from vqformats import FormatError, gauges as gauge_file, georef as georef_file, grid as grid_file
-from vqformats.arrival import WET_DEPTH
+from vqformats.arrival import WET_DEPTH, wet
 from vqformats.gauges import Gauge  # noqa: F401  (the report's gauges are the file's)
 from vqformats.georef import Georef  # noqa: F401
 
@@ -38,6 +38,7 @@ class RunData:
     arrival: np.ndarray
     time_wet: object                  # None when the run did not end normally
     maxima_from_snapshots: bool
+    dry_at_start: np.ndarray          # (y, x): less than the model's wet depth in the first snapshot
     occupancy: object                 # (y, x) per cent, or None when not readable
     georef: object                    # Georef or None
     gauges: list = field(default_factory=list)
@@ -203,6 +204,15 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
     if len(times) == 0:
         raise ReportError("%s: holds no snapshot (the run stopped before the first one)" % nc_path)
     bed0 = grid("bed", 0) - grid("bed_change", 0)
+    # Dry at the start as the model's products count it: less than the wet
+    # depth of water (a cell below still water that holds a few centimetres
+    # is dry, and one above it that holds 0.1 m from the start is wet).
+    if times[0] <= 0.0:
+        dry_at_start = ~wet(np.nan_to_num(grid("depth", 0), nan=0.0))
+    else:
+        notes.append("The first snapshot is at %g s, not at the start: initially dry land is taken as the bed "
+                     "above the still-water level." % times[0])
+        dry_at_start = bed0 > 0.0
 
     maxima = all(v in ds.variables for v in ("max_depth", "max_speed", "arrival_time", "time_wet"))
     max_depth = grid("max_depth") if maxima else None
@@ -222,7 +232,7 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
             max_speed = np.fmax(max_speed, sp)
             arrival = np.where(np.isnan(arrival) & (d >= WET_DEPTH), t, arrival)
         # the rise of the surface in a cell wet at the start is not seen in the depth alone
-        arrival[~(bed0 > 0.0)] = np.nan
+        arrival[~dry_at_start] = np.nan
         time_wet = None
     else:
         max_speed = grid("max_speed")
@@ -241,5 +251,5 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
 
     return RunData(folder=folder, nc_path=nc_path, attrs=attrs, nx=nx, ny=ny, dx=dx,
                    x=x, y=y, times=times, depth=lambda k: grid("depth", k), bed0=bed0, max_depth=max_depth, max_speed=max_speed, arrival=arrival,
-                   time_wet=time_wet, maxima_from_snapshots=from_snapshots,
+                   time_wet=time_wet, maxima_from_snapshots=from_snapshots, dry_at_start=dry_at_start,
                    occupancy=_occupancy(folder, attrs, nx, ny, notes), georef=georef, gauges=gauges, notes=notes)

@@ -5,7 +5,8 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import hazard
-from .boundary_zone import boundary_zone
+from .boundary_zone import EAST_COLUMNS, NORTH_ROWS, SOUTH_ROWS, WEST_COLUMNS, boundary_zone
+from .first_flood import first_connected_area, min_cells
 
 DEPTH_BANDS = [0.1, 0.5, 1.0, 2.0]    # m: inundated area deeper than each
 
@@ -29,8 +30,43 @@ class Figures:
     runup: object              # Where: highest bed elevation reached by the flood
     max_speed: object          # Where, anywhere wet
     max_land_speed: object     # Where, on initially dry land
-    first_land_arrival: object  # Where: earliest arrival on initially dry land
-    gauges: list               # (name, arrival or None, largest depth, largest surface, largest speed)
+    first_land_arrival: object  # Where: earliest arrival in a single cell of initially dry land
+    first_flood: object        # Where: first time a connected area of land is flooded, at its first cell
+    first_flood_cells: int     # the size of that area it waited for
+    open_edges: list           # sides of the model's grid ("west", ...) where initially dry land is flooded
+    gauges: list               # GaugeFigures
+
+
+@dataclass
+class GaugeFigures:
+    name: str
+    arrival: object            # s, or None when never reached
+    dry_at_start: bool
+    ground: float              # m, bed elevation at the start
+    largest_depth: float       # m
+    highest_surface: object    # m, None when the gauge stayed dry (its "surface" is the ground)
+    largest_speed: float       # m/s
+
+
+def gauge_figures(g):
+    wet = g.depth > 0.0
+    return GaugeFigures(g.name, g.arrival(), not g.wet_at_start, float(g.bed[0]) if len(g.bed) else np.nan,
+                        float(np.max(g.depth)) if len(g.depth) else 0.0,
+                        float(np.max(g.surface[wet])) if np.any(wet) else None,
+                        float(np.max(g.speed)) if len(g.depth) else 0.0)
+
+
+def open_edges(run, flooded):
+    """The sides of the grid where initially dry land is flooded in the row
+    or column just inside the boundary zone: there the result depends on the
+    edge treatment, not on the site."""
+    w, e = WEST_COLUMNS + run.zone_margin, EAST_COLUMNS + run.zone_margin
+    s, n = SOUTH_ROWS + run.zone_margin, NORTH_ROWS + run.zone_margin
+    if run.nx <= w + e + 1 or run.ny <= s + n + 1:
+        return []
+    inner = flooded[s:run.ny - n, w:run.nx - e]
+    rings = {"west": inner[:, 0], "east": inner[:, -1], "south": inner[0, :], "north": inner[-1, :]}
+    return [side for side, ring in rings.items() if np.any(ring)]
 
 
 def _where(run, value, pick):
@@ -44,8 +80,8 @@ def _where(run, value, pick):
 
 
 def land(run):
-    """Initially dry land: the bed at the start stands above the still water level 0."""
-    return run.bed0 > 0.0
+    """Initially dry land: less than the model's wet depth of water at the start."""
+    return run.dry_at_start
 
 
 def compute(run, land_use="urban"):
@@ -60,10 +96,14 @@ def compute(run, land_use="urban"):
     inundated = {d: float(np.count_nonzero(flooded & (run.max_depth >= d))) * area for d in DEPTH_BANDS}
     classes = hazard.classify(hazard.rating(only(flooded, run.max_depth), run.max_speed, land_use))
     hazard_area = {name: float(np.count_nonzero(classes == k)) * area for k, name in enumerate(hazard.CLASSES)}
-    gauges = []
-    for g in run.gauges:
-        gauges.append((g.name, g.arrival(), float(np.max(g.depth)), float(np.max(g.surface)),
-                       float(np.max(g.speed))))
+    gauges = [gauge_figures(g) for g in run.gauges]
+    size = min_cells(run.dx)
+    first = first_connected_area(run.arrival, flooded, size)
+    first_where = None
+    if first is not None:
+        x, y = run.place(first.j, first.i)
+        first_where = Where(first.time, first.i + 1, first.j + 1, x, y)
+    everywhere = land(run) & (run.max_depth > 0.0)
     return Figures(
         cells=int(np.count_nonzero(inside)), cell_area=area, inundated_area=inundated, hazard_area=hazard_area,
         max_land_depth=_where(run, only(flooded, run.max_depth), "max"),
@@ -71,4 +111,5 @@ def compute(run, land_use="urban"):
         max_speed=_where(run, only(inside & (run.max_depth > 0.0), run.max_speed), "max"),
         max_land_speed=_where(run, only(flooded, run.max_speed), "max"),
         first_land_arrival=_where(run, only(flooded, run.arrival), "min"),
+        first_flood=first_where, first_flood_cells=size, open_edges=open_edges(run, everywhere),
         gauges=gauges)
