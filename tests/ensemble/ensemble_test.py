@@ -199,6 +199,48 @@ class MemberFolders(unittest.TestCase):
                                        atol=1e-12)
 
 
+    def test_base_options_file(self):
+        """The members inherit the base's options file: its record (scaled by
+        the member's factor) and its options, under the ensemble's own."""
+        d = tempfile.mkdtemp(prefix="vq_ens_options.")
+        self.addCleanup(shutil.rmtree, d)
+        base = os.path.join(d, "base")
+        shutil.copytree(BEACH, base, ignore=shutil.ignore_patterns("output"))
+        os.mkdir(os.path.join(base, "output"))
+        with open(os.path.join(base, "record.csv"), "w") as f:
+            f.write("time,surface\n0,0\n5,1.5\n12,0.2\n160,0\n")
+        with open(os.path.join(base, "vornaquell.options"), "w") as f:
+            f.write("# as prepared\n--inflow record.csv\n--scheme validated\n--inflow-boundary imposed\n--maxima\n")
+        path = os.path.join(d, "one.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\noptions: ['--inflow-boundary absorbing']\nmembers: {product: {inflow_factor: [2]}}\n")
+        from vqensemble import config, member
+
+        ens = config.load(path)
+        m = ens.members[0]
+        self.assertEqual(m.inflow, os.path.join(base, "record.csv"))
+        command = member.build(ens, m, PROGRAM)
+        every = command.index("--checkpoint-every")
+        del command[every:every + 2]
+        self.assertEqual(command[1:], ["--maxima", "--netcdf", "--scheme", "validated", "--inflow-boundary", "absorbing",
+                                       "--inflow", "inflow.csv", "--gauges", "gauges.txt"])
+        folder = ens.member_dir(m.name)
+        with open(os.path.join(folder, "inflow.csv")) as f:
+            self.assertEqual([float(l.split(",")[1]) for l in f.read().splitlines()[1:]], [0.0, 3.0, 0.4, 0.0])
+        r = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with xr.open_dataset(os.path.join(folder, "output", "vornaquell.nc")) as nc:
+            self.assertEqual(nc.attrs["inflow_file"], "inflow.csv")
+            self.assertEqual(nc.attrs["options"], "--maxima --netcdf --scheme validated --inflow-boundary absorbing "
+                                                  "--inflow inflow.csv --gauges gauges.txt --sea-friction")
+        # a bad line of the base's file stops the ensemble before anything runs
+        with open(os.path.join(base, "vornaquell.options"), "a") as f:
+            f.write("--version\n")
+        r = run(path, "--check")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("vornaquell.options, line 6: option --version belongs on the command line only", r.stderr)
+
+
 class EveryMemberFailed(unittest.TestCase):
     def test_members_csv_stays(self):
         # no statistics to make: the run fails, and members.csv tells why

@@ -483,9 +483,9 @@ TEST(Prepare, WaveRecordBecomesTheSeriesOfTheControlFile)
     write_file(s.dir / "wave.csv", w);
     const RunResult r = s.run("--dem dem.tif --dx 10 --manning 0.03 --wave wave.csv --out out");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(
-        r.out.find("27 values every 10 s; largest difference between the record and its resampling 1.0000 m (at 5 s)"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("whole in inflow.csv; record 3, for a run without it, holds 27 values every 10 s; largest "
+                         "difference between the record and its resampling 1.0000 m (at 5 s)"),
+              std::string::npos)
         << r.out;
     // the whole record for --inflow, from 0 s to the end of the run
     const std::string inflow = read_file(s.dir / "out" / "inflow.csv");
@@ -493,6 +493,21 @@ TEST(Prepare, WaveRecordBecomesTheSeriesOfTheControlFile)
     EXPECT_EQ(std::count(inflow.begin(), inflow.end(), '\n'), 262);
     const std::string ctl = read_file(s.dir / "out" / "vornaquell.ctl");
     EXPECT_EQ(ctl.substr(0, ctl.find('\n')).substr(0, 16), "5.0 260.0 13.0  ");
+
+    // the folder runs with the whole record and the validated set by itself
+    const std::string options = read_file(s.dir / "out" / "vornaquell.options");
+    EXPECT_NE(options.find("\n--inflow inflow.csv\n--scheme validated\n"), std::string::npos) << options;
+    const auto max_depth = [&](const std::string &args) {
+        const RunResult m = run_in(s.dir / "out", VQ_BINARY, args);
+        EXPECT_EQ(m.status, 0) << m.err;
+        return std::make_pair(read_file(s.dir / "out" / "output" / "max_depth.mdt"), m.err);
+    };
+    const auto [by_file, note] = max_depth("--maxima");
+    EXPECT_EQ(note.rfind("vornaquell: options from vornaquell.options: --inflow inflow.csv --scheme validated\n", 0),
+              0u)
+        << note;
+    EXPECT_EQ(by_file, max_depth("--maxima --no-options-file --inflow inflow.csv --scheme validated").first);
+    EXPECT_NE(by_file, max_depth("--maxima --no-options-file --scheme validated").first);
 }
 
 } // namespace

@@ -393,6 +393,43 @@ class WhatAClientReads(unittest.TestCase):
 
 
 @unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
+class RunSettings(unittest.TestCase):
+    """The page names the forcing and the options a run used, and shows the
+    series of record 3 only where it drove the run."""
+
+    def page(self, work):
+        scenario.run_report(work, "--no-animation")
+        with open(os.path.join(work, "output", "report", "index.html"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_a_record_and_an_options_file(self):
+        work = scenario.small_beach()
+        self.addCleanup(shutil.rmtree, work)
+        with open(os.path.join(work, "wave.csv"), "w") as f:
+            f.write("time,surface\n0,0\n12,1.9\n30,0\n60,0\n")
+        with open(os.path.join(work, "vornaquell.options"), "w") as f:
+            f.write("--inflow wave.csv\n--scheme validated\n")
+        scenario.run_model(work, "--netcdf")
+        page = self.page(work)
+        for text in ["the whole boundary record wave.csv (--inflow), in place of the series of record 3",
+                     "--inflow wave.csv --scheme validated --netcdf --inflow-boundary absorbing --sea-friction "
+                     "(from vornaquell.options and the command line); --scheme validated sets the choices it names",
+                     "not used: the boundary came from wave.csv"]:
+            self.assertIn(text, page)
+        self.assertNotIn("0 0.8 1.5 1.2 0.6 0.2 0", page)  # the unused values of record 3
+
+    def test_the_control_file_series(self):
+        scenario.import_report_modules()
+        from vqreport import html_page
+        a = {"comp_time": 60.0, "nts": 7, "ts": np.array([0.0, 0.8, 1.5, 1.2, 0.6, 0.2, 0.0])}
+        self.assertEqual(html_page.forcing_and_options(a), [
+            ["forcing at the western edge", "the series of record 3 of the control file: 7 values every 10 s"],
+            ["options of the run", "not recorded: the run read no options file and was given no --scheme (the "
+             "default scheme, unless its command line chose --inflow-boundary, --side-walls or --sea-friction)"]])
+        self.assertEqual(html_page.control_rows(a)[-1], ["ts", "inflow surface series", "0 0.8 1.5 1.2 0.6 0.2 0", "m"])
+
+
+@unittest.skipIf(MISSING, "Python packages missing: %s" % MISSING)
 class BadInput(unittest.TestCase):
     def test_errors_name_the_file(self):
         work = scenario.small_beach()

@@ -14,6 +14,7 @@
 #include "io/grid_file.hpp"
 #include "io/json.hpp"
 #include "occupancy.hpp"
+#include "run/options_file.hpp"
 #include "scenario_folder.hpp"
 #include "sha256.hpp"
 #include "site.hpp"
@@ -395,10 +396,10 @@ void build_scenario(const BuildOptions &o)
                      "surface, %g m, is held\n",
                      duration, wave.t.back(), wave.eta.back());
     const Series series = resample(wave, duration);
-    std::printf("wave: %zu rows of %s as %d values every %g s; largest difference between the record and its "
-                "resampling %.4f m (at %g s)\n",
-                wave.t.size(), o.wave.c_str(), series_values, duration / (series_values - 1), series.max_difference,
-                series.at_time);
+    std::printf("wave: %zu rows of %s, whole in %s; record 3, for a run without it, holds %d values every %g s; "
+                "largest difference between the record and its resampling %.4f m (at %g s)\n",
+                wave.t.size(), o.wave.c_str(), inflow_file, series_values, duration / (series_values - 1),
+                series.max_difference, series.at_time);
 
     // the files, in the model's orientation
     const int nx = site.nx(), ny = site.ny();
@@ -460,6 +461,13 @@ void build_scenario(const BuildOptions &o)
     if (wave.t.back() < duration) row(duration, wave.eta.back());
     write_text_file(folder.path(inflow_file), inflow);
 
+    // the options the scenario runs with: the whole record and the set
+    write_text_file(folder.path(options_file_name),
+                    "# written by vornaquell-prepare: vornaquell reads these options before its command line,\n"
+                    "# which overrides them; 'vornaquell --no-options-file' runs without them\n"
+                    "--inflow " +
+                        std::string(inflow_file) + "\n--scheme " + o.scheme + "\n");
+
     // georef.json: where the grid lies, and how it was made
     const Georef g = site.georef();
     std::string j = "{\n";
@@ -499,8 +507,8 @@ void build_scenario(const BuildOptions &o)
     j += "\n  ]\n}\n";
     write_text_file(folder.path("georef.json"), j);
     folder.commit();
-    std::printf("scenario written to %s (vornaquell --inflow %s takes the whole wave record in place of record 3)\n",
-                o.out.c_str(), inflow_file);
+    std::printf("scenario written to %s (its %s runs vornaquell with the whole wave record, %s, and --scheme %s)\n",
+                o.out.c_str(), options_file_name, inflow_file, o.scheme.c_str());
 }
 
 } // namespace vq::prepare

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "run/scheme_sets.hpp"
+
 namespace vq::prepare {
 
 namespace {
@@ -124,7 +126,11 @@ BuildOptions parse_build(const std::vector<std::string> &args)
             real(o.dtmax);
         else if (name == "--dtout")
             real(o.dtout);
-        else if (name == "--out")
+        else if (name == "--scheme") {
+            text(o.scheme);
+            if (find_scheme_set(o.scheme) == nullptr)
+                throw UsageError("option --scheme: \"" + o.scheme + "\" is not " + scheme_set_names());
+        } else if (name == "--out")
             text(o.out);
         else
             throw UsageError("unknown option \"" + name + "\" (--help lists them)");
@@ -263,7 +269,11 @@ std::string usage_text()
            "  --duration S           simulated time (default the record's last time)\n"
            "  --dtmax S              largest time step (default the smaller of 5 s and dtout)\n"
            "  --dtout S              interval of the snapshots (default duration / 20)\n"
+           "  --scheme NAME          the set of the model's scheme choices the scenario runs\n"
+           "                         with: validated (default) or default\n"
            "  --out DIR              the scenario folder to create (it must not exist)\n"
+           "The folder's vornaquell.options runs it with the whole wave record (--inflow\n"
+           "inflow.csv) and that set; vornaquell's command line overrides it.\n"
            "\n"
            "export: the results of a run of a prepared scenario as Cloud-Optimised GeoTIFFs in\n"
            "the site's CRS and orientation (the maxima of --maxima; the depth of the snapshots\n"

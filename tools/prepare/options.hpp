@@ -29,6 +29,7 @@ struct BuildOptions {
     std::optional<long long> landcover_default; // the class of cells the land cover leaves without one
     std::string wave;
     std::optional<double> duration, dtmax, dtout;
+    std::string scheme = "validated"; // the set of scheme choices in the folder's options file
     std::string out;
     // every option as given, for the record in georef.json
     std::vector<std::pair<std::string, std::string>> given;

@@ -32,7 +32,7 @@ import shlex
 
 import yaml
 
-from vqensemble import scenario
+from vqensemble import base_options, scenario
 
 PARAMETERS = ("inflow_factor", "offset", "roughness_factor", "inflow", "duration")
 NUMERIC = ("inflow_factor", "offset", "roughness_factor", "duration", "weight")
@@ -42,7 +42,7 @@ TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "o
 # every member: the choices of the scheme (and a nesting boundary written
 # out), each with the values it takes (None: no value; int: a column number).
 MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--open-east-edge": None,
-                  "--inflow-boundary": ("imposed", "absorbing"),
+                  "--inflow-boundary": ("imposed", "absorbing"), "--scheme": ("default", "validated"),
                   "--boundary-out": int}
 # Options the workflow sets itself, and where a member gets them instead.
 WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
@@ -117,6 +117,11 @@ class Ensemble:
             self.nx, self.ny, self.dx = scenario.bathymetry_size(bathy)
         except scenario.ScenarioError as e:
             raise EnsembleError(f"{self.file}: base: {e}")
+        # what the base's options file gives every member
+        try:
+            self.base_options = base_options.read(self.base)
+        except base_options.OptionsError as e:
+            raise EnsembleError(f"{self.file}: base: {e}")
         self.gauges = self._gauges(doc.get("gauges"))
         out = doc.get("output", os.path.splitext(self.file)[0] + "_results")
         if not isinstance(out, str) or not out:
@@ -128,7 +133,9 @@ class Ensemble:
             raise EnsembleError(f"{self.file}: output: {self.output} lies in the base folder, which is never written to")
         self.percentiles, self.thresholds = self._statistics(doc.get("statistics", {}))
         self.resources = self._resources(doc.get("resources", {}))
-        self.options = self._options(doc.get("options", []))
+        own = self._options(doc.get("options", []))
+        # the base file's options first, less those the ensemble names itself
+        self.options = self.base_options.words({w for w in own if w.startswith("--")}) + own
         self.members = self._members(doc["members"])
         for m in self.members:
             m.options = self.options
@@ -150,8 +157,11 @@ class Ensemble:
         return os.path.normpath(os.path.join(self.dir, value))
 
     def _gauges(self, value):
-        """Absolute path of the gauge file: given, or the base's gauges.txt."""
+        """Absolute path of the gauge file: given, or that of the base's
+        options file, or the base's gauges.txt."""
         if value is None:
+            if self.base_options.gauges:
+                return self.base_options.gauges
             p = os.path.join(self.base, "gauges.txt")
             return p if os.path.isfile(p) else None
         p = self._path(value, "gauges")
@@ -227,7 +237,7 @@ class Ensemble:
     def _value(self, key, raw, where):
         if key == "inflow":
             if raw in (None, ""):
-                return ""
+                return self.base_options.inflow
             p = os.path.normpath(os.path.join(self.dir, str(raw)))
             if not os.path.isfile(p):
                 raise EnsembleError(f"{where}: inflow: no such file: {p}")
@@ -266,7 +276,7 @@ class Ensemble:
             if name in seen:
                 raise EnsembleError(f"{where}: name: '{name}' is used twice")
             seen.add(name)
-            values = dict(DEFAULTS)
+            values = dict(DEFAULTS, inflow=self.base_options.inflow)
             for key, v in raw.items():
                 values[key] = self._value(key, v, where)
             self._check_forcing(values, where)

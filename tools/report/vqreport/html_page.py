@@ -76,6 +76,43 @@ def datum_text(run):
     return text
 
 
+def forcing_and_options(a):
+    """Rows naming what drove the run, from the attributes the run wrote: the
+    boundary record in place of record 3, and the options in effect (written
+    by a run that read an options file or was given --scheme)."""
+    if a.get("inflow_file"):
+        forcing = ("the whole boundary record %s (--inflow), in place of the series of record 3"
+                   % a["inflow_file"])
+    else:
+        nts = int(a.get("nts", 0))
+        every = float(a.get("comp_time", np.nan)) / (nts - 1) if nts > 1 else np.nan
+        forcing = "the series of record 3 of the control file: %d values every %g s" % (nts, every)
+    if "options" in a:
+        options = a["options"] or "none"
+        if a.get("options_file"):
+            options += " (from %s and the command line)" % a["options_file"]
+        if a.get("scheme_set"):
+            options += "; --scheme %s" % a["scheme_set"] + (
+                " sets the choices it names" if a["scheme_set"] != "default" else " sets none")
+    else:
+        options = ("not recorded: the run read no options file and was given no --scheme (the default scheme, "
+                   "unless its command line chose --inflow-boundary, --side-walls or --sea-friction)")
+    return [["forcing at the western edge", forcing], ["options of the run", options]]
+
+
+def control_rows(a):
+    """The control file's values; the series of record 3 only where it drove the run."""
+    rows = []
+    for k, m, u in CONTROL_VALUES:
+        if k not in a:
+            continue
+        if k in ("ts", "nts") and a.get("inflow_file"):
+            rows.append([k, m, "not used: the boundary came from %s" % a["inflow_file"], ""])
+        else:
+            rows.append([k, m, value_text(a[k]), u])
+    return rows
+
+
 def write(path, run, figs, pictures, frames, animations, land_use):
     a = run.attrs
     name = os.path.basename(os.path.abspath(run.folder)) or "scenario"
@@ -115,7 +152,7 @@ def write(path, run, figs, pictures, frames, animations, land_use):
         ["time steps", "%d" % steps if steps is not None else "not recorded (the run did not end normally)"],
         ["wall-clock time of the run", number(wall, "%.1f s") if wall is not None else "not recorded"],
         ["snapshots", "%d, from %.1f s to %.1f s" % (len(run.times), run.times[0], run.times[-1])],
-    ]))
+    ] + forcing_and_options(a)))
 
     p.append("<h2>Figures</h2><p>Initially dry land is where a cell held less than 0.1 m of water at the start "
              "(the model's wet depth); a cell is flooded when it held 0.1 m of water or more. The first flooding "
@@ -173,8 +210,7 @@ def write(path, run, figs, pictures, frames, animations, land_use):
                  + "</p>")
 
     p.append("<h2>Control file</h2>")
-    p.append(table(["name", "meaning", "value", "unit"],
-                   [[k, m, value_text(a[k]), u] for k, m, u in CONTROL_VALUES if k in a]))
+    p.append(table(["name", "meaning", "value", "unit"], control_rows(a)))
     p.append("</body></html>")
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(p) + "\n")
