@@ -114,9 +114,11 @@ TEST(CommandLine, HelpAndVersionRunNothing)
     const RunResult help = run_program(d, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.err.empty()) << help.err;
-    for (const char *word : {"--maxima", "--gauges FILE", "--netcdf", "--help", "--version", "output/max_depth.mdt",
-                             "output/max_speed.mdt", "output/max_momentum_flux.mdt", "output/arrival_time.mdt",
-                             "output/time_wet.mdt", "output/gauges.csv", "output/vornaquell.nc", "Exit status"})
+    for (const char *word :
+         {"--maxima", "--gauges FILE", "--netcdf", "--help", "--version", "output/max_depth.mdt",
+          "output/max_speed.mdt", "output/max_momentum_flux.mdt", "output/arrival_time.mdt", "output/time_wet.mdt",
+          "output/gauges.csv", "output/vornaquell.nc", "Exit status", "--scheme NAME",
+          "(--inflow-boundary absorbing --sea-friction)", "vornaquell.options", "--no-options-file"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const RunResult version = run_program(d, "--version");
