@@ -360,6 +360,14 @@ class LocalRun(unittest.TestCase):
                                            rtol=1e-6)
             wet = ~np.isnan(e.max_speed_max.values)
             np.testing.assert_array_equal(e.max_speed_max.values[wet], speed.max(0)[wet].astype(np.float32))
+            # the hazard of the flow of one step, as the members' maps have it
+            for v in ("max_depth_velocity", "max_hazard_rating"):
+                one = np.nan_to_num(np.stack([ds[n][v].values for n in names]).astype(float))
+                np.testing.assert_array_equal(e[v + "_max"].values[wet], one.max(0)[wet].astype(np.float32))
+                np.testing.assert_allclose(e[v + "_mean"].values[wet],
+                                           ((w[:, None, None] * one).sum(0) / w.sum())[wet], rtol=1e-6)
+                self.assertEqual(e[v + "_percentile"].shape[0], 3)
+                self.assertTrue(np.all(np.isnan(e[v + "_max"].values[~wet])))
             self.assertGreater(float(e.exceedance_probability.values[0].max()), 0.9)
 
     def test_2_rerun_redoes_missing_and_failed(self):

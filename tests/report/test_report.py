@@ -98,7 +98,8 @@ class ReportOfARun(unittest.TestCase):
         for text in ["<td>%d</td>" % steps, "EPSG:25832", "<td>dtmax</td>", "<td>bathy.dat</td>",
                      "<td>town, east</td><td>(33, 10)</td>", "<td>beach</td><td>(31, 9)</td>",
                      "inundated area", "highest run-up elevation", "earliest arrival", "first flooding of land",
-                     "above the still-water level of the run", "along the west edge (i = 1)"]:
+                     "above the still-water level of the run", "along the west edge (i = 1)",
+                     "the UK method, HR = d (v + 0.5) + DF from the largest d (v + 0.5) of one step"]:
             self.assertIn(text, page)
         self.assertNotIn("not reached", page.split("<h2>Gauges</h2>")[1].split("</table>")[0].split("offshore")[1]
                          .split("</tr>")[0])
@@ -380,6 +381,29 @@ class WhatAClientReads(unittest.TestCase):
         run.zone_margin = 0
         flood(run, [(18, 8)], 70.0)                              # next to the zone
         self.assertEqual(statistics.compute(run).open_edges, ["east"])
+
+    def test_hazard_from_the_flow_of_one_step(self):
+        from vqreport import hazard, statistics
+        # H1..H6 at their limits and just beyond: d [m], v [m/s], d v of one step [m²/s]
+        cases = [(0.3, 1.0, 0.3, "H1"), (0.3, 2.01, 0.3, "H5"), (0.31, 0.5, 0.155, "H2"), (0.5, 1.2, 0.6, "H2"),
+                 (0.5, 1.3, 0.65, "H4"), (1.2, 0.5, 0.6, "H3"), (2.0, 0.5, 1.0, "H4"), (4.0, 1.0, 4.0, "H5"),
+                 (1.0, 4.0, 4.0, "H5"), (4.01, 0.1, 0.4, "H6"), (1.0, 4.5, 1.0, "H6")]
+        for d, v, dv, name in cases:
+            with self.subTest(d=d, v=v, dv=dv):
+                c = hazard.classify_australian(np.array([d]), np.array([v]), np.array([dv]))[0]
+                self.assertEqual(hazard.AUSTRALIAN_CLASSES[c], name)
+        # The largest depth (1 m) and the largest speed (2 m/s) came at different steps: on pasture their
+        # rating (2.5 + DF 0.5) is extreme, the flow of any one step (d (v + 0.5) = 0.6, + 0.5) moderate.
+        run = made_run()
+        flood(run, [(10, 6)], 30.0, depth=1.0)
+        run.max_speed[5, 9] = 2.0
+        self.assertEqual(statistics.compute(run, "pasture").hazard_area["extreme"], 25.0)
+        run.max_hazard_rating = np.full((run.ny, run.nx), 0.6)
+        run.max_depth_velocity = np.full((run.ny, run.nx), 0.5)
+        figs = statistics.compute(run, "pasture")
+        self.assertEqual((figs.hazard_area["moderate"], figs.hazard_area["extreme"]), (25.0, 0.0))
+        self.assertEqual(statistics.compute(run, method="australian").hazard_area["H3"], 25.0)
+        self.assertEqual(statistics.compute(run, method="australian").hazard_area["H4"], 0.0)
 
     def test_north_arrow(self):
         from vqreport.maps import MapPainter

@@ -75,11 +75,23 @@ def member_land(ens, name):
     return land.values(ens.dx)
 
 
-def read_blocks(ens, names, rows, land):
-    """max_depth, max_speed and arrival_time of rows j0..j1 of every member,
-    (members, rows, nx), NaN where a member's value is undefined; the
-    members' flooded land of those rows added to `land`."""
-    out = {v: [] for v in ("max_depth", "max_speed", "arrival_time")}
+# The hazard of the flow as it was at one step, where every member's file has it.
+ONE_STEP = ("max_depth_velocity", "max_hazard_rating")
+
+
+def one_step_maps(ens, names):
+    found = set(ONE_STEP)
+    for name in names:
+        with netCDF4.Dataset(member_nc(ens, name)) as ds:
+            found &= set(ds.variables)
+    return [v for v in ONE_STEP if v in found]
+
+
+def read_blocks(ens, names, rows, land, extra=()):
+    """max_depth, max_speed and arrival_time (and the extra maps) of rows
+    j0..j1 of every member, (members, rows, nx), NaN where a member's value
+    is undefined; the members' flooded land of those rows added to `land`."""
+    out = {v: [] for v in ("max_depth", "max_speed", "arrival_time", *extra)}
     for name in names:
         with netCDF4.Dataset(member_nc(ens, name)) as ds:
             for v in out:
@@ -110,11 +122,25 @@ def cell_statistics(ens, names, w):
         "arrival_time_percentile": np.zeros((np_, ny, nx)),
         "arrival_probability": np.zeros((ny, nx)),
     }
+    extra = one_step_maps(ens, names)
+    for v in extra:
+        out.update({v + "_max": np.zeros((ny, nx)), v + "_mean": np.zeros((ny, nx)),
+                    v + "_percentile": np.zeros((np_, ny, nx))})
     land = {name: FloodedLand() for name in names}
-    step = max(1, CELLS_PER_PASS // max(1, 3 * len(names) * nx))
+    step = max(1, CELLS_PER_PASS // max(1, (3 + len(extra)) * len(names) * nx))
     for j0 in range(0, ny, step):
         rows = slice(j0, min(ny, j0 + step))
-        block = read_blocks(ens, names, rows, land)
+        block = read_blocks(ens, names, rows, land, extra)
+        for v in extra:
+            # as the speed: undefined where every member stays dry, 0 in a member that does
+            a = block.pop(v)
+            never_wet = np.isnan(a).all(axis=0)
+            a = np.nan_to_num(a, nan=0.0)
+            out[v + "_max"][rows] = np.where(never_wet, np.nan, a.max(axis=0))
+            out[v + "_mean"][rows] = np.where(never_wet, np.nan, statistics.weighted_mean(a, w))
+            out[v + "_percentile"][:, rows] = np.where(
+                never_wet, np.nan, statistics.weighted_percentiles(a, w, ens.percentiles))
+            del a
         depth = block.pop("max_depth")
         out["max_depth_max"][rows] = depth.max(axis=0)
         out["max_depth_mean"][rows] = statistics.weighted_mean(depth, w)
@@ -158,6 +184,14 @@ VARIABLES = {
     "max_speed_max": ("m s-1", "ensemble maximum of the largest speed", "sea_water_speed"),
     "max_speed_mean": ("m s-1", "weighted mean of the largest speed (0 in members where the cell stays dry)", None),
     "max_speed_percentile": ("m s-1", "weighted percentile of the largest speed", None),
+    "max_depth_velocity_max": ("m2 s-1", "ensemble maximum of the largest depth-velocity product of one step", None),
+    "max_depth_velocity_mean": ("m2 s-1", "weighted mean of the largest depth-velocity product of one step", None),
+    "max_depth_velocity_percentile": ("m2 s-1", "weighted percentile of the largest depth-velocity product of one step",
+                                      None),
+    "max_hazard_rating_max": ("m2 s-1", "ensemble maximum of the largest hazard rating d (v + 0.5) of one step", None),
+    "max_hazard_rating_mean": ("m2 s-1", "weighted mean of the largest hazard rating d (v + 0.5) of one step", None),
+    "max_hazard_rating_percentile": ("m2 s-1", "weighted percentile of the largest hazard rating d (v + 0.5) of one step",
+                                     None),
     "arrival_time_min": ("s", "earliest arrival time of the flood over the members", None),
     "arrival_time_max": ("s", "latest arrival time of the flood; undefined where a member never reaches the cell", None),
     "arrival_time_mean": ("s", "weighted mean arrival time over the members that reach the cell", None),

@@ -26,6 +26,9 @@ def parse(argv):
                     help="the gauge file the model ran with: the gauges are marked on the maps")
     ap.add_argument("--land-use", choices=sorted(hazard.DEBRIS), default="urban",
                     help="land use of the debris factor of the hazard rating (default: urban)")
+    ap.add_argument("--hazard-classes", choices=hazard.METHODS, default="uk",
+                    help="uk: the four classes of the hazard rating d (v + 0.5) + DF (the default); australian: "
+                         "the six classes H1-H6 of depth, speed and their product")
     ap.add_argument("--zone-margin", type=int, default=0, metavar="N",
                     help="widen the greyed boundary zone by N cells on every side (default: 0)")
     ap.add_argument("--no-animation", action="store_true", help="no frames and no animation")
@@ -58,7 +61,7 @@ def build(args):
         os.makedirs(out, exist_ok=True)
     except OSError as e:
         raise ReportError("%s: cannot create the report folder: %s" % (out, e))
-    figs = statistics.compute(run, args.land_use)
+    figs = statistics.compute(run, args.land_use, args.hazard_classes)
     painter = MapPainter(run)
     land_flood = np.where(painter.land & ~painter.zone & (run.max_depth > 0.0), run.max_depth, np.nan)
     depth_top, depth_max = scale_top(land_flood)
@@ -82,8 +85,8 @@ def build(args):
         picture("time_wet.png", "Time wet (0.1 m of water or more) on initially dry land",
                 np.where(run.time_wet > 0, run.time_wet, np.nan), "time wet [s]", "cividis_r", 0.0,
                 float(run.attrs.get("comp_time", np.nanmax(run.times))), land_only=True)
-    hr = hazard.rating(np.where(wet, run.max_depth, np.nan), run.max_speed, args.land_use)
-    painter.hazard(os.path.join(out, "hazard.png"), hr, args.land_use)
+    classes = statistics.hazard_classes(run, args.hazard_classes, args.land_use, wet)
+    painter.hazard(os.path.join(out, "hazard.png"), classes, args.hazard_classes, args.land_use)
     pictures.append(("hazard.png", "Flood hazard to people on initially dry land"))
     if run.gauges:
         gauge_plots.plot(os.path.join(out, "gauges.png"), run.gauges)
@@ -91,7 +94,8 @@ def build(args):
     frames, animations = [], []
     if not args.no_animation:
         frames, animations = animation.frames(painter, out, depth_top)
-    html_page.write(os.path.join(out, "index.html"), run, figs, pictures, frames, animations, args.land_use)
+    html_page.write(os.path.join(out, "index.html"), run, figs, pictures, frames, animations, args.land_use,
+                    args.hazard_classes)
     return out
 
 

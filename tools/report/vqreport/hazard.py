@@ -10,6 +10,13 @@ FD2321/TR1 for the guidance on mapping):
     1.25 <= HR < 2.0    significant  ("danger for most")
     HR >= 2.0           extreme      ("danger for all")
 
+From a run with the one-step hazard maps, d (v + 0.5) is the largest the
+cell reached at any one step (the model's max_hazard_rating); the debris
+factor, a band of depth and speed, is taken from the largest depth and the
+largest speed, on the safe side. Without those maps d and v are the largest
+depth and the largest speed, which seldom come together (on the safe side
+again, often far).
+
 Debris factor by depth and land use:
 
     depth               pasture/arable  woodland  urban
@@ -17,6 +24,23 @@ Debris factor by depth and land use:
     0.25 < d <= 0.75 m  0               0.5       1
     d > 0.75 m or
     v > 2 m/s           0.5             1         1
+
+
+The Australian combined hazard curves (six classes H1-H6 from depth d,
+speed v and their product d v, after the Australian Institute for Disaster
+Resilience, Guideline 7-3 Flood Hazard, 2017): a cell takes the first class
+whose three limits it keeps,
+
+    class   d [m]    v [m/s]   d v [m²/s]
+    H1      0.3      2.0       0.3     safe for people, vehicles and buildings
+    H2      0.5      2.0       0.6     unsafe for small vehicles
+    H3      1.2      2.0       0.6     unsafe for vehicles, children and the elderly
+    H4      2.0      2.0       1.0     unsafe for people and vehicles
+    H5      4.0      4.0       4.0     unsafe for all; buildings need engineering design
+    H6      beyond              unsafe for all; buildings vulnerable to failure
+
+with d v the largest product of one step (the model's max_depth_velocity)
+where the run has it.
 """
 
 import numpy as np
@@ -36,11 +60,13 @@ def debris_factor(d, v, land_use):
     return np.where(d <= 0.25, low, np.where((d > 0.75) | (v > 2.0), high, mid))
 
 
-def rating(d, v, land_use="urban"):
-    """HR from depth d and speed v; NaN where d is NaN or 0 (never flooded)."""
+def rating(d, v, land_use="urban", one_step=None):
+    """HR from depth d and speed v, or from one_step, the largest d (v + 0.5)
+    of one step, where given; NaN where d is NaN or 0 (never flooded)."""
     d = np.asarray(d, dtype=float)
     v = np.nan_to_num(np.asarray(v, dtype=float), nan=0.0)
-    hr = d * (v + 0.5) + debris_factor(d, v, land_use)
+    flow = d * (v + 0.5) if one_step is None else np.nan_to_num(np.asarray(one_step, dtype=float), nan=0.0)
+    hr = flow + debris_factor(d, v, land_use)
     return np.where(np.isfinite(d) & (d > 0), hr, np.nan)
 
 
@@ -48,3 +74,33 @@ def classify(hr):
     """Class index 0..3 of each rating; -1 where there is none."""
     c = np.digitize(np.nan_to_num(hr, nan=-1.0), BOUNDS)
     return np.where(np.isfinite(hr), c, -1)
+
+
+AUSTRALIAN_CLASSES = ["H1", "H2", "H3", "H4", "H5", "H6"]
+AUSTRALIAN_LIMITS = [  # d [m], v [m/s], d v [m²/s] of H1..H5
+    (0.3, 2.0, 0.3), (0.5, 2.0, 0.6), (1.2, 2.0, 0.6), (2.0, 2.0, 1.0), (4.0, 4.0, 4.0)]
+AUSTRALIAN_COLOURS = ["#fff3b0", "#f7d070", "#f59b23", "#e0361c", "#a3122b", "#4a0a1e"]
+
+
+def classify_australian(d, v, dv=None):
+    """Class index 0..5 (H1..H6) of depth d, speed v and product dv (the
+    product of the largest depth and speed where not given); -1 where the
+    cell was never flooded."""
+    d = np.asarray(d, dtype=float)
+    v = np.nan_to_num(np.asarray(v, dtype=float), nan=0.0)
+    dv = d * v if dv is None else np.nan_to_num(np.asarray(dv, dtype=float), nan=0.0)
+    c = np.full(d.shape, len(AUSTRALIAN_LIMITS), dtype=int)
+    for k in range(len(AUSTRALIAN_LIMITS) - 1, -1, -1):
+        dl, vl, dvl = AUSTRALIAN_LIMITS[k]
+        c = np.where((d <= dl) & (v <= vl) & (dv <= dvl), k, c)
+    return np.where(np.isfinite(d) & (d > 0), c, -1)
+
+
+METHODS = ("uk", "australian")
+
+
+def classes_of(method, d, v, land_use="urban", dv=None, one_step=None):
+    """(class index of each cell, -1 for none; the class names; their colours)."""
+    if method == "australian":
+        return classify_australian(d, v, dv), AUSTRALIAN_CLASSES, AUSTRALIAN_COLOURS
+    return classify(rating(d, v, land_use, one_step)), CLASSES, COLOURS

@@ -5,7 +5,6 @@ import os
 
 import numpy as np
 
-from . import hazard
 from .boundary_zone import describe as describe_zone
 
 CONTROL_VALUES = [
@@ -113,7 +112,31 @@ def control_rows(a):
     return rows
 
 
-def write(path, run, figs, pictures, frames, animations, land_use):
+def hazard_text(run, method, land_use):
+    """Which classification the report uses, and from which quantities."""
+    one_step = run.max_hazard_rating is not None and run.max_depth_velocity is not None
+    if method == "australian":
+        text = ("Flood hazard: the Australian combined hazard curves, six classes H1 (generally safe) to H6 "
+                "(unsafe for people and vehicles, buildings vulnerable to failure) from the largest depth d, the "
+                "largest speed v and %s, after the Australian Institute for Disaster Resilience, Guideline 7-3 "
+                "<i>Flood Hazard</i> (2017): H1 d ≤ 0.3 m, v ≤ 2 m/s, d v ≤ 0.3 m²/s; H2 d ≤ 0.5, d v ≤ 0.6; "
+                "H3 d ≤ 1.2, d v ≤ 0.6; H4 d ≤ 2, d v ≤ 1; H5 d ≤ 4, v ≤ 4, d v ≤ 4; H6 beyond. "
+                "The UK classes of the hazard rating are the default (without --hazard-classes australian)."
+                % ("the largest product d v of one step" if one_step else
+                   "the product of the two maxima d v (this run has no one-step map, which would be smaller)"))
+        return text
+    source = ("the largest d (v + 0.5) of one step, with the debris factor DF taken from the largest depth and "
+              "the largest speed" if one_step else
+              "the largest depth d and the largest speed v of each cell (the two need not come at the same time, "
+              "so the rating errs on the safe side; a run with --maxima and --netcdf gives the one-step rating)")
+    return ("Flood hazard to people: the UK method, HR = d (v + 0.5) + DF from %s, with the debris factor DF for "
+            "%s land; classes low (HR &lt; 0.75), moderate (0.75–1.25), significant (1.25–2.0), extreme (≥ 2.0), "
+            "after Defra and the Environment Agency, <i>Flood Risks to People</i>, R&amp;D Technical Report "
+            "FD2320/TR2 (2006). The Australian classes H1–H6 of depth, speed and their product are offered by "
+            "--hazard-classes australian." % (source, esc(land_use)))
+
+
+def write(path, run, figs, pictures, frames, animations, land_use, method="uk"):
     a = run.attrs
     name = os.path.basename(os.path.abspath(run.folder)) or "scenario"
     coords = ("coordinates in %s" % run.georef.crs_name if run.georef is not None and not run.georef.geographic
@@ -170,8 +193,8 @@ def write(path, run, figs, pictures, frames, animations, land_use):
                 + where_text(figs.first_land_arrival, "s", "%.1f"))
     rows.append(["largest speed on initially dry land"] + where_text(figs.max_land_speed, "m/s"))
     rows.append(["largest speed (any wet cell)"] + where_text(figs.max_speed, "m/s"))
-    for cls in hazard.CLASSES:
-        rows.append(["initially dry land with %s hazard" % cls, "%.0f m²" % figs.hazard_area[cls], ""])
+    for cls, area in figs.hazard_area.items():
+        rows.append(["initially dry land with %s hazard" % cls, "%.0f m²" % area, ""])
     p.append(table(["figure", "value", "where"], rows, numeric=(1,)))
 
     if figs.gauges:
@@ -193,11 +216,7 @@ def write(path, run, figs, pictures, frames, animations, land_use):
     for file, caption in pictures:
         p.append('<h3>%s</h3><p><a href="%s"><img src="%s" alt="%s"></a></p>' % (esc(caption), esc(file), esc(file),
                                                                                  esc(caption)))
-    p.append("<p>Flood hazard to people: HR = d (v + 0.5) + DF from the largest depth d and the largest speed v "
-             "of each cell (the two need not come at the same time, so the rating errs on the safe side), with "
-             "the debris factor DF for %s land; classes low (HR &lt; 0.75), moderate (0.75–1.25), significant "
-             "(1.25–2.0), extreme (≥ 2.0), after Defra and the Environment Agency, <i>Flood Risks to People</i>, "
-             "R&amp;D Technical Report FD2320/TR2 (2006).</p>" % esc(land_use))
+    p.append("<p>%s</p>" % hazard_text(run, method, land_use))
 
     if animations or frames:
         p.append("<h2>Animation</h2>")

@@ -189,14 +189,20 @@ class MapPainter:
         fig.savefig(path, dpi=DPI)
         plt.close(fig)
 
-    def hazard(self, path, hr, land_use):
-        cmap = ListedColormap(hazard.COLOURS)
-        norm = BoundaryNorm([-0.5, 0.5, 1.5, 2.5, 3.5], cmap.N)
-        classes = hazard.classify(hr).astype(float)
-        classes[classes < 0] = np.nan
-        self.field(path, "Flood hazard to people, HR = d (v + 0.5) + DF (%s debris factor)" % land_use, classes,
-                   "hazard class", cmap, land_only=True, norm=norm, ticks=[0, 1, 2, 3],
-                   ticklabels=["low\n< 0.75", "moderate\n< 1.25", "significant\n< 2.0", "extreme\n≥ 2.0"])
+    def hazard(self, path, classes, method, land_use):
+        index, names, colours = classes
+        cmap = ListedColormap(colours)
+        norm = BoundaryNorm(np.arange(len(names) + 1) - 0.5, cmap.N)
+        shown = index.astype(float)
+        shown[index < 0] = np.nan
+        if method == "australian":
+            title = "Flood hazard, the six classes H1-H6 of depth, speed and depth × speed"
+            labels = names
+        else:
+            title = "Flood hazard to people, HR = d (v + 0.5) + DF (%s debris factor)" % land_use
+            labels = ["low\n< 0.75", "moderate\n< 1.25", "significant\n< 2.0", "extreme\n≥ 2.0"]
+        self.field(path, title, shown, "hazard class", cmap, land_only=True, norm=norm,
+                   ticks=list(range(len(names))), ticklabels=labels)
 
 
 SCALE_PERCENTILE = 99.0    # colour scales end here: one extreme cell (a jet on a breakwater) hides no flow

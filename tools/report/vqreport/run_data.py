@@ -43,6 +43,8 @@ class RunData:
     georef: object                    # Georef or None
     gauges: list = field(default_factory=list)
     notes: list = field(default_factory=list)
+    max_depth_velocity: object = None  # (y, x) largest d v of one step, None when the run has no such map
+    max_hazard_rating: object = None   # (y, x) largest d (v + 0.5) of one step, or None
     zone_margin: int = 0              # extra cells of the boundary zone on every side
     gauge_cells: dict = field(default_factory=dict)   # name -> (i, j), 1-based, when the gauge file is given
 
@@ -206,11 +208,13 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
     bed0 = grid("bed", 0) - grid("bed_change", 0)
     # Dry at the start as the model's products count it: less than the wet
     # depth of water (a cell below still water that holds a few centimetres
-    # is dry, and one above it that holds 0.1 m from the start is wet).
-    if times[0] <= 0.0:
+    # is dry, and one above it that holds 0.1 m from the start is wet). The
+    # first snapshot is that of the first step, before the first interval of
+    # snapshots: the flow has moved less than a cell, at the inflow edge.
+    if times[0] <= 0.0 or times[0] < float(attrs.get("dtout", 0.0)):
         dry_at_start = ~wet(np.nan_to_num(grid("depth", 0), nan=0.0))
     else:
-        notes.append("The first snapshot is at %g s, not at the start: initially dry land is taken as the bed "
+        notes.append("The first snapshot is at %g s, after the first interval of snapshots: initially dry land is taken as the bed "
                      "above the still-water level." % times[0])
         dry_at_start = bed0 > 0.0
 
@@ -239,6 +243,11 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
         arrival = grid("arrival_time")
         time_wet = grid("time_wet")
 
+    one_step = {}
+    if not from_snapshots:
+        for v in ("max_depth_velocity", "max_hazard_rating"):
+            if v in ds.variables:
+                one_step[v] = np.nan_to_num(grid(v), nan=0.0)
     dx = float(attrs.get("dx", 1.0))
     if site:          # model coordinates from the grid's corner, for a map without the CRS
         x, y = (np.arange(nx) + 0.5) * dx, (np.arange(ny) + 0.5) * dx
@@ -251,5 +260,5 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
 
     return RunData(folder=folder, nc_path=nc_path, attrs=attrs, nx=nx, ny=ny, dx=dx,
                    x=x, y=y, times=times, depth=lambda k: grid("depth", k), bed0=bed0, max_depth=max_depth, max_speed=max_speed, arrival=arrival,
-                   time_wet=time_wet, maxima_from_snapshots=from_snapshots, dry_at_start=dry_at_start,
+                   time_wet=time_wet, maxima_from_snapshots=from_snapshots, dry_at_start=dry_at_start, **one_step,
                    occupancy=_occupancy(folder, attrs, nx, ny, notes), georef=georef, gauges=gauges, notes=notes)

@@ -84,7 +84,15 @@ def land(run):
     return run.dry_at_start
 
 
-def compute(run, land_use="urban"):
+def hazard_classes(run, method, land_use, mask):
+    """(class of each cell of mask, -1 elsewhere; class names; colours) by
+    the method, from the one-step maps where the run has them."""
+    d = np.where(mask, run.max_depth, np.nan)
+    return hazard.classes_of(method, d, run.max_speed, land_use, dv=run.max_depth_velocity,
+                             one_step=run.max_hazard_rating)
+
+
+def compute(run, land_use="urban", method="uk"):
     inside = ~boundary_zone(run.nx, run.ny, run.zone_margin)
     dry = land(run) & inside
     area = run.dx * run.dx
@@ -94,8 +102,8 @@ def compute(run, land_use="urban"):
         return np.where(mask, a, np.nan)
 
     inundated = {d: float(np.count_nonzero(flooded & (run.max_depth >= d))) * area for d in DEPTH_BANDS}
-    classes = hazard.classify(hazard.rating(only(flooded, run.max_depth), run.max_speed, land_use))
-    hazard_area = {name: float(np.count_nonzero(classes == k)) * area for k, name in enumerate(hazard.CLASSES)}
+    classes, names, _ = hazard_classes(run, method, land_use, flooded)
+    hazard_area = {name: float(np.count_nonzero(classes == k)) * area for k, name in enumerate(names)}
     gauges = [gauge_figures(g) for g in run.gauges]
     size = min_cells(run.dx)
     first = first_connected_area(run.arrival, flooded, size)
