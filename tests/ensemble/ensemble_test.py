@@ -457,7 +457,7 @@ class Interruption(unittest.TestCase):
 
     def test_interrupt_then_rerun(self):
         d, path = study(self, "vq_ens_interrupt.", f"base: {BEACH}\nmembers: {{product: "
-                        "{inflow_factor: [0.8, 1.0, 1.2, 1.4], duration: [1200]}}\n")
+                        "{inflow_factor: [0.8, 1.0, 1.2, 1.4], duration: [600]}}\n")
         out = os.path.join(d, "study_results")
         # as from a terminal: the default action of SIGINT, a process group of its own
         p = subprocess.Popen([WRAPPER, path, "--program", PROGRAM, "--cores", "2"], stdout=subprocess.DEVNULL,

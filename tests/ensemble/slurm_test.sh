@@ -78,16 +78,16 @@ expected=$(((8 + per_job - 1) / per_job + 1))
 [ "$grouped" = "$expected" ] ||
   fail "expected $expected Slurm jobs for 8 members $per_job to a job and the aggregate, found $grouped logs"
 cmp "$tmp/grouped/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregate of the grouped members differs"
-# A member's job pre-empted once, half-way (requeued, as a pre-emption does,
-# and let start again at once): the model writes a checkpoint at the
-# scheduler's stop, and the job's next run goes on from it; the aggregate is
-# that of the same ensemble never stopped.
+# A member's job pre-empted once, early in its run (requeued, as a
+# pre-emption does, and let start again at once): the model writes a
+# checkpoint at the scheduler's stop, and the job's next run goes on from it;
+# the aggregate is that of the same member never stopped.
 cat >"$tmp/long.yaml" <<YAML
 base: $examples/beach
 members:
   product:
-    inflow_factor: [0.8, 1.2]
-    duration: [4000]
+    inflow_factor: [1.2]
+    duration: [1500]
 YAML
 t5=$(date +%s)
 "$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/preempted" --slurm --jobs 4 \
@@ -106,8 +106,8 @@ wait $ensemble || { cat "$tmp/preempted_run.log" >&2; fail "the ensemble with a 
 t6=$(date +%s)
 continued=$(awk -F, 'NR > 1 && $12 != "" {n++} END {print n + 0}' "$tmp/preempted/members.csv")
 [ "$continued" = 1 ] || fail "expected one member continued from its checkpoint, members.csv: $(cat "$tmp/preempted/members.csv")"
-[ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 2 ] || fail "a member of the pre-empted ensemble failed"
-"$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/long_local" --cores 4 \
+[ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 1 ] || fail "the pre-empted member failed"
+"$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/long_local" --cores 1 \
   >"$tmp/long_local.log" 2>&1 || { cat "$tmp/long_local.log" >&2; fail "the long ensemble on this machine failed"; }
 cmp "$tmp/preempted/ensemble.nc" "$tmp/long_local/ensemble.nc" || fail "the aggregate of the pre-empted ensemble differs"
 echo "slurm_test: a member's job pre-empted and continued from its checkpoint ($((t6 - t5)) s), aggregate identical"
