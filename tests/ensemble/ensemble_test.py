@@ -24,7 +24,7 @@ import xarray as xr
 WRAPPER, PROGRAM, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
 WORKFLOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "workflow")
 sys.path.insert(0, WORKFLOW)
-from vqensemble import scenario, statistics  # noqa: E402
+from vqensemble import config, scenario, statistics  # noqa: E402
 
 BEACH = os.path.join(EXAMPLES, "beach")
 CRS_WKT = ('PROJCRS["ETRS89 / UTM zone 32N",BASEGEOGCRS["ETRS89",DATUM["European Terrestrial Reference System 1989",'
@@ -478,6 +478,30 @@ class Interruption(unittest.TestCase):
         self.assertEqual([r["status"] for r in rows], ["ok"] * 4)
         # the members stopped after a checkpoint went on from it; members.csv says from when
         self.assertTrue(any(r["continued_from_s"] for r in rows), rows)
+
+
+class MembersFirst(unittest.TestCase):
+    """A member's threads: the cores are filled with members before any
+    member takes a second thread, on one machine and on a cluster's node."""
+
+    def test_threads(self):
+        def ensemble(members, extra=""):
+            _, path = study(self, "vq_ens_threads.", f"base: {BEACH}\nmembers: {{product: {{offset: {members}}}}}\n"
+                                                    + extra)
+            ens = config.load(path)
+            ens.nx, ens.ny = 200, 150             # a grid that could use three threads, as a site's
+            return ens
+        twelve = ensemble(list(range(12)))
+        cap = twelve.thread_cap()
+        self.assertEqual(cap, 3)
+        for cores, local in [(4, True), (4, False), (12, False), (1, False)]:
+            with self.subTest(cores=cores, local=local):
+                self.assertEqual(twelve.threads(cores, local), 1)
+        two = ensemble([0, 1])
+        self.assertEqual(two.threads(4, False), min(cap, 2))
+        self.assertEqual(two.threads(64, True), cap)
+        self.assertEqual(two.threads(64, False), min(cap, 8))
+        self.assertEqual(ensemble([0, 1], "resources: {threads: 2}\n").threads(64, False), min(cap, 2))
 
 
 class WeightedPercentiles(unittest.TestCase):

@@ -361,13 +361,17 @@ class Ensemble:
         return max(1, self.cells() // CELLS_PER_THREAD)
 
     def threads(self, cores, local):
-        """Threads of one member: on one machine, so that the members side by
-        side fill the cores without oversubscribing them; on a cluster, the
-        given number or what the grid can use (at most 8)."""
-        if not local:
-            return min(self.resources.get("threads", 8), self.thread_cap())
+        """Threads of one member. Members first: they run side by side, so
+        that the cores (of this machine, or of a cluster's largest node) are
+        filled with members before any member takes a second thread (an
+        ensemble's members are independent; a member's threads share its
+        steps). Never more than the grid can use; on a cluster at most 8,
+        or the number given."""
+        if not local and "threads" in self.resources:
+            return min(self.resources["threads"], self.thread_cap())
         side_by_side = max(1, min(len(self.members), cores))
-        return max(1, min(self.thread_cap(), cores // side_by_side))
+        most = self.thread_cap() if local else min(8, self.thread_cap())
+        return max(1, min(most, cores // side_by_side))
 
     def mem_mb(self):
         if "mem_mb" in self.resources:
