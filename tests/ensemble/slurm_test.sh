@@ -78,15 +78,17 @@ expected=$(((8 + per_job - 1) / per_job + 1))
 [ "$grouped" = "$expected" ] ||
   fail "expected $expected Slurm jobs for 8 members $per_job to a job and the aggregate, found $grouped logs"
 cmp "$tmp/grouped/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregate of the grouped members differs"
-# A member's job pre-empted once, early in its run (requeued, as a
-# pre-emption does, and let start again at once): the model writes a
-# checkpoint at the scheduler's stop, and the job's next run goes on from it;
-# the aggregate is that of the same member never stopped.
+# One member's job pre-empted once, early in its run (requeued, as a
+# pre-emption does, and let start again at once), the other's warned of its
+# time limit (the signal --signal=B:USR1 gives the job's shell): the model
+# writes a checkpoint and stops, and the job's next run (Slurm's own after
+# the requeue, Snakemake's after the warning) goes on from it; the aggregate
+# is that of the same members never stopped.
 cat >"$tmp/long.yaml" <<YAML
 base: $examples/beach
 members:
   product:
-    inflow_factor: [1.2]
+    inflow_factor: [0.8, 1.2]
     duration: [1500]
 YAML
 t5=$(date +%s)
@@ -94,22 +96,24 @@ t5=$(date +%s)
   >"$tmp/preempted_run.log" 2>&1 &
 ensemble=$!
 for _ in $(seq 1 600); do
-  ls "$tmp"/preempted/members/*/output/checkpoint.vqstate >/dev/null 2>&1 && break
+  [ "$(ls "$tmp"/preempted/members/*/output/checkpoint.vqstate 2>/dev/null | wc -l)" = 2 ] && break
   sleep 0.2
 done
-victim=$(squeue -h -t RUNNING -n vq-member -o %i | head -n 1)
-[ -n "$victim" ] || { wait $ensemble; fail "no member job was running to pre-empt"; }
-scontrol requeue "$victim" || fail "job $victim could not be requeued"
+set -- $(squeue -h -t RUNNING -n vq-member -o %i)
+[ $# = 2 ] || { wait $ensemble; fail "expected two member jobs running, found: $*"; }
+scancel --signal=USR1 --batch "$1" || fail "job $1 could not be warned"
+scontrol requeue "$2" || fail "job $2 could not be requeued"
 sleep 1
-scontrol update JobId="$victim" StartTime=now
+scontrol update JobId="$2" StartTime=now
 wait $ensemble || { cat "$tmp/preempted_run.log" >&2; fail "the ensemble with a pre-empted job failed"; }
 t6=$(date +%s)
 continued=$(awk -F, 'NR > 1 && $12 != "" {n++} END {print n + 0}' "$tmp/preempted/members.csv")
-[ "$continued" = 1 ] || fail "expected one member continued from its checkpoint, members.csv: $(cat "$tmp/preempted/members.csv")"
-[ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 1 ] || fail "the pre-empted member failed"
-"$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/long_local" --cores 1 \
+[ "$continued" = 2 ] || fail "expected both members continued from their checkpoints, members.csv: $(cat "$tmp/preempted/members.csv")"
+[ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 2 ] || fail "a member of the stopped jobs failed"
+"$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/long_local" --cores 2 \
   >"$tmp/long_local.log" 2>&1 || { cat "$tmp/long_local.log" >&2; fail "the long ensemble on this machine failed"; }
 cmp "$tmp/preempted/ensemble.nc" "$tmp/long_local/ensemble.nc" || fail "the aggregate of the pre-empted ensemble differs"
-echo "slurm_test: a member's job pre-empted and continued from its checkpoint ($((t6 - t5)) s), aggregate identical"
+echo "slurm_test: a member's job pre-empted, another warned of its limit, both continued from their checkpoints" \
+  "($((t6 - t5)) s), aggregate identical"
 echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s; $per_job to a job: $grouped jobs, $((t4 - t3)) s)," \
   "aggregate identical to the local run ($((t2 - t1)) s)"
