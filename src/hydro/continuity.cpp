@@ -1,7 +1,8 @@
 // Continuity of the depth-integrated flow on the cells:
 //   d(eta)/dt + d(qx)/dx + d(qy)/dy = 0,
 // trapezoidal in time: the flux divergence enters half at the old level
-// (dqxo, dqyo, once per step) and half at the new one (dqx, dqy, here),
+// (dqxo, dqyo: divergence_old of the momentum terms x and y, once per step)
+// and half at the new one (dqx, dqy: their divergence, here),
 //   eta = max(etao - dqxo - dqx - dqyo - dqy, zb),   dqx = dt/(2 dx) (qx_e - qx_w).
 // Then the open edges (boundaries.cpp), and the depths and velocities of the
 // cells and faces that the next pass reads.

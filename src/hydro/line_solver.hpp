@@ -15,7 +15,7 @@ void relax_lines(ModelState &s, MomentumSystem &sys, Field &q);
 // left alone); the rows are independent of one another.
 using RowAssembly = void (*)(ModelState &s, int j0, int j1);
 
-// The x system (xsys, qx) and the y system (ysys, qy) assembled by the given
+// The x system (x.system, qx) and the y system (y.system, qy) assembled by the given
 // row assemblies and relaxed as by relax_lines, at once: the recurrences of
 // the two directions run on two threads side by side (or in step on one),
 // while helper threads assemble and factorise the rows ahead of them and copy

@@ -61,7 +61,8 @@
 // u, v, ufy, vfx in m/s; time and dt in s; g in m/s^2; the eddy viscosity
 // visc, viscc in m^2/s; rgh is the square of the base Manning coefficient, in
 // s^2/m^(2/3); occ the share of a cell covered by buildings, in percent (at
-// most 99); d50 in m; the halves dqx, dqy, dqxo, dqyo are surface changes in
+// most 99); d50 in m; the halves of the divergence (divergence, divergence_old of the momentum
+// terms) are surface changes in
 // m over the step. The units of the momentum terms are given with them
 // (momentum_terms.hpp). Masks, front fractions, link factors
 // and the friction factor are pure numbers. The suffix o marks the previous time level, i the

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct AdvectionCase {
     const char *name;
-    bool xflux;   // x-momentum (rqx), else y-momentum (rqy)
+    bool xflux;   // x-momentum (x.rhs_old), else y-momentum (y.rhs_old)
     bool along_x; // advected along x, else along y
     float sign;   // direction of flow
 };
@@ -176,8 +176,9 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
     s.flow.qyo(4, 4) = 1.0f;
     momentum_coefficients(s);
 
-    // x: the links of face (4,4) go west through vxx(4,4), east through
-    // vxx(5,4), south through vxy(4,4), north through vxy(4,5)
+    // x: the links of face (4,4) go west through x.nu_along(4,4), east
+    // through x.nu_along(5,4), south through x.nu_across(4,4), north through
+    // x.nu_across(4,5)
     EXPECT_EQ(s.x.viscous_old(4, 4), -99.0f);
     EXPECT_EQ(s.x.viscous_old(3, 4), 4.0f);
     EXPECT_EQ(s.x.viscous_old(5, 4), 5.0f);
@@ -185,8 +186,8 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
     EXPECT_EQ(s.x.viscous_old(4, 5), 50.0f);
     EXPECT_EQ(s.x.viscous_old(5, 5), 0.0f);
     EXPECT_FLOAT_EQ(s.x.rhs_old(4, 4), 1.0f / s.clock.dt - 99.0f);
-    // y: south through vyy(4,4), north through vyy(4,5), west through
-    // vyx(4,4), east through vyx(5,4)
+    // y: south through y.nu_along(4,4), north through y.nu_along(4,5), west
+    // through y.nu_across(4,4), east through y.nu_across(5,4)
     EXPECT_EQ(s.y.viscous_old(4, 4), -99.0f);
     EXPECT_EQ(s.y.viscous_old(4, 3), 4.0f);
     EXPECT_EQ(s.y.viscous_old(4, 5), 5.0f);

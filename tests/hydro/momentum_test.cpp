@@ -195,7 +195,7 @@ TEST(YMomentum, WallsAndInflowColumnCarryNoFlux)
     // The explicit rows of the last two columns reach up to the northern face.
     EXPECT_EQ(s.flow.qy(nx - 1, ny), 0.7f);
     EXPECT_EQ(s.flow.qy(nx, ny), 0.7f);
-    // Explicit rows next to the walls, implicit interior rows (rqy * dt).
+    // Explicit rows next to the walls, implicit interior rows (y.rhs_old * dt).
     EXPECT_EQ(s.flow.qy(4, 2), 0.7f);
     EXPECT_EQ(s.flow.qy(4, ny - 1), 0.7f);
     EXPECT_FLOAT_EQ(s.flow.qy(4, 5), 0.7f);
