@@ -63,8 +63,9 @@ GivenOptions parse_options_file(const std::string &name, std::string_view text)
         const std::string_view option = std::string_view(word).substr(0, word.find('='));
         if (option == "--help" || option == "--version" || option == "--no-options-file" || option == "--restart")
             throw InputError(where + "option " + std::string(option) + " belongs on the command line only");
-        // The line is read into the options of the lines before it, so that
-        // an option given twice in the file is refused as on the command line.
+        // Each line is read on its own, so that a missing value never takes
+        // the next line; one named by a line before is given twice, refused
+        // as on the command line.
         try {
             GivenOptions one = parse_options({word});
             if (file.names(one.given.front().name))
