@@ -69,27 +69,28 @@ void friction(const Grid &grid, const ModelConstants &constants, const SchemeOpt
 // bounds of the run. Each thread takes the minimum over its rows and the
 // smallest of those is the minimum over all cells, in whatever order they
 // come (a candidate that is not a number is passed over, as in a scan).
-void time_step(ModelState &s)
+void time_step(const Grid &grid, const ModelConstants &constants, Clock &clock, const ControlRecords &control,
+               const Flow &flow)
 {
-    const float dtc0 = s.clock.dtini <= longest_step ? s.clock.dtini : longest_step;
+    const float dtc0 = clock.dtini <= longest_step ? clock.dtini : longest_step;
     float local = dtc0;
 #pragma omp for schedule(static) nowait
-    for (int j = 3; j <= s.grid.ny - 1; ++j) {
-        for (int i = 2; i <= s.grid.nx - 1; ++i)
-            local = std::min(local, courant_time_step(s, i, j));
+    for (int j = 3; j <= grid.ny - 1; ++j) {
+        for (int i = 2; i <= grid.nx - 1; ++i)
+            local = std::min(local, courant_time_step(grid, constants, flow, i, j));
     }
 #pragma omp single
-    s.clock.dt = dtc0;
+    clock.dt = dtc0;
 #pragma omp critical(vq_time_step)
-    s.clock.dt = std::min(s.clock.dt, local);
+    clock.dt = std::min(clock.dt, local);
 #pragma omp barrier
 #pragma omp single
     {
-        s.clock.dt = std::max(std::min(s.clock.dt, s.control.dtmax), s.clock.dtmin);
-        s.clock.dtdx = s.clock.dt / s.grid.dx;
-        s.clock.dtdy = s.clock.dt / s.grid.dy;
-        s.clock.dt2dx = s.clock.dt / (2.0f * s.grid.dx);
-        s.clock.dt2dy = s.clock.dt / (2.0f * s.grid.dy);
+        clock.dt = std::max(std::min(clock.dt, control.dtmax), clock.dtmin);
+        clock.dtdx = clock.dt / grid.dx;
+        clock.dtdy = clock.dt / grid.dy;
+        clock.dt2dx = clock.dt / (2.0f * grid.dx);
+        clock.dt2dy = clock.dt / (2.0f * grid.dy);
     }
 }
 
@@ -135,7 +136,7 @@ void step_terms(ModelState &s)
     {
         old_surface(s.grid, s.constants, s.bed, s.flow);
         friction(s.grid, s.constants, s.scheme, s.bed, s.flow);
-        time_step(s);
+        time_step(s.grid, s.constants, s.clock, s.control, s.flow);
         wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts);
         face_depths(s.grid, s.constants, s.bed, s.flow, s.faces);
     }

@@ -16,13 +16,13 @@ inline constexpr float courant_number = 0.45f;
 
 // The time step the Courant limit of the long wave plus the old flow speed
 // allows in cell (i, j).
-inline float courant_time_step(const ModelState &s, int i, int j)
+inline float courant_time_step(const Grid &grid, const ModelConstants &constants, const Flow &flow, int i, int j)
 {
-    const float h = std::max(s.flow.D(i, j), s.constants.hmin);
-    const float qxc = s.flow.qxo(i, j) + s.flow.qxo(i + 1, j);
-    const float qyc = s.flow.qyo(i, j - 1) + s.flow.qyo(i, j);
+    const float h = std::max(flow.D(i, j), constants.hmin);
+    const float qxc = flow.qxo(i, j) + flow.qxo(i + 1, j);
+    const float qyc = flow.qyo(i, j - 1) + flow.qyo(i, j);
     const float sp = 0.5f * std::sqrt(qxc * qxc + qyc * qyc);
-    return courant_number * s.grid.dx / (std::sqrt(s.constants.g * h) + sp / h);
+    return courant_number * grid.dx / (std::sqrt(constants.g * h) + sp / h);
 }
 
 } // namespace vq
