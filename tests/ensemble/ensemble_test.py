@@ -370,6 +370,22 @@ class LocalRun(unittest.TestCase):
                 self.assertTrue(np.all(np.isnan(e[v + "_max"].values[~wet])))
             self.assertGreater(float(e.exceedance_probability.values[0].max()), 0.9)
 
+    def test_1_report_of_the_ensemble(self):
+        report = os.path.join(WORKFLOW, "..", "tools", "report", "vornaquell-report")
+        r = subprocess.run(["/usr/bin/python3", report, self.out, "--output", os.path.join(self.out, "report")],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        folder = os.path.join(self.out, "report")
+        with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        for name in ["exceedance_0.2.png", "exceedance_0.5.png", "max_depth_p10.png", "max_depth_p50.png",
+                     "max_depth_p90.png"]:
+            self.assertIn('src="%s"' % name, page)
+            self.assertGreater(os.path.getsize(os.path.join(folder, name)), 5000)
+        # on the site's map, with the members table
+        for text in ["EPSG:25832", "<th>inundated_area_m2</th>", "<td>broken</td>", "<td>failed</td>"]:
+            self.assertIn(text, page)
+
     def test_2_rerun_redoes_missing_and_failed(self):
         def stamp(n):
             return os.stat(os.path.join(self.out, "members", n, "status.json")).st_mtime_ns

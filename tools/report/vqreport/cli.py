@@ -7,7 +7,7 @@ import sys
 
 import numpy as np
 
-from . import animation, gauge_plots, hazard, html_page, statistics
+from . import animation, ensemble_report, gauge_plots, hazard, html_page, statistics
 from .maps import SCALE_PERCENTILE, MapPainter, scale_top
 from vqformats import FormatError
 
@@ -20,7 +20,9 @@ def parse(argv):
         description="Writes output/report/ of a scenario run with vornaquell --netcdf: maps of the largest depth "
                     "and speed, arrival time, time wet and flood hazard, gauge plots, a frame per snapshot, an "
                     "animation and index.html.")
-    ap.add_argument("scenario", nargs="?", default=".", help="the scenario folder (default: the current one)")
+    ap.add_argument("scenario", nargs="?", default=".",
+                    help="the scenario folder (default: the current one), or the output folder of an ensemble "
+                         "(holding ensemble.nc): its exceedance and percentile maps and its members")
     ap.add_argument("--output", help="the report folder (default: SCENARIO/output/report)")
     ap.add_argument("--gauges", metavar="FILE",
                     help="the gauge file the model ran with: the gauges are marked on the maps")
@@ -102,6 +104,9 @@ def build(args):
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
     try:
+        if ensemble_report.is_ensemble(args.scenario):      # the output folder of vornaquell-ensemble
+            print(ensemble_report.write(args.scenario, args.output))
+            return 0
         out = build(args)
     except FormatError as e:  # the report's own refusals and those of the files it reads
         print("vornaquell-report: %s" % e, file=sys.stderr)

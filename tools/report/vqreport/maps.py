@@ -164,14 +164,7 @@ class MapPainter:
         ax.set_ylim(self.Y.min(), self.Y.max())
 
     def north_arrow(self, ax):
-        """Up is the grid north of the site's CRS on a map in its coordinates;
-        without one, up is the model's y (j) axis, which need not be north."""
-        on_map = self.run.georef is not None and not self.run.georef.geographic
-        ax.annotate("", xy=(0.96, 0.90), xytext=(0.96, 0.78), xycoords="axes fraction",
-                    arrowprops=dict(arrowstyle="-|>", color="black", linewidth=1.4))
-        ax.text(0.96, 0.94, "N" if on_map else "y", transform=ax.transAxes, ha="center", va="center",
-                fontsize=11, fontweight="bold",
-                bbox=dict(boxstyle="round,pad=0.15", facecolor="white", alpha=0.8, linewidth=0))
+        north_arrow(ax, self.run.georef is not None and not self.run.georef.geographic)
 
     def field(self, path, title, values, label, cmap, vmin=None, vmax=None, land_only=False, norm=None,
               ticks=None, ticklabels=None):
@@ -203,6 +196,16 @@ class MapPainter:
             labels = ["low\n< 0.75", "moderate\n< 1.25", "significant\n< 2.0", "extreme\n≥ 2.0"]
         self.field(path, title, shown, "hazard class", cmap, land_only=True, norm=norm,
                    ticks=list(range(len(names))), ticklabels=labels)
+
+
+def north_arrow(ax, on_map):
+    """Up is the grid north of the site's CRS on a map in its coordinates;
+    without one, up is the model's y (j) axis, which need not be north."""
+    ax.annotate("", xy=(0.96, 0.90), xytext=(0.96, 0.78), xycoords="axes fraction",
+                arrowprops=dict(arrowstyle="-|>", color="black", linewidth=1.4))
+    ax.text(0.96, 0.94, "N" if on_map else "y", transform=ax.transAxes, ha="center", va="center",
+            fontsize=11, fontweight="bold",
+            bbox=dict(boxstyle="round,pad=0.15", facecolor="white", alpha=0.8, linewidth=0))
 
 
 SCALE_PERCENTILE = 99.0    # colour scales end here: one extreme cell (a jet on a breakwater) hides no flow
