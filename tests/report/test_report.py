@@ -371,6 +371,15 @@ class WhatAClientReads(unittest.TestCase):
         self.assertIn("the inflow column along the east edge (i = 1), the two columns along the west edge",
                       describe(self.turned))
         self.assertIn("along the north edge, and the explicit rows along the south edge", describe(self.turned))
+        from vqreport import html_page
+        self.assertEqual(html_page.forcing_and_options({"nts": 2, "comp_time": 10.0}, self.turned)[0][0],
+                         "forcing at the inflow edge (i = 1, the east edge of the site)")
+        self.turned.raw.update({"program": "vornaquell-prepare 1", "options": {"dem": "dem.tif", "dx": "5"},
+                                "inputs": [{"role": "dem", "file": "dem.tif", "sha256": "0"}]})
+        self.assertEqual(html_page.scenario_rows(made_run(georef=self.turned)), [
+            ["prepared by", "vornaquell-prepare 1"],
+            ["the sea", "on the east side of the site (the model's inflow edge, i = 1); the grid turned by 180°"],
+            ["input: dem", "dem.tif"], ["options of the preparation", "--dem dem.tif --dx 5"]])
         self.assertIn("along the west edge (i = 1)", describe(None))
         self.assertIn("of the model's grid", describe(None))
         run = made_run(georef=self.turned)

@@ -75,7 +75,28 @@ def datum_text(run):
     return text
 
 
-def forcing_and_options(a):
+def scenario_rows(run):
+    """What a prepared scenario was made of, from its georef.json: the
+    program, the data it read and the options it was given."""
+    if run.georef is None:
+        return []
+    g = run.georef.raw
+    rows = []
+    if g.get("program"):
+        rows.append(["prepared by", str(g["program"])])
+    if not run.georef.geographic:
+        rows.append(["the sea", "on the %s side of the site (the model's inflow edge, i = 1); the grid turned by %d°"
+                     % (run.georef.compass("west"), run.georef.turn_degrees)])
+    for k in g.get("inputs", []) if isinstance(g.get("inputs"), list) else []:
+        if isinstance(k, dict) and k.get("file"):
+            rows.append(["input: %s" % k.get("role", ""), str(k["file"])])
+    options = g.get("options")
+    if isinstance(options, dict) and options:
+        rows.append(["options of the preparation", " ".join("--%s %s" % (k, v) for k, v in options.items())])
+    return rows
+
+
+def forcing_and_options(a, georef=None):
     """Rows naming what drove the run, from the attributes the run wrote: the
     boundary record in place of record 3, and the options in effect (written
     by a run that read an options file or was given --scheme)."""
@@ -96,7 +117,9 @@ def forcing_and_options(a):
     else:
         options = ("not recorded: the run read no options file and was given no --scheme (the default scheme, "
                    "unless its command line chose --inflow-boundary, --side-walls or --sea-friction)")
-    return [["forcing at the western edge", forcing], ["options of the run", options]]
+    edge = ("forcing at the inflow edge (i = 1, the %s edge of the site)" % georef.compass("west")
+            if georef is not None and not georef.geographic else "forcing at the western edge")
+    return [[edge, forcing], ["options of the run", options]]
 
 
 def control_rows(a):
@@ -175,7 +198,7 @@ def write(path, run, figs, pictures, frames, animations, land_use, method="uk"):
         ["time steps", "%d" % steps if steps is not None else "not recorded (the run did not end normally)"],
         ["wall-clock time of the run", number(wall, "%.1f s") if wall is not None else "not recorded"],
         ["snapshots", "%d, from %.1f s to %.1f s" % (len(run.times), run.times[0], run.times[-1])],
-    ] + forcing_and_options(a)))
+    ] + forcing_and_options(a, run.georef) + scenario_rows(run)))
 
     p.append("<h2>Figures</h2><p>Initially dry land is where a cell held less than 0.1 m of water at the start "
              "(the model's wet depth); a cell is flooded when it held 0.1 m of water or more. The first flooding "
