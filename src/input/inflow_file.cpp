@@ -8,6 +8,7 @@
 
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
+#include "io/message_text.hpp"
 #include "io/number_text.hpp"
 
 namespace vq {
@@ -23,15 +24,17 @@ std::string_view trim(std::string_view t)
     return t;
 }
 
-std::vector<std::string_view> split_cells(std::string_view line)
+// The cells of a line, into `cells` (kept from line to line: no allocation
+// per line).
+void split_cells(std::string_view line, std::vector<std::string_view> &cells)
 {
-    std::vector<std::string_view> cells;
+    cells.clear();
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = line.find(',', start);
         cells.push_back(
             trim(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
-        if (comma == std::string_view::npos) return cells;
+        if (comma == std::string_view::npos) return;
         start = comma + 1;
     }
 }
@@ -64,7 +67,7 @@ int header_rows(const std::string &file, int line, const std::vector<std::string
     for (std::size_t c = 1; c < cells.size(); ++c)
         if (cells[c] != row_column(c))
             throw InputError(file + ", line " + std::to_string(line) + ": column " + std::to_string(c + 1) +
-                             " of the header is '" + std::string(cells[c]) +
+                             " of the header is '" + printable(cells[c]) +
                              "'; a per-row record names its columns j1, j2, ... in order (expected '" + row_column(c) +
                              "')");
     return static_cast<int>(cells.size()) - 1;
@@ -116,17 +119,29 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
     InflowRecord r;
     r.file = file;
     bool header = false;
-    const auto lines = split_lines(text);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const int line = static_cast<int>(k) + 1;
-        std::string_view l = lines[k];
+    // The record is held once, in single precision: its arrays are sized
+    // from a first count of the lines of values, and no line is kept.
+    std::size_t most_samples = 0;
+    {
+        LineCursor count(text);
+        std::string_view l;
+        while (count.next(l))
+            if (!trim(l.substr(0, l.find('#'))).empty()) ++most_samples;
+    }
+    std::vector<std::string_view> cells;
+    LineCursor lines(text);
+    std::string_view l;
+    for (int line = 1; lines.next(l); ++line) {
         l = trim(l.substr(0, l.find('#')));
         if (l.empty()) continue;
-        const auto cells = split_cells(l);
+        split_cells(l, cells);
         if (!header) {
             r.rows = header_rows(file, line, cells);
             r.header_line = line;
             header = true;
+            r.time.reserve(most_samples);
+            r.place.reserve(most_samples);
+            r.surface.reserve(most_samples * r.width());
             continue;
         }
         const std::size_t w = r.width();
@@ -135,7 +150,7 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
                              " columns, the header has " + std::to_string(w + 1));
         float t = 0.0f;
         if (!cell_number(cells[0], t))
-            throw InputError(file + ", line " + std::to_string(line) + ": the time '" + std::string(cells[0]) +
+            throw InputError(file + ", line " + std::to_string(line) + ": the time '" + printable(cells[0]) +
                              "' is not a number");
         r.time.push_back(t);
         r.place.push_back(line);
@@ -143,8 +158,8 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
             float v = 0.0f;
             if (!cell_number(cells[c], v))
                 throw InputError(file + ", line " + std::to_string(line) + ": the surface" +
-                                 (r.per_row() ? " of row j = " + std::to_string(c) : "") + " '" +
-                                 std::string(cells[c]) + "' is not a number");
+                                 (r.per_row() ? " of row j = " + std::to_string(c) : "") + " '" + printable(cells[c]) +
+                                 "' is not a number");
             r.surface.push_back(v);
         }
     }

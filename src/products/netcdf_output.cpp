@@ -75,6 +75,17 @@ std::string utc_now()
 
 constexpr float fill = NC_FILL_FLOAT;
 
+// A file the library failed to close (a failed write leaves it so): the
+// library's own shutdown at exit would close it again and crash.
+bool file_left_open = false;
+
+int close_file(int id)
+{
+    const int status = nc_close(id);
+    if (status != NC_NOERR) file_left_open = true;
+    return status;
+}
+
 class NetcdfOutput : public RunObserver {
   public:
     NetcdfOutput(std::string file, const Maxima *maxima, int boundary_column, std::optional<Georef> georef,
@@ -88,7 +99,7 @@ class NetcdfOutput : public RunObserver {
         // A run stopped by a failure or a signal keeps a readable file with
         // the snapshots so far; one the library failed on is abandoned.
         if (ncid_ < 0) return;
-        const bool whole = nc_close(ncid_) == NC_NOERR && !failed_;
+        const bool whole = close_file(ncid_) == NC_NOERR && !failed_;
         if (!whole || ::rename(temp_.c_str(), file_.c_str()) != 0) ::unlink(temp_.c_str());
         forget_temporary(temp_);
     }
@@ -354,7 +365,7 @@ void NetcdfOutput::started(const ModelState &s)
         create(s);
     } catch (const OutputError &e) {
         failure_ = e.what();
-        if (ncid_ >= 0) nc_close(ncid_);
+        if (ncid_ >= 0) close_file(ncid_);
         ncid_ = -1;
         ::unlink(temp_.c_str());
         forget_temporary(temp_);
@@ -674,7 +685,7 @@ void NetcdfOutput::finished(const ModelState &s)
     const int id = ncid_;
     ncid_ = -1;
     forget_temporary(temp_);
-    const int closed = nc_close(id);
+    const int closed = close_file(id);
     if (closed != NC_NOERR) ::unlink(temp_.c_str());
     check(closed, "closing the file");
     if (::rename(temp_.c_str(), file_.c_str()) != 0) {
@@ -685,6 +696,11 @@ void NetcdfOutput::finished(const ModelState &s)
 }
 
 } // namespace
+
+bool netcdf_file_left_open()
+{
+    return file_left_open;
+}
 
 std::string netcdf_library_version()
 {
@@ -704,6 +720,11 @@ std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const M
 #else // without the netCDF-C library
 
 namespace vq {
+
+bool netcdf_file_left_open()
+{
+    return false;
+}
 
 std::string netcdf_library_version()
 {

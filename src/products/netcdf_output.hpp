@@ -33,6 +33,10 @@ constexpr bool netcdf_supported()
 {
     return VQ_HAVE_NETCDF != 0;
 }
+// Whether a NetCDF file of this process could not be closed (its write had
+// failed): the program then ends without the library's shutdown, which
+// would fail on it.
+bool netcdf_file_left_open();
 // The version of the netCDF-C library in use; empty without NetCDF support.
 std::string netcdf_library_version();
 

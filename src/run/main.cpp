@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -18,6 +19,7 @@
 #include "io/errors.hpp"
 #include "io/interruption.hpp"
 #include "io/message_text.hpp"
+#include "products/netcdf_output.hpp"
 #include "run/checkpoint.hpp"
 #include "run/command_line.hpp"
 #include "run/folder_lock.hpp"
@@ -173,5 +175,12 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     vq::catch_stop_signals();
     if (options.checkpoint_every > 0.0f) vq::catch_checkpoint_signal();
-    return checked_stdout(run(options));
+    const int status = checked_stdout(run(options));
+    if (vq::netcdf_file_left_open()) {
+        // Every file of the run is closed; only the storage library's exit
+        // handlers are skipped, which would close the failed file again.
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }

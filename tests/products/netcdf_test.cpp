@@ -248,6 +248,23 @@ TEST(NetcdfFile, UnwritableFileIsAnOutputError)
     fs::remove_all(d);
 }
 
+TEST(NetcdfFile, WriteBeyondAFileSizeLimitEndsTheRunWithStatusOne)
+{
+    // A file-size limit (as a full disk) makes the library fail in the middle
+    // of a snapshot; the failure is reported and the run ends with status 1,
+    // without the library's shutdown crashing on the file it could not close.
+    SKIP_WITHOUT_NETCDF();
+    const fs::path d = product_folder("netcdf_file_size_limit");
+    const std::string limited =
+        std::string("-c 'ulimit -f 64 && trap \"\" XFSZ && exec \"") + VQ_BINARY + "\" --netcdf --maxima'";
+    const RunResult r = run_in(d, "/bin/sh", limited);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("output/vornaquell.nc: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d / "output/vornaquell.nc"));
+    EXPECT_FALSE(fs::exists(d / "output/.vornaquell.nc.tmp"));
+    fs::remove_all(d);
+}
+
 } // namespace
 } // namespace vq::testing
 

@@ -139,7 +139,7 @@ TEST(InflowRecord, PerRowRecordGivesEveryRowItsOwnSurface)
 struct Refusal {
     const char *what;
     std::string text;
-    const char *message;
+    std::string message;
 };
 
 TEST(InflowRecord, RefusalsNameTheFileAndTheLine)
@@ -159,6 +159,12 @@ TEST(InflowRecord, RefusalsNameTheFileAndTheLine)
         {"too many columns", "time,surface\n0,1\n20,1,2\n40,0\n", "line 3: 3 columns, the header has 2"},
         {"too few columns in a per-row record", "time,j1,j2\n0,1,1\n20,1\n", "line 3: 2 columns, the header has 3"},
         {"header only", "time,surface\n", "r.csv: the record holds no sample"},
+        // a value is quoted escaped and cut, however long and whatever its bytes
+        {"a cell of 5000 characters", "time,surface\n0,1\n20," + std::string(5000, '9') + "x\n40,0\n",
+         "line 3: the surface '" + std::string(60, '9') + "...' is not a number"},
+        {"control bytes", "time,surface\n0,1\n\x1b[2J\xff,1\n", "line 3: the time '\\x1b[2J\\xff' is not a number"},
+        {"a long column name", "time,j1," + std::string(300, 'j') + "\n",
+         "of the header is '" + std::string(60, 'j') + "...'"},
     };
     for (const Refusal &c : cases) {
         try {
@@ -166,7 +172,23 @@ TEST(InflowRecord, RefusalsNameTheFileAndTheLine)
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const InputError &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 300u) << c.what;
         }
+    }
+}
+
+TEST(InflowRecord, CsvRecordIsHeldOnceInSinglePrecision)
+{
+    // 4 bytes a value (and a time and a line number a sample), whatever the
+    // count of samples: no growth by doubling, no copy of the lines
+    for (const std::size_t samples : {3u, 1000u, 140000u}) {
+        std::string text = "time,j1,j2\n";
+        for (std::size_t n = 0; n < samples; ++n)
+            text += std::to_string(n) + ",0.25,-0.5\n";
+        const InflowRecord r = parse_inflow_csv("r.csv", text);
+        ASSERT_EQ(r.samples(), samples);
+        const std::size_t held = 4 * (r.time.capacity() + r.place.capacity() + r.surface.capacity());
+        EXPECT_LE(held, 16 * (samples + 1)) << samples;
     }
 }
 
@@ -398,10 +420,120 @@ TEST(InflowRecord, NetcdfRecordEqualsTheSameRecordAsCsv)
     write_netcdf_record(b / "holes.nc", std::vector<double>(r.time.begin(), r.time.end()), holes, product_ny);
     const RunResult rh = run_program(b, "--inflow holes.nc");
     EXPECT_EQ(rh.status, 1);
-    EXPECT_NE(rh.err.find("holes.nc, time index 3: the surface of row j = 6 is not finite"), std::string::npos)
+    EXPECT_NE(rh.err.find("holes.nc, time index 3: the variable surface of row j = 6 holds the fill value"),
+              std::string::npos)
         << rh.err;
     fs::remove_all(a);
     fs::remove_all(b);
+}
+
+// A record surface(time) of integers as another program packs it: `stored`
+// at times 0, 10, 20 ..., and attributes of surface (name, type, value).
+struct Attribute {
+    const char *name;
+    nc_type type;
+    std::vector<double> values;
+};
+
+void write_packed_record(const fs::path &p, const std::vector<short> &stored, const std::vector<Attribute> &attributes,
+                         const char *units = nullptr, std::size_t samples = 0)
+{
+    int nc = -1, dt = -1, vt = -1, vs = -1;
+    ASSERT_EQ(nc_create(p.c_str(), NC_CLOBBER | NC_NETCDF4, &nc), NC_NOERR);
+    nc_def_dim(nc, "time", samples ? samples : stored.size(), &dt);
+    nc_def_var(nc, "time", NC_DOUBLE, 1, &dt, &vt);
+    nc_def_var(nc, "surface", NC_SHORT, 1, &dt, &vs);
+    if (samples) { // stored in chunks: those never written take no room
+        nc_def_var_deflate(nc, vt, 0, 1, 9);
+        nc_def_var_deflate(nc, vs, 0, 1, 9);
+    }
+    for (const Attribute &a : attributes)
+        ASSERT_EQ(nc_put_att_double(nc, vs, a.name, a.type, a.values.size(), a.values.data()), NC_NOERR) << a.name;
+    if (units) nc_put_att_text(nc, vs, "units", std::strlen(units), units);
+    nc_enddef(nc);
+    std::vector<double> t(stored.size());
+    for (std::size_t k = 0; k < t.size(); ++k)
+        t[k] = 10.0 * static_cast<double>(k);
+    const std::size_t start = 0, count = stored.size();
+    nc_put_vara_double(nc, vt, &start, &count, t.data());
+    nc_put_vara_short(nc, vs, &start, &count, stored.data());
+    ASSERT_EQ(nc_close(nc), NC_NOERR);
+}
+
+TEST(InflowRecord, NetcdfValuesAreUnpackedInMetresAndMissingSamplesRefused)
+{
+    const fs::path d = fresh_folder("inflow_nc_packed");
+    const std::vector<short> wave{0, 50, -25};
+    struct Case {
+        const char *what;
+        std::vector<short> stored;
+        std::vector<Attribute> attributes;
+        const char *units;
+        std::vector<float> surface; // empty: refused with the message
+        const char *message;
+    } cases[] = {
+        {"raw", wave, {}, "m", {0.0f, 50.0f, -25.0f}, ""},
+        {"scale_factor", wave, {{"scale_factor", NC_FLOAT, {0.01}}}, "m", {0.0f, 0.5f, -0.25f}, ""},
+        {"add_offset",
+         wave,
+         {{"scale_factor", NC_DOUBLE, {0.5}}, {"add_offset", NC_DOUBLE, {1.0}}},
+         "m",
+         {1.0f, 26.0f, -11.5f},
+         ""},
+        {"centimetres", wave, {}, "cm", {0.0f, 0.5f, -0.25f}, ""},
+        {"millimetres packed", wave, {{"scale_factor", NC_DOUBLE, {10.0}}}, "mm", {0.0f, 0.5f, -0.25f}, ""},
+        {"feet", wave, {}, "ft", {}, "r.nc: the units of surface are 'ft'; give the surface in m"},
+        {"fill value",
+         {0, -32767, 0},
+         {{"_FillValue", NC_SHORT, {-32767}}},
+         "m",
+         {},
+         "r.nc, time index 2: the variable surface holds the fill value (-32767): a missing sample"},
+        {"default fill of the type",
+         {0, NC_FILL_SHORT, 0},
+         {},
+         "m",
+         {},
+         "r.nc, time index 2: the variable surface holds the fill value"},
+        {"missing_value of another type",
+         {0, 0, -999},
+         {{"missing_value", NC_INT, {-999}}},
+         "m",
+         {},
+         "r.nc, time index 3: the variable surface holds the missing_value (-999): a missing sample"},
+        {"valid_range",
+         {0, 5000, 0},
+         {{"valid_range", NC_SHORT, {-1000, 1000}}},
+         "m",
+         {},
+         "r.nc, time index 2: the variable surface lies outside the valid range (5000)"},
+        {"valid_min", {0, 2, -3}, {{"valid_min", NC_SHORT, {-2}}}, "m", {}, "r.nc, time index 3"},
+    };
+    for (const Case &c : cases) {
+        write_packed_record(d / "r.nc", c.stored, c.attributes, c.units);
+        try {
+            const InflowRecord r = read_inflow_file((d / "r.nc").string());
+            EXPECT_EQ(r.surface, c.surface) << c.what;
+            EXPECT_TRUE(c.message[0] == '\0') << c.what << ": accepted";
+        } catch (const InputError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_TRUE(c.surface.empty()) << c.what << ": " << e.what();
+        }
+    }
+    // a few KB of a compressed file may declare a record of many GB: refused
+    // from the declared sizes, before any of it is allocated
+    write_packed_record(d / "huge.nc", wave, {}, "m", std::size_t{1} << 31);
+    EXPECT_LT(fs::file_size(d / "huge.nc"), 100000u);
+    try {
+        read_inflow_file((d / "huge.nc").string());
+        ADD_FAILURE() << "a record of 2^31 samples accepted";
+    } catch (const InputError &e) {
+        EXPECT_NE(std::string(e.what()).find("huge.nc: the record declares 2147483648 samples of 1 value, "
+                                             "more than a boundary record may hold"),
+                  std::string::npos)
+            << e.what();
+    }
+    fs::remove_all(d);
 }
 #endif
 
