@@ -7,7 +7,9 @@ members, and a rerun that redoes only what is missing or failed.
 """
 
 import csv
+import fcntl
 import glob
+import hashlib
 import json
 import os
 import shutil
@@ -86,6 +88,8 @@ class Refusals(unittest.TestCase):
             f.write("name,offset,speed\na,0.0,1\n")
         with open(os.path.join(d, "nan_table.csv"), "w") as f:
             f.write("name,offset\na,high\n")
+        with open(os.path.join(d, "dash.csv"), "w") as f:
+            f.write("name,offset\n-x,0.0\n")
         with open(os.path.join(d, "short.csv"), "w") as f:
             f.write("time,surface\n0,0\n50,1\n")
         write_netcdf_inflow(os.path.join(d, "short.nc"), [0.0, 50.0], [[0.0], [1.0]])
@@ -122,6 +126,15 @@ class Refusals(unittest.TestCase):
              "a column number from 1 to 120"),
             ("option twice", base + "options: [--side-walls, --side-walls]\nmembers: {product: {offset: [0]}}\n",
              "--side-walls is given twice"),
+            ("key twice", base + "members: {product: {offset: [0, 1, 2]}}\nmembers: {product: {offset: [0]}}\n",
+             "the key 'members' is given twice"),
+            ("parameter twice", base + "members: {product: {offset: [0, 1], offset: [0]}}\n",
+             "the key 'offset' is given twice"),
+            ("name of an option", base + "members: {table: dash.csv}\n", "dash.csv, row 1: name: '-x'"),
+            ("weights beyond the largest number",
+             base + "members: {product: {offset: [0, 1], inflow_factor: [1, 2]}, "
+                    "weights: {offset: [1e308, 1e308], inflow_factor: [1e308, 1]}}\n",
+             "weight: the product of its weights is beyond the largest number"),
         ]
         for what, text, message in cases:
             with self.subTest(what):
@@ -130,7 +143,8 @@ class Refusals(unittest.TestCase):
                     f.write(text)
                 r = run(path, "--cores", "1")
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertIn("_table.csv" if "column" in what or "cell" in what else "study.yaml", r.stderr)
+                where = next((t for t in ("bad_table.csv", "nan_table.csv", "dash.csv") if t in text), "study.yaml")
+                self.assertIn(where, r.stderr)
                 self.assertIn(message, r.stderr)
                 self.assertFalse(os.path.exists(os.path.join(d, "study_results")), "nothing may run")
 
@@ -239,6 +253,121 @@ class MemberFolders(unittest.TestCase):
         r = run(path, "--check")
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("vornaquell.options, line 6: option --version belongs on the command line only", r.stderr)
+
+
+def base_copy(test, prefix):
+    """A folder holding a copy of the beach as base/; its path."""
+    d = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, d)
+    shutil.copytree(BEACH, os.path.join(d, "base"), ignore=shutil.ignore_patterns("output"))
+    return d
+
+
+def digests(folder):
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        p = os.path.join(folder, name)
+        if os.path.isfile(p):
+            with open(p, "rb") as f:
+                out[name] = hashlib.sha256(f.read()).hexdigest()
+    return out
+
+
+class BaseScenarios(unittest.TestCase):
+    """Bases the model reads as they are are read so by the ensemble too, and
+    never written to."""
+
+    def test_inputs_named_as_the_members_files(self):
+        # the bed and the roughness in files named like the member's own
+        # console.txt and stderr.txt: linked under names of their own
+        d = base_copy(self, "vq_ens_names.")
+        base = os.path.join(d, "base")
+        os.rename(os.path.join(base, "bathy.dat"), os.path.join(base, "console.txt"))
+        os.rename(os.path.join(base, "rough.dat"), os.path.join(base, "stderr.txt"))
+        with open(os.path.join(base, "vornaquell.ctl")) as f:
+            text = f.read().replace("bathy.dat  ", "console.txt").replace("rough.dat", "stderr.txt")
+        with open(os.path.join(base, "vornaquell.ctl"), "w") as f:
+            f.write(text)
+        before = digests(base)
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\nmembers: {product: {offset: [0.2], duration: [10]}}\n")
+        from vqensemble import config, member
+
+        ens = config.load(path)
+        member.run(ens, "m001", PROGRAM, 1)
+        self.assertEqual(ens.status("m001")["exit_status"], 0, ens.status("m001"))
+        self.assertEqual(digests(base), before, "the base was written")
+        with open(os.path.join(ens.member_dir("m001"), "console.txt")) as f:
+            self.assertIn("end of dinput", f.read())
+
+    def test_byte_order_mark_and_weights_as_yaml_writes_them(self):
+        d = base_copy(self, "vq_ens_bom.")
+        ctl = os.path.join(d, "base", "vornaquell.ctl")
+        with open(ctl, "rb") as f:
+            text = f.read()
+        with open(ctl, "wb") as f:
+            f.write(b"\xef\xbb\xbf" + text)
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\nmembers: {product: {offset: [0, 1e-3]}, weights: {offset: [1e-3, 2E+2]}}\n")
+        from vqensemble import config, member
+
+        ens = config.load(path)
+        self.assertEqual(ens.control.comp_time, 160.0)
+        self.assertEqual([m.weight for m in ens.members], [0.001, 200.0])
+        self.assertEqual(ens.members[1].offset, 0.001)
+        member.build(ens, ens.members[1], PROGRAM)
+        self.assertEqual(scenario.Control(os.path.join(ens.member_dir("m002"), "vornaquell.ctl")).comp_time, 160.0)
+
+
+class Paths(unittest.TestCase):
+    """Paths reach Snakemake as they are, and a changed base runs the members again."""
+
+    def test_output_with_yaml_characters_and_a_changed_base(self):
+        d = base_copy(self, "vq_ens_paths.")
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\nmembers: {product: {offset: [0.1], duration: [10]}}\n")
+        os.makedirs(os.path.join(d, "run", "members", "m001"))
+        with open(os.path.join(d, "run", "members", "m001", "keep.txt"), "w") as f:
+            f.write("another study's")
+        out = os.path.join(d, "a: b", "run #2")
+        status = os.path.join(out, "members", "m001", "status.json")
+
+        def stamp():
+            return os.stat(status).st_mtime_ns
+
+        r = run(path, "--output", out, "--cores", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(out, "ensemble.nc")))
+        self.assertTrue(os.path.isfile(os.path.join(d, "run", "members", "m001", "keep.txt")))
+        first = stamp()
+        r = run(path, "--output", out, "--cores", "1")
+        self.assertEqual((r.returncode, stamp()), (0, first), r.stderr)
+        # the base scenario changes: the same command runs the member again
+        with open(os.path.join(d, "base", "vornaquell.ctl")) as f:
+            text = f.read()
+        with open(os.path.join(d, "base", "vornaquell.ctl"), "w") as f:
+            f.write(text.replace("1 0.0004", "1 0.0005"))
+        r = run(path, "--output", out, "--cores", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotEqual(stamp(), first, "a changed base kept the old results")
+
+    def test_second_ensemble_is_refused_before_it_touches_the_first(self):
+        d, path = study(self, "vq_ens_lock.", f"base: {BEACH}\nmembers: {{product: {{offset: [0.1]}}}}\n")
+        member_dir = os.path.join(d, "study_results", "members", "m001")
+        os.makedirs(member_dir)
+        with open(os.path.join(member_dir, "status.json"), "w") as f:
+            json.dump({"name": "m001", "exit_status": 3}, f)
+        # the first ensemble, running
+        fd = os.open(os.path.join(d, "study_results", ".vornaquell-ensemble.lock"), os.O_RDWR | os.O_CREAT)
+        self.addCleanup(os.close, fd)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        r = run(path, "--cores", "1")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("another ensemble is running on this output folder", r.stderr)
+        self.assertEqual(os.listdir(member_dir), ["status.json"])
 
 
 class EveryMemberFailed(unittest.TestCase):
@@ -520,7 +649,60 @@ class MembersFirst(unittest.TestCase):
         self.assertEqual(ensemble([0, 1], "resources: {threads: 2}\n").threads(64, False), min(cap, 2))
 
 
+class NetcdfReader(unittest.TestCase):
+    """A NetCDF record as the program reads it: packed values unpacked, in
+    metres, and a missing sample refused."""
+
+    def test_cases(self):
+        import netCDF4
+
+        d = tempfile.mkdtemp(prefix="vq_ens_ncread.")
+        self.addCleanup(shutil.rmtree, d)
+        reader = os.path.join(WORKFLOW, "vqensemble", "inflow_netcdf.py")
+        wave = [0, 50, -25]
+        for what, stored, attrs, units, expected in [
+            ("scale_factor", wave, {"scale_factor": np.float32(0.01)}, "m", [0.0, 0.5, -0.25]),
+            ("add_offset", wave, {"scale_factor": 0.5, "add_offset": 1.0}, "m", [1.0, 26.0, -11.5]),
+            ("centimetres", wave, {}, "cm", [0.0, 0.5, -0.25]),
+            ("feet", wave, {}, "ft", "the units of surface are 'ft'"),
+            ("fill value", [0, -9, 0], {"_FillValue": np.int16(-9)}, "m",
+             "surface at time index 2 holds the fill value (-9): a missing sample"),
+            ("default fill", [0, -32767, 0], {}, "m", "surface at time index 2 holds the fill value"),
+            ("missing_value of another type", [0, 0, -999], {"missing_value": np.int32(-999)}, "m",
+             "surface at time index 3 holds the missing_value"),
+            ("valid_range", [0, 5000, 0], {"valid_range": np.array([-1000, 1000], "i2")}, "m",
+             "surface at time index 2 lies outside the valid range"),
+        ]:
+            with self.subTest(what):
+                path = os.path.join(d, "r.nc")
+                with netCDF4.Dataset(path, "w") as ds:
+                    ds.createDimension("time", len(stored))
+                    ds.createVariable("time", "f8", ("time",))[:] = [0.0, 10.0, 20.0]
+                    v = ds.createVariable("surface", "i2", ("time",), fill_value=attrs.pop("_FillValue", None))
+                    v.set_auto_maskandscale(False)
+                    v.setncatts(dict(attrs, units=units))
+                    v[:] = np.array(stored, dtype="i2")
+                r = subprocess.run(["/usr/bin/python3", reader, path], capture_output=True, text=True)
+                if isinstance(expected, str):
+                    self.assertEqual(r.returncode, 1, r.stdout)
+                    self.assertIn(f"r.nc: {expected}", r.stderr)
+                else:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    got = [float(l.split(",")[1]) for l in r.stdout.splitlines()[1:]]
+                    self.assertEqual(got, [float(np.float32(x)) for x in expected])
+
+
 class WeightedPercentiles(unittest.TestCase):
+    def test_weights_near_the_largest_number(self):
+        # weights of 1e308 add up beyond the largest double: the statistics
+        # are those of equal weights, not undefined
+        x = np.array([3.0, 1.0, 2.0, 4.0])[:, None]
+        huge, ones = np.full(4, 1e308), np.ones(4)
+        self.assertEqual(statistics.weighted_mean(x, huge)[0], 2.5)
+        np.testing.assert_array_equal(statistics.weighted_percentiles(x, huge, [10, 50, 90]),
+                                      statistics.weighted_percentiles(x, ones, [10, 50, 90]))
+        np.testing.assert_array_equal(statistics.exceedance(x, huge, [2.5]), [[0.5]])
+
     def test_table(self):
         x = np.array([3.0, 1.0, 2.0, 4.0])
         for w, p, expected in [

@@ -353,7 +353,7 @@ def main(ens, nc_path, csv_path):
             row["message"] = s.get("message", "")
             warn(f"member {m.name} failed ({s['exit_status']}: {row['message']}); it is left out of the aggregate")
         rows.append(row)
-    w = np.array(weights, dtype=np.float64)
+    w = statistics.usable_weights(np.array(weights, dtype=np.float64))
     stats, land = (None, {}) if not ok or w.sum() <= 0.0 else cell_statistics(ens, ok, w)
     for row in rows:
         if row["status"] == "ok":

@@ -23,6 +23,8 @@ Relative paths are taken from the folder of the ensemble file.
 """
 
 import csv
+import fcntl
+import hashlib
 import itertools
 import json
 import math
@@ -55,10 +57,53 @@ CELLS_PER_THREAD = 8192
 # Resident memory of a run: the fields and the products per cell, plus the program.
 BYTES_PER_CELL = 600
 BASE_MEMORY_MB = 100
+# A member's name: it names a folder and a job, so it never starts with '-'
+# (it would become an option of a command on a cluster).
+NAME = r"[A-Za-z0-9_][A-Za-z0-9_.-]*"
+# A number the way YAML 1.2 writes one: `1e-3` too, which YAML 1.1 reads as a text.
+NUMBER_TEXT = r"[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?"
+# Held while an ensemble runs on an output folder: a second one is refused
+# before it touches the first one's files.
+LOCK_FILE = ".vornaquell-ensemble.lock"
+# The descriptor of that lock, handed by vornaquell-ensemble to the Snakemake
+# it becomes, which then holds the lock already.
+LOCK_FD_ENV = "VQ_ENSEMBLE_LOCK_FD"
 
 
 class EnsembleError(Exception):
     """A fault of the ensemble file or its members; the message names the file and key."""
+
+
+class _UniqueKeyLoader(yaml.SafeLoader):
+    """YAML's safe loader, refusing a key given twice in one mapping (the
+    plain loader keeps the last, silently)."""
+
+
+def _mapping_without_repeats(loader, node, deep=False):
+    seen = set()
+    for key_node, _ in node.value:
+        key = loader.construct_object(key_node, deep=deep)
+        try:
+            repeated = key in seen
+        except TypeError:  # a key YAML allows and Python cannot hash: refused later
+            continue
+        if repeated:
+            raise yaml.constructor.ConstructorError(
+                None, None, f"the key '{key}' is given twice", key_node.start_mark)
+        seen.add(key)
+    return loader.construct_mapping(node, deep=deep)
+
+
+_UniqueKeyLoader.add_constructor(yaml.resolver.BaseResolver.DEFAULT_MAPPING_TAG, _mapping_without_repeats)
+
+
+def _number(v):
+    """v as a float when it is a number (or a text written as one), else None."""
+    if isinstance(v, str) and re.fullmatch(NUMBER_TEXT, v.strip()):
+        v = float(v)
+    if isinstance(v, bool) or not isinstance(v, (int, float)) or not math.isfinite(v):
+        return None
+    return float(v)
 
 
 class Member:
@@ -92,7 +137,7 @@ class Ensemble:
         self.file = os.path.basename(path)
         try:
             with open(self.path, encoding="utf-8") as f:
-                doc = yaml.safe_load(f)
+                doc = yaml.load(f, Loader=_UniqueKeyLoader)
         except OSError as e:
             raise EnsembleError(f"{path}: cannot read the ensemble file ({e.strerror})")
         except yaml.YAMLError as e:
@@ -139,9 +184,10 @@ class Ensemble:
         self.members = self._members(doc["members"])
         for m in self.members:
             m.options = self.options
-        if sum(m.weight for m in self.members) <= 0.0:
+        if not any(m.weight > 0.0 for m in self.members):
             raise EnsembleError(f"{self.file}: members: the weights add up to 0")
         self.by_name = {m.name: m for m in self.members}
+        self._base_digest = None
 
     # -- checks -----------------------------------------------------------
 
@@ -172,12 +218,15 @@ class Ensemble:
     def _number_list(self, value, key, low=None, high=None):
         if not isinstance(value, list) or not value:
             raise EnsembleError(f"{self.file}: {key}: must be a list of numbers")
+        numbers = []
         for v in value:
-            if isinstance(v, bool) or not isinstance(v, (int, float)) or not math.isfinite(v):
+            x = _number(v)
+            if x is None:
                 raise EnsembleError(f"{self.file}: {key}: {v!r} is not a number")
-            if (low is not None and v <= low) or (high is not None and v > high):
+            if (low is not None and x <= low) or (high is not None and x > high):
                 raise EnsembleError(f"{self.file}: {key}: {v} is outside ({low}, {high}]")
-        return [float(v) for v in value]
+            numbers.append(x)
+        return numbers
 
     def _statistics(self, doc):
         if not isinstance(doc, dict):
@@ -242,14 +291,10 @@ class Ensemble:
             if not os.path.isfile(p):
                 raise EnsembleError(f"{where}: inflow: no such file: {p}")
             return p
-        if isinstance(raw, str):
-            try:
-                raw = float(raw)
-            except ValueError:
-                raise EnsembleError(f"{where}: {key}: '{raw}' is not a number")
-        if isinstance(raw, bool) or not isinstance(raw, (int, float)) or not math.isfinite(raw):
-            raise EnsembleError(f"{where}: {key}: {raw!r} is not a number")
-        v = float(raw)
+        v = _number(raw)
+        if v is None:
+            shown = f"'{raw}'" if isinstance(raw, str) else repr(raw)
+            raise EnsembleError(f"{where}: {key}: {shown} is not a number")
         if key in ("roughness_factor", "weight") and v < 0.0:
             raise EnsembleError(f"{where}: {key}: {v} is negative")
         if key == "duration" and v <= 0.0:
@@ -271,8 +316,9 @@ class Ensemble:
         members, seen = [], set()
         for k, (name, raw, where) in enumerate(rows, start=1):
             name = name or f"m{k:0{width}d}"
-            if not re.fullmatch(r"[A-Za-z0-9_.-]+", name) or name in (".", ".."):
-                raise EnsembleError(f"{where}: name: '{name}' (letters, digits, '_', '-', '.' only)")
+            if not re.fullmatch(NAME, name):
+                raise EnsembleError(f"{where}: name: '{name}' (letters, digits, '_', '-', '.' only, "
+                                    "starting with a letter, a digit or '_')")
             if name in seen:
                 raise EnsembleError(f"{where}: name: '{name}' is used twice")
             seen.add(name)
@@ -334,9 +380,11 @@ class Ensemble:
             w = 1.0
             for k, c in zip(keys, combo):
                 if k in weights:
-                    w *= float(weights[k][c])
+                    w *= _number(weights[k][c])
             raw["weight"] = w
             where = f"{self.file}: members.product (" + ", ".join(f"{k}={raw[k]}" for k in keys) + ")"
+            if not math.isfinite(w):
+                raise EnsembleError(f"{where}: weight: the product of its weights is beyond the largest number")
             rows.append(("", raw, where))
         return rows
 
@@ -396,6 +444,52 @@ class Ensemble:
         except (OSError, ValueError):
             return None
 
+    def lock(self):
+        """Takes the lock of the output folder for the rest of this process,
+        before anything in it is touched; refuses when another ensemble holds it.
+        Returns the lock's descriptor."""
+        path = os.path.join(self.output, LOCK_FILE)
+        if path in _locks:
+            return _locks[path]
+        os.makedirs(self.output, exist_ok=True)
+        inherited = os.environ.get(LOCK_FD_ENV, "")
+        if inherited.isdigit():
+            try:
+                mine, there = os.fstat(int(inherited)), os.stat(path)
+                if (mine.st_dev, mine.st_ino) == (there.st_dev, there.st_ino):
+                    _locks[path] = int(inherited)
+                    return _locks[path]
+            except OSError:
+                pass
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            os.close(fd)
+            raise EnsembleError(f"{self.output}: another ensemble is running on this output folder; "
+                                "wait for it to end, or give another --output")
+        _locks[path] = fd
+        return fd
+
+    def inputs_digest(self, name):
+        """SHA-256 of what a member reads: the base's control file and grids,
+        its georef.json, the gauge file and the member's inflow file. A change
+        of any of them runs the member again."""
+        if self._base_digest is None:
+            files = [scenario.CONTROL] + sorted(set(self.control.input_files().values()))
+            if os.path.isfile(os.path.join(self.base, "georef.json")):
+                files.append("georef.json")
+            h = hashlib.sha256()
+            for f in files:
+                h.update(f.encode("utf-8", "surrogateescape") + b"\0" + _file_digest(os.path.join(self.base, f)))
+            if self.gauges:
+                h.update(b"gauges\0" + _file_digest(self.gauges))
+            self._base_digest = h.hexdigest()
+        inflow = self.by_name[name].inflow
+        if not inflow:
+            return self._base_digest
+        return hashlib.sha256((self._base_digest + "\0").encode() + _file_digest(inflow)).hexdigest()
+
     def retry_failed(self):
         """Sets the failed members aside so that they run again: their status
         is kept as status.failed.json."""
@@ -403,6 +497,21 @@ class Ensemble:
             s = self.status(m.name)
             if s is not None and s.get("exit_status") != 0:
                 os.replace(self.status_path(m.name), os.path.join(self.member_dir(m.name), "status.failed.json"))
+
+
+# Output folders whose lock this process holds: path -> descriptor.
+_locks = {}
+
+
+def _file_digest(path):
+    h = hashlib.sha256()
+    try:
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                h.update(block)
+    except OSError as e:
+        raise EnsembleError(f"{path}: cannot read the file ({e.strerror})")
+    return h.digest()
 
 
 def load(path, output=None):

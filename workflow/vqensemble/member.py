@@ -14,6 +14,12 @@ from vqensemble import forcing, scenario
 # Files the model writes into its folder: an input of that name is copied,
 # never linked, so that the base is never written to.
 MODEL_WRITES = ("depth.mdt", "checkwrite.dat")
+# Names the workflow itself writes or links in a member's folder: an input of
+# the base named so is linked under a name of its own (the base is never
+# written through a link, and no input stands where another file must).
+WORKFLOW_NAMES = ("vornaquell.ctl", "console.txt", "stderr.txt", "status.json", "status.json.tmp",
+                  "status.failed.json", "continued.json", "inflow.csv", "gauges.txt", "georef.json",
+                  "vornaquell.options", "output")
 OPTIONS = ["--maxima", "--netcdf"]
 # Largest grid the program takes without --large-grid.
 LARGEST_GRID = (1099, 1599)
@@ -116,7 +122,7 @@ def build(ens, m, program, keep_output=False):
             rewritten[7] = g
     for n, name in files.items():
         local = name
-        if n in rewritten or "/" in name or name in ("", ".", ".."):
+        if n in rewritten or "/" in name or name in ("", ".", "..") or name in WORKFLOW_NAMES:
             local = f"ens_r{n:02d}.dat"
             changes[n] = f"'{local}'" + note
         dst = os.path.join(d, local)
@@ -133,6 +139,14 @@ def build(ens, m, program, keep_output=False):
         args += ["--gauges", "gauges.txt"]
     c.write(os.path.join(d, scenario.CONTROL), changes)
     return [program] + args
+
+
+def _own_file(path, append=False):
+    """A file of the member's own, never one a link under its name leads to."""
+    if os.path.islink(path):
+        os.unlink(path)
+    how = os.O_APPEND if append else os.O_TRUNC
+    return os.fdopen(os.open(path, os.O_WRONLY | os.O_CREAT | how | os.O_NOFOLLOW | os.O_CLOEXEC, 0o666), "ab")
 
 
 def _message(stderr_path, status):
@@ -172,9 +186,9 @@ def _call(command, d, env, resume, in_job):
     console = os.path.join(d, "console.txt")
     if resume:
         keep = int(_checkpoint_note(os.path.join(d, CHECKPOINT), "console_bytes"))
-        with open(console, "ab") as out:
+        with _own_file(console, append=True) as out:
             out.truncate(keep)
-    with open(console, "ab") as out, open(os.path.join(d, "stderr.txt"), "ab" if resume else "wb") as err:
+    with _own_file(console, append=True) as out, _own_file(os.path.join(d, "stderr.txt"), append=resume) as err:
         # In a cluster's job, the scheduler's warning and its stop reach every
         # process of the job: they are the model's to act on (it writes a
         # checkpoint, then stops), and this process waits for it to end.

@@ -13,6 +13,9 @@ from vqformats import FormatError
 from vqformats.numbers import parse_real
 
 CONTROL = "vornaquell.ctl"
+# A UTF-8 byte-order mark as the text of a file read byte for byte: the model
+# reads a file without it, and so do these readers.
+BYTE_ORDER_MARK = "\xef\xbb\xbf"
 # The model keeps this many characters of a file name.
 NAME_LENGTH = 21
 
@@ -112,6 +115,10 @@ class _Tokens:
         return out
 
 
+def _without_mark(text):
+    return text[len(BYTE_ORDER_MARK):] if text.startswith(BYTE_ORDER_MARK) else text
+
+
 def _text(item):
     return item[1:] if item.startswith("\0") else item
 
@@ -123,7 +130,7 @@ class Control:
         self.path = path
         try:
             with open(path, encoding="latin-1") as f:
-                text = f.read()
+                text = _without_mark(f.read())
         except OSError as e:
             raise ScenarioError(f"{path}: cannot read the control file ({e.strerror})")
         self.lines = text.split("\n")
@@ -281,7 +288,7 @@ def bathymetry_size(path):
     """nx, ny and dx from the header of a bathymetry file."""
     try:
         with open(path, encoding="latin-1") as f:
-            head = f.readline().replace(",", " ").split()
+            head = _without_mark(f.readline()).replace(",", " ").split()
         nx, ny = int(head[0]), int(head[1])
         dx = parse_real(head[4])
         if dx is None:

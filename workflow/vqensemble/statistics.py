@@ -22,15 +22,27 @@ import numpy as np
 # Cumulative weights are sums of doubles: a share that reaches p/100 up to
 # this relative rounding counts as reaching it.
 SHARE_TOLERANCE = 1e-12
+# Weights this large could add up, or multiply a value, beyond the largest
+# double: they are divided by the largest of them first. Every statistic here
+# is a ratio to W, so it is the same; ordinary weights are used as given.
+LARGE_WEIGHT = 1e150
+
+
+def usable_weights(w):
+    w = np.asarray(w, dtype=np.float64)
+    top = w.max() if w.size else 0.0
+    return w / top if top > LARGE_WEIGHT else w
 
 
 def weighted_mean(x, w):
     """x: (members, ...) array without infinities."""
+    w = usable_weights(w)
     return np.tensordot(w, x, axes=(0, 0)) / w.sum()
 
 
 def weighted_percentiles(x, w, percentiles):
     """(len(percentiles), ...) array of weighted percentiles of x over axis 0."""
+    w = usable_weights(w)
     order = np.argsort(x, axis=0, kind="stable")
     xs = np.take_along_axis(x, order, axis=0)
     cw = np.cumsum(w[order], axis=0)
@@ -44,5 +56,6 @@ def weighted_percentiles(x, w, percentiles):
 
 
 def exceedance(x, w, thresholds):
+    w = usable_weights(w)
     total = w.sum()
     return np.stack([np.tensordot(w, (x > t).astype(np.float64), axes=(0, 0)) / total for t in thresholds])
