@@ -25,6 +25,27 @@ std::string prepare()
     return VQ_PREPARE;
 }
 
+// Damages the GeoTIFF's GeoKey directory (its count of keys, beyond the
+// tag's length), as a cut or garbled transfer may leave it.
+void damage_geokeys(const fs::path &tif)
+{
+    std::string b = read_file(tif);
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(b[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8;
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const std::size_t ifd = u32(4);
+    for (std::size_t k = 0; k < u16(ifd); ++k) {
+        const std::size_t entry = ifd + 2 + 12 * k;
+        if (u16(entry) != 34735) continue;
+        const std::size_t keys = u32(entry + 8) + 6;
+        b[keys] = static_cast<char>(0xa0);
+        b[keys + 1] = 0x0f;
+    }
+    write_file(tif, b);
+}
+
 struct Site {
     fs::path dir;
     explicit Site(const std::string &name) : dir(fresh_folder("prepare_" + name)) {}
@@ -299,6 +320,14 @@ TEST(Prepare, RefusedInputLeavesNoScenarioFolder)
         {"outside", [](Site &) {}, "--dem dem.tif --dx 10 --extent 499990 5900000 500050 5900050",
          "reaches outside the DEM"},
         {"dx", [](Site &) {}, "--dem dem.tif --dx -1", "--dx -1: the cell size must be positive"},
+        {"tiny_dx", [](Site &) {}, "--dem dem.tif --dx 1e-300",
+         "grid of 1e+302 x 6e+301 cells at --dx 1e-300 (after the turn for offshore west) is beyond the model's"},
+        {"bed_beyond_the_model",
+         [](Site &s) { s.dem([](double x, double y) { return x - x0 > 90 && y - y0 > 50 ? 20000.0 : 1.0; }); },
+         "--dem dem.tif --dx 10",
+         "bed elevation 20000.00 m at x = 500095.00, y = 5900055.00 (model cell i = 10, j = 6) is beyond the 12000 m"},
+        {"damaged_tags", [](Site &s) { damage_geokeys(s.dir / "dem.tif"); }, "--dem dem.tif --dx 10",
+         "dem.tif: GDAL read no CRS from the DEM and warned of the file (see above: is it damaged?)"},
         {"class",
          [](Site &s) {
              write_raster(
@@ -435,6 +464,58 @@ TEST(Prepare, ExportRefusesAFolderWithoutItsFiles)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     }
     EXPECT_FALSE(fs::exists(s.dir / "out" / "output" / "gis"));
+}
+
+TEST(Prepare, FoldersFollowTheUmaskAndAWaveNameMustFitALine)
+{
+    Site s("umask");
+    s.dem([](double, double) { return -1.0; });
+    s.still_wave();
+    for (const auto &[mask, mode] : {std::pair{"022", 0755}, std::pair{"007", 0770}}) {
+        const std::string out = std::string("out") + mask;
+        const RunResult r = run_in(s.dir, "/bin/sh",
+                                   std::string("-c 'umask ") + mask + " && exec \"" + prepare() +
+                                       "\" --dem dem.tif --dx 10 --manning 0.03 --wave wave.csv --out " + out + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(static_cast<int>(fs::status(s.dir / out).permissions()), mode) << mask;
+        EXPECT_EQ(static_cast<int>(fs::status(s.dir / out / "output").permissions()), mode) << mask;
+    }
+    // a line break in the wave's name would split the control file's records
+    fs::copy_file(s.dir / "wave.csv", s.dir / "wa\nve.csv");
+    const RunResult r = s.run("--dem dem.tif --dx 10 --manning 0.03 --wave 'wa\nve.csv' --out out");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("option --wave: the file name \"wa\\x0ave.csv\" holds a line break"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(s.nothing_written());
+}
+
+TEST(Prepare, ExportWritesNoFileThroughALinkAndLeavesNoneCutShort)
+{
+    Site s("export_safe");
+    s.dem([](double x, double) { return x - x0 < 50 ? -2.0 : 0.5; });
+    write_file(s.dir / "wave.csv", "time,surface\n0,0\n5,1\n10,1\n");
+    ASSERT_EQ(s.run("--dem dem.tif --dx 10 --manning 0.03 --wave wave.csv --out out").status, 0);
+    ASSERT_EQ(run_in(s.dir / "out", VQ_BINARY, "--maxima").status, 0);
+    // a link where the export once put its temporary file: never written through
+    const fs::path gis = s.dir / "out/output/gis";
+    fs::create_directories(gis);
+    write_file(s.dir / "mine.tif", "mine");
+    fs::create_symlink(s.dir / "mine.tif", gis / "max_depth.tif.partial");
+    RunResult r = s.run("export out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(s.dir / "mine.tif"), "mine");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(gis / "max_depth.tif")));
+    EXPECT_TRUE(fs::is_regular_file(gis / "flooded.gpkg"));
+    // a full disk (a file-size limit): a clear message, and nothing cut short left
+    r = run_in(s.dir, "/bin/sh",
+               std::string("-c 'ulimit -f 16 && trap \"\" XFSZ && exec \"") + prepare() + "\" export out --out full'");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot be written (is the disk full, or a file-size limit reached?)"), std::string::npos)
+        << r.err;
+    for (const auto &e : fs::directory_iterator(s.dir / "full")) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n.find("partial") == std::string::npos && n[0] != '.') << n;
+    }
 }
 
 TEST(Prepare, DemInAnotherCrsIsReprojected)

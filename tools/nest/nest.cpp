@@ -22,6 +22,7 @@
 #include "input/inflow_file.hpp"
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
+#include "io/output_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -184,10 +185,13 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
         }
         t += '\n';
     }
-    std::FILE *o = std::fopen(out.c_str(), "wb");
-    if (!o) fail(out.string() + ": cannot create the file");
-    const bool ok = std::fwrite(t.data(), 1, t.size(), o) == t.size();
-    if (std::fclose(o) != 0 || !ok) fail(out.string() + ": write failed (disk full?)");
+    // Written beside it and renamed over it once on the disk: the previous
+    // record stays whole until then, and a link under its name is replaced,
+    // never written through.
+    vq::OutputFile o(out.string());
+    o.write(t.data(), t.size());
+    o.sync();
+    o.close();
     std::printf("%s: %zu samples from %s to %s s for the %d rows of the western edge; its column lies %s m from the "
                 "centre of coarse column %d\n",
                 out.c_str(), rec.samples(), num(static_cast<double>(rec.time.front())).c_str(),
@@ -217,6 +221,8 @@ int main(int argc, char **argv)
     } catch (const Failure &e) {
         std::fprintf(stderr, "vornaquell-nest: %s\n", e.what.c_str());
     } catch (const vq::InputError &e) {
+        std::fprintf(stderr, "vornaquell-nest: %s\n", e.what());
+    } catch (const vq::OutputError &e) {
         std::fprintf(stderr, "vornaquell-nest: %s\n", e.what());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vornaquell-nest: %s\n", e.what());

@@ -100,6 +100,23 @@ def main():
             if message not in err or "bathy.dat" not in err:
                 failures.append("nest accepted origin %s or said: %s" % (origin, err))
         open(bathy, "w").write(text)
+
+        # inflow.csv a link to a file elsewhere: replaced, the file left alone
+        elsewhere = os.path.join(work, "elsewhere.csv")
+        open(elsewhere, "w").write("mine\n")
+        good = open(os.path.join(harbour, "inflow.csv")).read()
+        os.remove(os.path.join(harbour, "inflow.csv"))
+        os.symlink(elsewhere, os.path.join(harbour, "inflow.csv"))
+        run([nest, "coast/output", "harbour"], work)
+        if open(elsewhere).read() != "mine\n" or os.path.islink(os.path.join(harbour, "inflow.csv")):
+            failures.append("nest wrote through a link at inflow.csv")
+        # a full disk (a file-size limit): refused, the previous record whole, no file left beside it
+        err = run(["/bin/sh", "-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" coast/output harbour", nest], work,
+                  expect=1).stderr
+        if "inflow.csv: write failed" not in err or open(os.path.join(harbour, "inflow.csv")).read() != good:
+            failures.append("nest on a full disk said %r or cut the previous record" % err)
+        if any(n.startswith(".inflow") for n in os.listdir(harbour)):
+            failures.append("nest on a full disk left its temporary file")
         os.remove(os.path.join(coast, "output/boundary.csv"))
         err = run([nest, "coast/output", "harbour"], work, expect=1).stderr
         if "boundary.csv" not in err:

@@ -33,6 +33,8 @@ namespace {
 // The model's grid limits, and the largest occupancy it accepts.
 constexpr int max_nx = 1099, max_ny = 1599;
 constexpr double occupancy_cap = 99.0; // %
+// No sea is deeper and no land higher: the model refuses a bed beyond it.
+constexpr double max_bed_elevation = 12000.0; // m
 // The wave record as the model's --inflow file.
 constexpr const char *inflow_file = "inflow.csv";
 
@@ -85,7 +87,8 @@ Crs describe(Srs s)
 }
 
 // The CRS of the model grid: --crs, or the DEM's own when it is projected.
-Crs grid_crs(const BuildOptions &o, GDALDatasetH dem)
+// `warnings_before`: GDAL's warnings before the DEM was opened.
+Crs grid_crs(const BuildOptions &o, GDALDatasetH dem, std::size_t warnings_before)
 {
     Srs s;
     if (!o.crs.empty()) {
@@ -99,6 +102,9 @@ Crs grid_crs(const BuildOptions &o, GDALDatasetH dem)
                              " is in degrees; the model grid needs a projected CRS in metres");
     } else {
         s = raster_srs(dem);
+        if (!s && gdal_warning_count() > warnings_before)
+            throw InputError(o.dem + ": GDAL read no CRS from the DEM and warned of the file (see above: is it "
+                                     "damaged?); mend it, or give the grid's CRS with --crs");
         if (!s) throw InputError(o.dem + ": the DEM has no CRS; give the grid's with --crs");
         if (OSRIsGeographic(s.get()))
             throw InputError(o.dem + ": the DEM is in degrees (" + describe(Srs(OSRClone(s.get()))).name +
@@ -163,16 +169,20 @@ Site define_site(const BuildOptions &o, GDALDatasetH dem, const Crs &crs)
     }
     s.xmin = x0;
     s.ymin = y0;
-    // whole cells from the south-west corner, inside the extent
-    s.cols = static_cast<int>(std::floor((x1 - x0) / s.dx + 1e-9));
-    s.rows = static_cast<int>(std::floor((y1 - y0) / s.dx + 1e-9));
-    s.xmax = x0 + s.cols * s.dx;
-    s.ymax = y0 + s.rows * s.dx;
-    if (s.nx() > max_nx || s.ny() > max_ny)
-        throw InputError("grid of " + std::to_string(s.nx()) + " x " + std::to_string(s.ny()) + " cells at --dx " +
-                         num(s.dx) + " (after the turn for offshore " + s.offshore + ") is beyond the model's " +
+    // whole cells from the south-west corner, inside the extent, counted in
+    // double precision: a tiny --dx must be refused, not overflow the count
+    const double cols = std::floor((x1 - x0) / s.dx + 1e-9), rows = std::floor((y1 - y0) / s.dx + 1e-9);
+    const double along_i = s.turn % 180 == 0 ? cols : rows, along_j = s.turn % 180 == 0 ? rows : cols;
+    if (!(along_i <= max_nx) || !(along_j <= max_ny))
+        throw InputError("grid of " + num(along_i, along_i < 1e15 ? "%.0f" : "%.3g") + " x " +
+                         num(along_j, along_j < 1e15 ? "%.0f" : "%.3g") + " cells at --dx " + num(s.dx) +
+                         " (after the turn for offshore " + s.offshore + ") is beyond the model's " +
                          std::to_string(max_nx) + " x " + std::to_string(max_ny) + "; --dx " +
                          num(fitting_dx(x1 - x0, y1 - y0, s.turn), "%.2f") + " or more would fit");
+    s.cols = static_cast<int>(cols);
+    s.rows = static_cast<int>(rows);
+    s.xmax = x0 + s.cols * s.dx;
+    s.ymax = y0 + s.rows * s.dx;
     if (s.cols < 2 || s.rows < 2)
         throw InputError("grid of " + std::to_string(s.cols) + " x " + std::to_string(s.rows) + " cells at --dx " +
                          num(s.dx) + ": the model needs at least 2 x 2; choose a smaller --dx");
@@ -258,8 +268,9 @@ void build_scenario(const BuildOptions &o)
     init_gdal();
     ScenarioFolder folder(o.out); // refuses an existing destination before any work
 
+    const std::size_t warned = gdal_warning_count();
     Dataset dem = open_raster(o.dem);
-    const Crs crs = grid_crs(o, dem.get());
+    const Crs crs = grid_crs(o, dem.get(), warned);
     const double dem_dx = raster_cell_size(dem.get(), o.dem, crs.wkt);
     const Site site = define_site(o, dem.get(), crs);
     const SiteGrid grid = site.grid();
@@ -292,9 +303,11 @@ void build_scenario(const BuildOptions &o)
     const double sign = o.dem_kind == "depth" ? -1.0 : 1.0;
     for (double &v : bed.v) {
         v = sign * v - o.vertical_offset; // bed elevation above the still-water level
-        if (!(v > -9999.99 && v < 99999.99))
-            throw InputError(o.dem + ": bed elevation " + num(v, "%.2f") +
-                             " m does not fit the bathymetry file (from -9999.99 to 99999.99 m)");
+        if (!(std::fabs(v) <= max_bed_elevation))
+            throw InputError(o.dem + ": bed elevation " + num(v, "%.2f") + " m at " +
+                             cell_place(bed, site, static_cast<std::size_t>(&v - bed.v.data())) +
+                             " is beyond the 12000 m of the deepest sea or the highest land, which the model "
+                             "refuses (is it a fill value, or a depth in another unit?)");
     }
 
     check_offshore_side(bed, site);

@@ -41,12 +41,12 @@ void write_flooded(const ScenarioMap &c, const Field &max_depth, const Field &be
         throw OutputError("flooded.gpkg: " + gdal_error());
 
     const std::string file = c.out + "/flooded.gpkg";
-    const std::string temp = c.out + "/flooded.partial.gpkg";
-    fs::remove(temp);
+    const StagingFolder staging(c.out);
+    const std::string temp = staging.path("flooded.gpkg");
     Dataset gpkg(GDALCreate(GDALGetDriverByName("GPKG"), temp.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!gpkg) throw OutputError(file + ": cannot be created: " + gdal_error());
+    if (!gpkg) throw OutputError(write_failure(file));
     OGRLayerH layer = GDALDatasetCreateLayer(gpkg.get(), "flooded", c.srs.get(), wkbPolygon, nullptr);
-    if (!layer) throw OutputError(file + ": layer cannot be created: " + gdal_error());
+    if (!layer) throw OutputError(write_failure(file));
     OGRFieldDefnH fd = OGR_Fld_Create("flooded", OFTInteger);
     OGR_L_CreateField(layer, fd, TRUE);
     OGR_Fld_Destroy(fd);
@@ -58,8 +58,7 @@ void write_flooded(const ScenarioMap &c, const Field &max_depth, const Field &be
     OGR_Fld_Destroy(fd);
     GDALDatasetStartTransaction(gpkg.get(), FALSE);
     // the band is its own mask: only flooded cells become polygons
-    if (GDALPolygonize(b, b, layer, 0, nullptr, nullptr, nullptr) != CE_None)
-        throw OutputError(file + ": polygons cannot be made: " + gdal_error());
+    if (GDALPolygonize(b, b, layer, 0, nullptr, nullptr, nullptr) != CE_None) throw OutputError(write_failure(file));
     OGR_L_ResetReading(layer);
     std::vector<Feature> all;
     for (Feature f(OGR_L_GetNextFeature(layer)); f; f.reset(OGR_L_GetNextFeature(layer)))
@@ -67,14 +66,14 @@ void write_flooded(const ScenarioMap &c, const Field &max_depth, const Field &be
     for (Feature &f : all) {
         OGR_F_SetFieldDouble(f.get(), 1, OGR_G_Area(OGR_F_GetGeometryRef(f.get())));
         OGR_F_SetFieldDouble(f.get(), 2, threshold);
-        if (OGR_L_SetFeature(layer, f.get()) != OGRERR_NONE)
-            throw OutputError(file + ": cannot be written: " + gdal_error());
+        if (OGR_L_SetFeature(layer, f.get()) != OGRERR_NONE) throw OutputError(write_failure(file));
     }
     all.clear();
-    if (GDALDatasetCommitTransaction(gpkg.get()) != OGRERR_NONE)
-        throw OutputError(file + ": cannot be written: " + gdal_error());
+    if (GDALDatasetCommitTransaction(gpkg.get()) != OGRERR_NONE) throw OutputError(write_failure(file));
+    CPLErrorReset();
     gpkg.reset();
-    if (std::rename(temp.c_str(), file.c_str()) != 0) throw OutputError(file + ": cannot be put in place");
+    if (CPLGetLastErrorType() >= CE_Failure) throw OutputError(write_failure(file));
+    staging.put("flooded.gpkg", file);
     std::printf("%s\n", file.c_str());
 }
 

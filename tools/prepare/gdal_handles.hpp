@@ -54,5 +54,7 @@ inline std::string gdal_error(const std::string &fallback = "GDAL reports an err
 // Loads GDAL's drivers once, and keeps its messages off the console: every
 // failure is reported by this program with the file it concerns.
 void init_gdal();
+// GDAL's warnings so far (each shown on standard error as it came).
+std::size_t gdal_warning_count();
 
 } // namespace vq::prepare

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "io/message_text.hpp"
 #include "run/scheme_sets.hpp"
 
 namespace vq::prepare {
@@ -138,6 +139,14 @@ BuildOptions parse_build(const std::vector<std::string> &args)
     if (o.dem.empty()) throw UsageError("--dem FILE is required");
     if (o.out.empty()) throw UsageError("--out DIR is required");
     if (o.wave.empty()) throw UsageError("--wave CSV is required");
+    // The wave file's name is written into the control file, whose records
+    // are lines: a line break (or any control character) in it would split
+    // or garble a record.
+    for (const char c : o.wave)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f')
+            throw UsageError("option --wave: the file name " + quoted_value(o.wave) +
+                             " holds a line break or another control character, which the control file cannot hold; "
+                             "rename the file");
     const int rough = (o.manning ? 1 : 0) + (o.manning_raster.empty() ? 0 : 1) + (o.landcover.empty() ? 0 : 1);
     if (rough != 1)
         throw UsageError("give the roughness once: --manning N, --manning-raster FILE, or --landcover FILE with "

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 #include "io/errors.hpp"
@@ -29,6 +30,11 @@ ScenarioFolder::ScenarioFolder(const std::string &destination) : destination_(de
     if (!::mkdtemp(buf.data()))
         throw OutputError(parent.string() + ": cannot create a folder there: " + std::strerror(errno));
     temp_ = buf.data();
+    // mkdtemp makes the folder for its owner alone; the scenario folder is
+    // made as mkdir would make it, under the umask
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp_.c_str(), 0777 & ~mask);
     fs::create_directory(temp_ + "/output", ec);
     if (ec) {
         const std::string why = ec.message();

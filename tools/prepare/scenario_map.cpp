@@ -1,7 +1,10 @@
 #include "scenario_map.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -77,6 +80,30 @@ Dataset site_raster(const ScenarioMap &c, GDALDataType type)
     return ds;
 }
 
+StagingFolder::StagingFolder(const std::string &out)
+{
+    std::string pattern = out + "/.vornaquell-export-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw OutputError(out + ": cannot write there: " + std::strerror(errno));
+    dir_ = pattern;
+}
+
+StagingFolder::~StagingFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void StagingFolder::put(const std::string &name, const std::string &file) const
+{
+    if (std::rename(path(name).c_str(), file.c_str()) != 0)
+        throw OutputError(file + ": cannot be put in place: " + std::strerror(errno));
+}
+
+std::string write_failure(const std::string &file)
+{
+    return file + ": cannot be written (is the disk full, or a file-size limit reached?): " + gdal_error();
+}
+
 void write_cog(const ScenarioMap &c, const std::string &name, const std::string &description,
                const std::function<float(int, int)> &value, bool quiet)
 {
@@ -96,15 +123,19 @@ void write_cog(const ScenarioMap &c, const std::string &name, const std::string 
     if (GDALRasterIO(b, GF_Write, 0, 0, c.s.cols, c.s.rows, v.data(), c.s.cols, c.s.rows, GDT_Float32, 0, 0) != CE_None)
         throw OutputError(name + ": " + gdal_error());
     const std::string file = c.out + "/" + name + ".tif";
-    const std::string temp = file + ".partial";
+    const StagingFolder staging(c.out);
+    const std::string temp = staging.path(name + ".tif");
     StringList opts;
     opts.add("COMPRESS=DEFLATE").add("PREDICTOR=YES").add("NUM_THREADS=ALL_CPUS");
     CPLErrorReset();
     Dataset cog(
         GDALCreateCopy(GDALGetDriverByName("COG"), temp.c_str(), mem.get(), FALSE, opts.get(), nullptr, nullptr));
-    if (!cog) throw OutputError(file + ": cannot be written: " + gdal_error());
+    if (!cog) throw OutputError(write_failure(file));
+    // the file is whole only once closed
+    CPLErrorReset();
     cog.reset();
-    if (std::rename(temp.c_str(), file.c_str()) != 0) throw OutputError(file + ": cannot be put in place");
+    if (CPLGetLastErrorType() >= CE_Failure) throw OutputError(write_failure(file));
+    staging.put(name + ".tif", file);
     if (!quiet) std::printf("%s\n", file.c_str());
 }
 

@@ -26,6 +26,27 @@ ScenarioMap read_scenario_map(const std::string &scenario);
 // asterisks) reads as NaN and is counted in `too_wide`, or refused without it.
 bool read_result(const std::string &file, const Georef &g, int decimals, Field &f, long *too_wide = nullptr);
 
+// A folder of its own in `out` where a file is made and then renamed into
+// place once whole: it is named so that no one can have put anything there
+// (a link at NAME.partial would be written through), and whatever is left in
+// it (a file cut short by a full disk) goes with it.
+class StagingFolder {
+  public:
+    explicit StagingFolder(const std::string &out);
+    ~StagingFolder();
+    StagingFolder(const StagingFolder &) = delete;
+    StagingFolder &operator=(const StagingFolder &) = delete;
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    // Renames path(name) to `file`.
+    void put(const std::string &name, const std::string &file) const;
+
+  private:
+    std::string dir_;
+};
+
+// "FILE: cannot be written (...): GDAL's reason", for a file GDAL could not write.
+std::string write_failure(const std::string &file);
+
 // An in-memory raster of the site's grid.
 Dataset site_raster(const ScenarioMap &c, GDALDataType type);
 

@@ -161,23 +161,22 @@ SiteValues read_site_values(GDALDatasetH ds, const Site &site)
     return s;
 }
 
+std::string cell_place(const SiteValues &s, const Site &site, std::size_t k)
+{
+    const SiteGrid g = site.grid();
+    const int c = static_cast<int>(k % static_cast<std::size_t>(s.cols)) + 1;
+    const int r = s.rows - static_cast<int>(k / static_cast<std::size_t>(s.cols));
+    int i = 0, j = 0;
+    g.model_cell(c, r, i, j);
+    return "x = " + fmt2(g.x(c)) + ", y = " + fmt2(g.y(r)) + " (model cell i = " + std::to_string(i) +
+           ", j = " + std::to_string(j) + ")";
+}
+
 std::size_t count_nodata(const SiteValues &s, const Site &site, std::string &first)
 {
     std::size_t n = 0;
-    const SiteGrid g = site.grid();
-    for (int row = 0; row < s.rows; ++row)
-        for (int c = 1; c <= s.cols; ++c) {
-            if (!std::isnan(s.v[static_cast<std::size_t>(row) * static_cast<std::size_t>(s.cols) +
-                                static_cast<std::size_t>(c - 1)]))
-                continue;
-            if (n++ == 0) {
-                const int r = s.rows - row;
-                int i = 0, j = 0;
-                g.model_cell(c, r, i, j);
-                first = "x = " + fmt2(g.x(c)) + ", y = " + fmt2(g.y(r)) + " (model cell i = " + std::to_string(i) +
-                        ", j = " + std::to_string(j) + ")";
-            }
-        }
+    for (std::size_t k = 0; k < s.v.size(); ++k)
+        if (std::isnan(s.v[k]) && n++ == 0) first = cell_place(s, site, k);
     return n;
 }
 

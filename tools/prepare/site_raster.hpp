@@ -48,6 +48,8 @@ Dataset warp_to_site(GDALDatasetH ds, const std::string &file, const Site &site,
 // The values of band 1 of an in-memory site raster.
 SiteValues read_site_values(GDALDatasetH ds, const Site &site);
 
+// "x = ..., y = ... (model cell i = ..., j = ...)": the place of value k.
+std::string cell_place(const SiteValues &s, const Site &site, std::size_t k);
 // Counts NaN cells; gives the first (from the north-west, row by row) as a
 // text naming the site coordinates and the model cell.
 std::size_t count_nodata(const SiteValues &s, const Site &site, std::string &first);
