@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "io/errors.hpp"
+#include "io/message_text.hpp"
 
 namespace vq {
 
@@ -272,8 +273,24 @@ JsonValue parse_json(std::string_view text, const std::string &source)
 
 std::string json_string(std::string_view s)
 {
+    static const char hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (const char c : s) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
+        // JSON is UTF-8: a byte of no character (a file name in another
+        // encoding) is written as the character of its value, \u00NN
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::size_t len = utf8_char_length(s, k);
+            if (len == 0) {
+                out += "\\u00";
+                out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out.append(s.substr(k, len));
+                k += len - 1;
+            }
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";
@@ -292,7 +309,6 @@ std::string json_string(std::string_view s)
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                static const char hex[] = "0123456789abcdef";
                 out += "\\u00";
                 out += hex[(c >> 4) & 0xF];
                 out += hex[c & 0xF];

@@ -16,6 +16,25 @@ TEST(Json, StringsRoundTripWithEscapes)
     EXPECT_EQ(parse_json("\"\\u00e9\\ud83d\\ude00\\/\"", "t.json").text, "\xc3\xa9\xf0\x9f\x98\x80/");
 }
 
+TEST(Json, BytesOfNoCharacterAreWrittenAsTheCharacterOfTheirValue)
+{
+    // a file name in Latin-1, cut or garbled UTF-8: the JSON stays UTF-8
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"dem\xe9.tif", "\"dem\\u00e9.tif\""},
+        {"cut\xc3", "\"cut\\u00c3\""},
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+        {"\xff\xfe", "\"\\u00ff\\u00fe\""},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xf0\x9f\x98\x80\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(json_string(c.in), c.out);
+        EXPECT_NO_THROW(parse_json(json_string(c.in), "t.json"));
+    }
+    EXPECT_EQ(parse_json(json_string("dem\xe9.tif"), "t.json").text, "dem\xc3\xa9.tif");
+}
+
 TEST(Json, NumbersArraysAndNull)
 {
     const JsonValue v = parse_json(" {\"a\": [1, -2.5e3, 0.1], \"b\": null, \"c\": true} ", "t.json");
