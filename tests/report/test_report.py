@@ -478,6 +478,33 @@ class BadInput(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("georef.json: cell_centre_transform", r.stderr)
             self.assertFalse(os.path.exists(os.path.join(work, "output", "report")))
+            os.remove(os.path.join(work, "georef.json"))
+            # a report that cannot be written where it goes (a folder stands
+            # under the name of one of its pictures): a message, no traceback
+            os.makedirs(os.path.join(work, "output", "report", "max_depth.png"))
+            r = scenario.run_report(work, "--no-animation")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("max_depth.png: cannot be written: ", r.stderr)
+            self.assertNotIn("Traceback", r.stderr)
+        finally:
+            shutil.rmtree(work)
+
+    def test_another_programs_netcdf_file(self):
+        import netCDF4
+
+        work = scenario.small_beach()
+        try:
+            with netCDF4.Dataset(os.path.join(work, "output", "vornaquell.nc"), "w") as ds:
+                for d, n in (("time", 2), ("lat", 3), ("lon", 4)):
+                    ds.createDimension(d, n)
+                for v, dims in (("x", ("lon",)), ("y", ("lat",)), ("time", ("time",))):
+                    ds.createVariable(v, "f8", dims)[:] = np.arange(ds.dimensions[dims[0]].size)
+                for v in ("depth", "u", "v", "bed", "bed_change"):
+                    ds.createVariable(v, "f4", ("time", "lat", "lon"))[:] = 0.0
+            r = scenario.run_report(work, "--no-animation")
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("vornaquell.nc: variable x is x(lon), where vornaquell --netcdf writes x(x)", r.stderr)
+            self.assertNotIn("Traceback", r.stderr)
         finally:
             shutil.rmtree(work)
 

@@ -63,6 +63,8 @@ def build(args):
         os.makedirs(out, exist_ok=True)
     except OSError as e:
         raise ReportError("%s: cannot create the report folder: %s" % (out, e))
+    if not os.access(out, os.W_OK | os.X_OK):
+        raise ReportError("%s: the report folder is not writable" % out)
     figs = statistics.compute(run, args.land_use, args.hazard_classes)
     painter = MapPainter(run)
     land_flood = np.where(painter.land & ~painter.zone & (run.max_depth > 0.0), run.max_depth, np.nan)
@@ -110,6 +112,10 @@ def main(argv=None):
         out = build(args)
     except FormatError as e:  # the report's own refusals and those of the files it reads
         print("vornaquell-report: %s" % e, file=sys.stderr)
+        return 1
+    except OSError as e:  # a page or picture that cannot be written (a full disk)
+        where = e.filename or args.output or args.scenario
+        print("vornaquell-report: %s: cannot be written: %s" % (where, e.strerror or e), file=sys.stderr)
         return 1
     print(os.path.join(out, "index.html"))
     return 0

@@ -162,6 +162,12 @@ def _occupancy(folder, attrs, nx, ny, notes):
         return None
 
 
+# The dimensions of the variables of vornaquell --netcdf the report reads.
+LAYOUT = {"x": ("x",), "y": ("y",), "time": ("time",),
+          **{v: ("time", "y", "x") for v in ("depth", "u", "v", "bed", "bed_change")},
+          **{v: ("y", "x") for v in ("max_depth", "max_speed", "arrival_time", "time_wet")}}
+
+
 def load(folder, nc_path=None, georef_path=None, gauges_path=None):
     nc_path = nc_path or os.path.join(folder, "output", "vornaquell.nc")
     if not os.path.isfile(nc_path):
@@ -173,6 +179,12 @@ def load(folder, nc_path=None, georef_path=None, gauges_path=None):
     for v in ("depth", "bed", "bed_change", "x", "y", "time"):
         if v not in ds.variables:
             raise ReportError("%s: variable %s missing: not a file written by vornaquell --netcdf" % (nc_path, v))
+    # another program's file may hold variables of these names on other dimensions
+    for v, dims in LAYOUT.items():
+        if v in ds.variables and tuple(ds[v].dims) != dims:
+            raise ReportError("%s: variable %s is %s(%s), where vornaquell --netcdf writes %s(%s): not a file "
+                              "written by vornaquell --netcdf" % (nc_path, v, v, ", ".join(map(str, ds[v].dims)), v,
+                                                                   ", ".join(dims)))
     attrs = dict(ds.attrs)
     notes = []
     georef = None
