@@ -34,12 +34,25 @@ struct Descriptor {
 
 } // namespace
 
+namespace {
+
+constexpr std::uint64_t widest_grid_line = 10 * 8 + 2;
+
+std::uint64_t grid_lines(int nx, int ny)
+{
+    return 1 + static_cast<std::uint64_t>(nx > 0 ? nx : 0) * ((static_cast<std::uint64_t>(ny > 0 ? ny : 0) + 9) / 10);
+}
+
+} // namespace
+
 std::uint64_t grid_file_limit(int nx, int ny)
 {
-    const std::uint64_t lines =
-        1 + static_cast<std::uint64_t>(nx > 0 ? nx : 0) * ((static_cast<std::uint64_t>(ny > 0 ? ny : 0) + 9) / 10);
-    constexpr std::uint64_t widest_line = 10 * 8 + 2;
-    return 2 * lines * widest_line + (std::uint64_t{1} << 20);
+    return 2 * grid_lines(nx, ny) * widest_grid_line + (std::uint64_t{1} << 20);
+}
+
+std::uint64_t grid_file_bytes(int nx, int ny)
+{
+    return grid_lines(nx, ny) * widest_grid_line;
 }
 
 std::string_view skip_byte_order_mark(std::string_view text)

@@ -21,6 +21,9 @@ inline constexpr std::uint64_t gauge_file_limit = std::uint64_t{64} << 20;
 // twice over for text after the fields, plus a megabyte for the header and
 // blank lines at the end.
 std::uint64_t grid_file_limit(int nx, int ny);
+// Bytes of a grid file of nx x ny cells as the model writes one: its header
+// and lines of 10 fields of 8 characters.
+std::uint64_t grid_file_bytes(int nx, int ny);
 
 // The whole text of a regular file of at most max_bytes bytes, without a
 // byte-order mark at its start. Throws InputError naming the file when it

@@ -28,6 +28,8 @@ class Maxima : public RunObserver {
     // Decimals of the grid files: depths, speeds and fluxes; times.
     static constexpr int value_decimals = 3;
     static constexpr int time_decimals = 1;
+    // The grids the maxima hold, for the memory of a run.
+    static constexpr std::size_t fields = 9;
 
     // With write_grid_files the maxima go to output/*.mdt at the end of the run.
     explicit Maxima(bool write_grid_files) : write_grid_files_(write_grid_files) {}

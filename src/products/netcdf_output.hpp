@@ -28,6 +28,11 @@ struct RunSettings {
     std::string options, options_file, scheme_set;
 };
 
+// Memory the writer takes for each cell: the place of every cell, the
+// values of a grid and the velocities at the cell centres (20 bytes), and
+// the library's chunk of a snapshot with its compressed copy (12 bytes).
+inline constexpr std::size_t netcdf_bytes_per_cell = 32;
+
 // Whether this build writes NetCDF (the netCDF-C library was found).
 constexpr bool netcdf_supported()
 {

@@ -74,6 +74,7 @@ int run(const vq::Options &options)
     vq::set_floating_point_mode();
     static vq::ModelState state;
     state.grid.large_grid = options.large_grid;
+    state.grid.product_bytes_per_cell = vq::product_bytes_per_cell(options);
     state.scheme = options.scheme;
     try {
         vq::FolderLock lock;

@@ -8,6 +8,14 @@
 
 namespace vq {
 
+std::size_t product_bytes_per_cell(const Options &o)
+{
+    std::size_t n = 0;
+    if (o.maxima || o.netcdf) n += Maxima::fields * sizeof(float);
+    if (o.netcdf) n += netcdf_bytes_per_cell;
+    return n;
+}
+
 Products::Products(const Options &o)
 {
     // The NetCDF file always carries the maxima; their grid files only come with --maxima.

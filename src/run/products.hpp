@@ -11,6 +11,11 @@
 
 namespace vq {
 
+// Memory the products of `o` take for each cell of the grid: the maxima's
+// fields, and the NetCDF file's copies of a snapshot and the library's
+// buffers for its compressed chunk.
+std::size_t product_bytes_per_cell(const Options &o);
+
 class Products : public RunObserver {
   public:
     // Reads the gauge file at once, so that a bad one stops the program

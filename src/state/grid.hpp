@@ -1,6 +1,7 @@
 #pragma once
 // The grid: its size, its spacings and the factors that follow from them,
 // and the window of cells the model computes.
+#include <cstddef>
 #include <string>
 
 namespace vq {
@@ -19,6 +20,10 @@ struct Grid {
     // The computational window: cells ilo..ihi by jlo..jhi.
     int ilo = 0, ihi = 0, jlo = 0, jhi = 0;
     bool large_grid = false; // --large-grid: beyond max_nx x max_ny, as far as the memory holds
+    // Memory the products of the run take for each cell (the maxima, the
+    // NetCDF file's buffers), counted with the fields when a large grid is
+    // checked against the memory.
+    std::size_t product_bytes_per_cell = 0;
     // The header of the bathymetry, carried into "depth.mdt".
     float bathy_header_r1 = 0.0f, bathy_header_r2 = 0.0f;
     std::string bathy_header_line; // its first line, as it was read

@@ -68,6 +68,26 @@ TEST(LargeGrid, GridJustBeyondTheLimitRunsWithTheOption)
     }
 }
 
+TEST(LargeGrid, MemoryCheckCountsTheReadingOfTheFilesAndTheProducts)
+{
+    // Under an address-space limit the fields fit, with room for the
+    // program's own (taken as at most 300 MiB), but not the text of a grid
+    // file while it is read and the buffers of the maxima and the NetCDF
+    // file: refused before anything is allocated, not failing in the run.
+    const int n = 4000;
+    const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    const fs::path d = beach("products_memory", 4, 4);
+    write_file(d / "bathy.dat", std::to_string(n) + " " + std::to_string(n) + " 0.0 0.0 10.0\n");
+    const std::size_t limit = ModelState::grid_bytes(n, n, false) + (std::size_t{300} << 20) + 24 * cells;
+    const RunResult r = run_in(d, "/bin/sh",
+                               "-c 'ulimit -v " + std::to_string(limit / 1024) + " && exec \"" + VQ_BINARY +
+                                   "\" --large-grid --maxima --netcdf'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bathy.dat: a grid of 4000 x 4000 cells needs "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the reading of its files and the products of the run"), std::string::npos) << r.err;
+    fs::remove_all(d);
+}
+
 TEST(LargeGrid, GridBeyondTheMemoryIsRefusedBeforeAllocating)
 {
     // Only the header is read before the estimate.
@@ -76,7 +96,10 @@ TEST(LargeGrid, GridBeyondTheMemoryIsRefusedBeforeAllocating)
     const RunResult r = run_program(d, "--large-grid");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("bathy.dat: a grid of 200000 x 200000 cells needs "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" GiB for the fields of the model, but only "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" GiB for the fields of the model, the reading of its files and the products of the run, "
+                         "but only "),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(d / "depth.mdt"));
     fs::remove_all(d);
 }
