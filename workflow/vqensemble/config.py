@@ -473,12 +473,14 @@ class Ensemble:
 
     def inputs_digest(self, name):
         """SHA-256 of what a member reads: the base's control file and grids,
-        its georef.json, the gauge file and the member's inflow file. A change
+        its georef.json and vornaquell.options, the gauge file and the member's
+        inflow file. A change
         of any of them runs the member again."""
         if self._base_digest is None:
             files = [scenario.CONTROL] + sorted(set(self.control.input_files().values()))
-            if os.path.isfile(os.path.join(self.base, "georef.json")):
-                files.append("georef.json")
+            for extra in ("georef.json", "vornaquell.options"):
+                if os.path.isfile(os.path.join(self.base, extra)):
+                    files.append(extra)
             h = hashlib.sha256()
             for f in files:
                 h.update(f.encode("utf-8", "surrogateescape") + b"\0" + _file_digest(os.path.join(self.base, f)))
