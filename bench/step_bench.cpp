@@ -1,7 +1,7 @@
 // Runs a scenario folder (see bench_scenario) for a number of time steps and
 // reports where the time goes, phase by phase.
 //
-//   bench_steps DIR [steps] [solve_repeats]
+//   bench_steps [--line-order parallel] DIR [steps] [solve_repeats]
 //
 // steps: time steps to run (default: until comp_time). After the steps the
 // line solver is timed alone on the last system of each direction,
@@ -61,8 +61,15 @@ double solve_alone(vq::ModelState &s, vq::MomentumSystem &sys, vq::Field &q, int
 
 int main(int argc, char **argv)
 {
+    bool parallel_lines = false;
+    if (argc > 2 && std::string(argv[1]) == "--line-order") {
+        parallel_lines = std::string(argv[2]) == "parallel";
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR [steps] [solve_repeats]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--line-order parallel] DIR [steps] [solve_repeats]\n", argv[0]);
         return 2;
     }
     const long max_steps = argc > 2 ? std::atol(argv[2]) : -1;
@@ -79,6 +86,7 @@ int main(int argc, char **argv)
     vq::set_floating_point_mode();
     static vq::ModelState s;
     s.grid.large_grid = true; // grids beyond 1099 x 1599 too, as with --large-grid
+    s.scheme.parallel_lines = parallel_lines;
     vq::PhaseTimes times;
     vq::phase_times = &times;
     {
@@ -109,8 +117,9 @@ int main(int argc, char **argv)
 
     const double cells = static_cast<double>(s.grid.nx) * static_cast<double>(s.grid.ny);
     const double passes = static_cast<double>(times.passes);
-    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s\n", argv[1], s.grid.nx, s.grid.ny,
-                sch.sediment ? "moving" : "off", threads, threads == 1 ? "" : "s");
+    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s, lines %s\n", argv[1], s.grid.nx, s.grid.ny,
+                sch.sediment ? "moving" : "off", threads, threads == 1 ? "" : "s",
+                parallel_lines ? "in two colours" : "in order");
     std::printf("%ld steps to time %.3f s, %ld inner passes (%.2f per step), %ld snapshots\n", steps,
                 static_cast<double>(s.clock.time), times.passes, passes / static_cast<double>(std::max(steps, 1L)),
                 times.snapshots);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hydro/coloured_sweeps.hpp"
 #include "hydro/line_sweeps.hpp"
 #include "io/phase_clock.hpp"
 #include "state/line_pipeline.hpp"
@@ -99,7 +100,7 @@ void relax_systems(ModelState &s, int n, MomentumSystem *const *systems, Field *
     const long cells = static_cast<long>(s.grid.nx) * static_cast<long>(s.grid.ny);
     const long wanted = n + n * std::max(1L, cells / 65536);
     const int threads = static_cast<int>(std::min<long>(team, wanted));
-    const bool helped = threads > n && s.grid.nx >= 1 && s.grid.ny >= 2;
+    const bool helped = threads > n && s.grid.nx >= 1 && s.grid.ny >= 2 && !s.scheme.parallel_lines;
     if (!helped) {
         if (assemblers) {
             PhaseScope p(Phase::assembly);
@@ -111,6 +112,10 @@ void relax_systems(ModelState &s, int n, MomentumSystem *const *systems, Field *
             }
         }
         PhaseScope p(Phase::line_solve);
+        if (s.scheme.parallel_lines) {
+            relax_coloured(s.grid, s.constants.npass, n, systems, fluxes);
+            return;
+        }
         if (s.grid.nx < 1 || s.grid.ny < 2) return; // no row of the window to solve
 #pragma omp parallel num_threads(team)
         for (int k = 0; k < n; ++k)

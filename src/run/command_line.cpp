@@ -84,6 +84,18 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             else if (value != "imposed")
                 usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
             valued(value);
+        } else if (name == "--line-order") {
+            if (o.line_order_given) usage_error("option --line-order is given twice");
+            o.line_order_given = true;
+            if (!has_value) {
+                if (k + 1 >= n) usage_error("option --line-order needs a value (sequential or parallel)");
+                value = words[++k];
+            }
+            if (value == "parallel")
+                o.scheme.parallel_lines = true;
+            else if (value != "sequential")
+                usage_error("option --line-order takes sequential or parallel, got '" + printable(value) + "'");
+            valued(value);
         } else if (name == "--scheme") {
             if (!o.scheme_set.empty()) usage_error("option --scheme is given twice");
             if (!has_value) {
@@ -281,6 +293,11 @@ std::string usage_text()
          "                  reach it; without it that column keeps its surface and\n"
          "                  throws them back (with --inflow-boundary absorbing and a\n"
          "                  still series, a source inside the grid leaves on all sides)\n"
+         "  --line-order sequential|parallel\n"
+         "                  sequential (the default): the lines of each sweep of the\n"
+         "                  momentum solver one after the other; parallel: in bands\n"
+         "                  of two colours that all threads solve side by side\n"
+         "                  (the same solution to the rounding of the maps)\n"
          "  --scheme NAME   a set of these choices, each member given unless the\n"
          "                  command line or the options file names it:\n";
     for (const SchemeSet &set : scheme_sets()) {

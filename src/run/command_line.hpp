@@ -38,6 +38,7 @@ struct Options {
     // the scheme; these, unlike the products, change the run.
     SchemeOptions scheme;
     bool inflow_boundary_given = false;
+    bool line_order_given = false;
     // --checkpoint-every T: a checkpoint every T simulated seconds, and at a
     // stop signal; 0 for none. --restart FILE: continue from FILE.
     float checkpoint_every = 0.0f;

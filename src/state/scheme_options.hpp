@@ -17,6 +17,10 @@ struct SchemeOptions {
     // interior, instead of keeping its surface, so that the edge radiates
     // the waves that reach it rather than throwing them back.
     bool open_east_edge = false;
+    // The line relaxation of the momentum systems takes its lines in bands
+    // of two colours, which the threads solve side by side, instead of one
+    // after the other.
+    bool parallel_lines = false;
 };
 
 } // namespace vq

@@ -6,9 +6,12 @@
 // documents. The two must agree to the bit on any number of threads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 #include <vector>
 
+#include "hydro/coloured_sweeps.hpp"
+#include "hydro/line_solver.hpp"
 #include "hydro/momentum.hpp"
 #include "hydro/wave_fixture.hpp"
 #include "hydro/x_momentum.hpp"
@@ -37,13 +40,30 @@ std::vector<float> thomas(const std::vector<float> &sub, const std::vector<float
     return x;
 }
 
+// The lines first..last in the order of a sweep: one after the other, or
+// in bands of colour_band lines, the even bands first, then the odd ones.
+std::vector<int> sweep_order(int first, int last, bool coloured)
+{
+    std::vector<int> order;
+    if (!coloured) {
+        for (int l = first; l <= last; ++l)
+            order.push_back(l);
+        return order;
+    }
+    for (int colour = 0; colour < 2; ++colour)
+        for (int b = first + colour * colour_band; b <= last; b += 2 * colour_band)
+            for (int l = b; l < b + colour_band && l <= last; ++l)
+                order.push_back(l);
+    return order;
+}
+
 // npass passes of: every row j = 2..ny solved along i = 1..nx with its
 // neighbouring rows at their latest values, then every column i = 1..nx
-// along j = 2..ny likewise.
-void reference_relax(const MomentumSystem &a, Field &q, int nx, int ny, int npass)
+// along j = 2..ny likewise; rows and columns in the order of the sweep.
+void reference_relax(const MomentumSystem &a, Field &q, int nx, int ny, int npass, bool coloured = false)
 {
     for (int pass = 0; pass < npass; ++pass) {
-        for (int j = 2; j <= ny; ++j) {
+        for (int j : sweep_order(2, ny, coloured)) {
             std::vector<float> sub, diag, sup, r;
             for (int i = 1; i <= nx; ++i) {
                 sub.push_back(a.apw(i, j));
@@ -55,7 +75,7 @@ void reference_relax(const MomentumSystem &a, Field &q, int nx, int ny, int npas
             for (int i = 1; i <= nx; ++i)
                 q(i, j) = x[static_cast<std::size_t>(i - 1)];
         }
-        for (int i = 1; i <= nx; ++i) {
+        for (int i : sweep_order(1, nx, coloured)) {
             std::vector<float> sub, diag, sup, r;
             for (int j = 2; j <= ny; ++j) {
                 sub.push_back(a.aps(i, j));
@@ -119,6 +139,82 @@ TEST(MomentumPath, BothSystemsAsTheReferenceSolveGivesThemOnAnyNumberOfThreads)
                                                   std::tuple{&s.y.system.apn, &ref.y.system.apn, "y apn"}})
                 expect_same(*got, *want, name, threads);
         }
+    }
+}
+
+} // namespace
+} // namespace vq
+
+namespace vq {
+namespace {
+
+// A system whose rows couple strongly to the rows and columns beside them
+// (a third of the diagonal), on a grid whose sweeps have full and short
+// bands of both colours, and a starting guess far from its solution.
+ModelState strongly_coupled_system(int nx, int ny)
+{
+    ModelState s;
+    s.allocate_grid(nx, ny);
+    s.scheme.parallel_lines = true;
+    MomentumSystem &a = s.x.system;
+    for (int j = 0; j <= ny + 1; ++j)
+        for (int i = 0; i <= nx + 1; ++i) {
+            const float w = static_cast<float>((7 * i + 3 * j) % 11) / 11.0f;
+            a.apc(i, j) = 1.0f + w;
+            a.apw(i, j) = -0.15f - 0.1f * w;
+            a.ape(i, j) = -0.2f;
+            a.aps(i, j) = -0.1f - 0.05f * w;
+            a.apn(i, j) = -0.12f;
+            a.rhs(i, j) = std::sin(0.3f * static_cast<float>(i)) + 0.01f * static_cast<float>(j);
+            s.flow.qx(i, j) = static_cast<float>((i + 5 * j) % 13);
+        }
+    return s;
+}
+
+// The coloured order (--line-order parallel) against the reference taken in
+// that order, with bands in step in groups of several sizes; the other order
+// gives other bytes on this system.
+TEST(ColouredOrder, AsTheReferenceInThatOrderOnAnyNumberOfThreads)
+{
+    const ModelState start = strongly_coupled_system(150, 90);
+    for (int npass : {1, 3}) {
+        ModelState ref = start;
+        ref.constants.npass = npass;
+        ModelState in_order = ref;
+        reference_relax(ref.x.system, ref.flow.qx, ref.grid.nx, ref.grid.ny, npass, true);
+        reference_relax(in_order.x.system, in_order.flow.qx, ref.grid.nx, ref.grid.ny, npass);
+        int differ = 0;
+        for (int j = 2; j <= ref.grid.ny; ++j)
+            for (int i = 1; i <= ref.grid.nx; ++i)
+                differ += in_order.flow.qx(i, j) != ref.flow.qx(i, j);
+        ASSERT_GT(differ, ref.grid.nx * ref.grid.ny / 10);
+        for (int threads : {1, 2, 3, 7}) {
+            const testing::TeamOf team(threads);
+            ModelState s = ref;
+            s.flow.qx = start.flow.qx;
+            relax_lines(s, s.x.system, s.flow.qx);
+            expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
+        }
+    }
+}
+
+// The momentum path in the coloured order: both systems assembled, then
+// relaxed band by band as the reference in that order relaxes them.
+TEST(ColouredOrder, MomentumPathAsTheReference)
+{
+    ModelState start = testing::wave_on_a_shelf(150, 90, 33, 34);
+    start.scheme.parallel_lines = true;
+    ModelState ref = start;
+    assemble_x_momentum_rows(ref, 1, ref.grid.ny);
+    assemble_y_momentum_rows(ref, 1, ref.grid.ny);
+    reference_relax(ref.x.system, ref.flow.qx, ref.grid.nx, ref.grid.ny, ref.constants.npass, true);
+    reference_relax(ref.y.system, ref.flow.qy, ref.grid.nx, ref.grid.ny, ref.constants.npass, true);
+    for (int threads : {1, 3}) {
+        const testing::TeamOf team(threads);
+        ModelState s = start;
+        momentum(s);
+        expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
+        expect_same(s.flow.qy, ref.flow.qy, "qy", threads);
     }
 }
 

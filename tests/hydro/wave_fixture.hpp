@@ -11,20 +11,20 @@
 
 namespace vq::testing {
 
-// 37 x 23 cells, so that the y sweep takes three bands of columns (16, 16
-// and 5): a shelf rising from 6 m to a dry beach in the east, a surface
-// bump moving over it and an incoming wave, with the terms of a step
-// computed as the time loop computes them.
-inline ModelState wave_on_a_shelf()
+// 37 x 23 cells unless asked otherwise, so that the y sweep takes three
+// bands of columns (16, 16 and 5): a shelf rising from 6 m to a dry beach in
+// the east, a surface bump centred on cell (bi, bj) moving over it and an
+// incoming wave, with the terms of a step computed as the time loop
+// computes them.
+inline ModelState wave_on_a_shelf(int nx = 37, int ny = 23, int bi = 12, int bj = 11)
 {
-    const int nx = 37, ny = 23;
     ModelState s = make_basin(nx, ny, 10.0f, [&](int i, int j) {
         return -6.0f + 7.0f * static_cast<float>(i) / static_cast<float>(nx) + 0.05f * static_cast<float>(j % 5);
     });
     build_initial_state(s);
     for_each_cell(s, [&](int i, int j) {
         if (s.flow.D(i, j) <= 0.0f) return;
-        const float bump = 0.4f * std::exp(-0.02f * static_cast<float>((i - 12) * (i - 12) + (j - 11) * (j - 11)));
+        const float bump = 0.4f * std::exp(-0.02f * static_cast<float>((i - bi) * (i - bi) + (j - bj) * (j - bj)));
         s.flow.eta(i, j) = bump;
         s.flow.etao(i, j) = bump;
         s.flow.D(i, j) = bump - s.bed.dep(i, j);

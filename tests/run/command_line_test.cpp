@@ -40,6 +40,9 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_EQ(source.initial_bed_change, "uplift.dat");
     EXPECT_TRUE(none.initial_surface.empty() && none.initial_bed_change.empty());
     EXPECT_TRUE(parse({"--inflow-boundary=absorbing"}).scheme.absorbing_inflow);
+    EXPECT_FALSE(none.scheme.parallel_lines || parse({"--line-order", "sequential"}).scheme.parallel_lines);
+    EXPECT_TRUE(parse({"--line-order", "parallel"}).scheme.parallel_lines);
+    EXPECT_TRUE(parse({"--line-order=parallel"}).scheme.parallel_lines);
     // the checkpoint options are not among the arguments a continuation repeats
     const Options c = parse({"--maxima", "--checkpoint-every", "600", "--restart=run.vqstate", "--gauges", "g.txt"});
     EXPECT_EQ(c.checkpoint_every, 600.0f);
@@ -77,6 +80,9 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--inflow-boundary", "open"}, "takes imposed or absorbing, got 'open'"},
         {{"--inflow-boundary=absorbing", "--inflow-boundary=imposed"}, "given twice"},
         {{"--side-walls=yes"}, "takes no value"},
+        {{"--line-order"}, "needs a value (sequential or parallel)"},
+        {{"--line-order", "red-black"}, "takes sequential or parallel, got 'red-black'"},
+        {{"--line-order=parallel", "--line-order=parallel"}, "given twice"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
         {{"--maxima", "--maxima"}, "option --maxima is given twice"},

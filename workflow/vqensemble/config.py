@@ -45,6 +45,7 @@ TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "o
 # out), each with the values it takes (None: no value; int: a column number).
 MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--open-east-edge": None,
                   "--inflow-boundary": ("imposed", "absorbing"), "--scheme": ("default", "validated"),
+                  "--line-order": ("sequential", "parallel"),
                   "--boundary-out": int}
 # Options the workflow sets itself, and where a member gets them instead.
 WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
