@@ -34,6 +34,15 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// User and system time of the whole process so far.
+double cpu_seconds()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
 double peak_rss_mb()
 {
     rusage r{};
@@ -96,6 +105,7 @@ int main(int argc, char **argv)
     vq::Schedule sch;
     sch.sediment = vq::switch_equals(s.control.sedsw, "yes");
 
+    const double cpu0 = cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     long steps = 0;
     std::vector<double> step_seconds;
@@ -108,6 +118,7 @@ int main(int argc, char **argv)
         } while (s.clock.time < s.control.comp_time && (max_steps < 0 || steps < max_steps));
     }
     const double loop = seconds_since(t0);
+    const double cpu = cpu_seconds() - cpu0;
     vq::phase_times = nullptr;
     times.snapshots = sch.nsnap;
 
@@ -155,6 +166,7 @@ int main(int argc, char **argv)
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     std::printf("%-20s %12.2f %12.2f   (median step %.2f ms)\n", "whole step",
                 1e3 * loop / static_cast<double>(std::max(steps, 1L)), 1e3 * pass_time, 1e3 * median);
+    std::printf("CPU time of the process per step: %.2f ms\n", 1e3 * cpu / static_cast<double>(std::max(steps, 1L)));
     std::printf("cell-steps per second: %.3g; %.1f ns per cell-step, %.2f ns per cell and inner pass\n",
                 cells * static_cast<double>(steps) / loop, 1e9 * loop / (cells * static_cast<double>(steps)),
                 1e9 * pass_time / cells);

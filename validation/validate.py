@@ -32,6 +32,9 @@ VARIANTS = [
     ("sea friction", ["--sea-friction"], "record"),
     ("all three", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"], "record"),
     ("validated set", ["--scheme", "validated"], "record"),
+    ("parallel lines", ["--line-order", "parallel"], "record"),
+    ("all three and parallel lines",
+     ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--line-order", "parallel"], "record"),
 ]
 
 
