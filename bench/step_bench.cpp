@@ -1,9 +1,10 @@
 // Runs a scenario folder (see bench_scenario) for a number of time steps and
 // reports where the time goes, phase by phase.
 //
-//   bench_steps [--line-order parallel] DIR [steps] [solve_repeats]
+//   bench_steps [--line-order parallel] DIR [steps] [solve_repeats] [SCHEME OPTIONS]
 //
-// steps: time steps to run (default: until comp_time). After the steps the
+// steps: time steps to run (default: until comp_time). The choices of the
+// scheme (--shoreline all, --side-walls, ...) are those of the program. After the steps the
 // line solver is timed alone on the last system of each direction,
 // solve_repeats times (default 5), to compare a whole inner pass with one
 // momentum solve. The thread count follows OMP_NUM_THREADS.
@@ -23,6 +24,7 @@
 
 #include "hydro/line_solver.hpp"
 #include "io/phase_clock.hpp"
+#include "run/command_line.hpp"
 #include "run/start_up.hpp"
 #include "run/time_loop.hpp"
 #include "state/model_state.hpp"
@@ -77,14 +79,27 @@ int main(int argc, char **argv)
         argc -= 2;
         argv += 2;
     }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--line-order parallel] DIR [steps] [solve_repeats]\n", argv[0]);
+    // the numbers first, then the program's options of the scheme
+    std::vector<const char *> numbers, options = {argv[0]};
+    for (int k = 1; k < argc; ++k)
+        (argv[k][0] == '-' && argv[k][1] == '-' ? options : numbers).push_back(argv[k]);
+    if (numbers.empty()) {
+        std::fprintf(stderr, "usage: %s [--line-order parallel] DIR [steps] [solve_repeats] [SCHEME OPTIONS]\n",
+                     argv[0]);
         return 2;
     }
-    const long max_steps = argc > 2 ? std::atol(argv[2]) : -1;
-    const int solve_repeats = argc > 3 ? std::atoi(argv[3]) : 5;
-    if (chdir(argv[1]) != 0) {
-        std::perror(argv[1]);
+    vq::SchemeOptions scheme;
+    try {
+        scheme = vq::parse_command_line(static_cast<int>(options.size()), options.data()).scheme;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    const char *dir = numbers[0];
+    const long max_steps = numbers.size() > 1 ? std::atol(numbers[1]) : -1;
+    const int solve_repeats = numbers.size() > 2 ? std::atoi(numbers[2]) : 5;
+    if (chdir(dir) != 0) {
+        std::perror(dir);
         return 2;
     }
     int threads = 1;
@@ -95,7 +110,8 @@ int main(int argc, char **argv)
     vq::set_floating_point_mode();
     static vq::ModelState s;
     s.grid.large_grid = true; // grids beyond 1099 x 1599 too, as with --large-grid
-    s.scheme.parallel_lines = parallel_lines;
+    s.scheme = scheme;
+    if (parallel_lines) s.scheme.parallel_lines = true;
     vq::PhaseTimes times;
     vq::phase_times = &times;
     {
@@ -128,7 +144,7 @@ int main(int argc, char **argv)
 
     const double cells = static_cast<double>(s.grid.nx) * static_cast<double>(s.grid.ny);
     const double passes = static_cast<double>(times.passes);
-    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s, lines %s\n", argv[1], s.grid.nx, s.grid.ny,
+    std::printf("\nscenario %s: %d x %d cells, sediment %s, %d thread%s, lines %s\n", dir, s.grid.nx, s.grid.ny,
                 sch.sediment ? "moving" : "off", threads, threads == 1 ? "" : "s",
                 parallel_lines ? "in two colours" : "in order");
     std::printf("%ld steps to time %.3f s, %ld inner passes (%.2f per step), %ld snapshots\n", steps,

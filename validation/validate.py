@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs the laboratory benchmarks through the model and writes the report.
 
-    validation/validate.py [--data DIR] [--binary PATH] [--work DIR] [--report DIR] [--only NAMES]
+    validation/validate.py [--data DIR] [--binary PATH] [--work DIR] [--report DIR] [--only NAMES] [--refine 2,4]
 
 Each benchmark is built as a scenario Froude-scaled 1:50, run with the
 default scheme and with each boundary option the program offers, and compared
@@ -35,7 +35,13 @@ VARIANTS = [
     ("parallel lines", ["--line-order", "parallel"], "record"),
     ("all three and parallel lines",
      ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--line-order", "parallel"], "record"),
+    ("shoreline", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "all"], "record"),
 ]
+
+# The run-up benchmarks at their cells, half of them and a quarter of them
+# (--refine): the plane beach and composite beach A at 2, 1 and 0.5 cm, the
+# island at 5, 2.5 and 1.25 cm laboratory cells.
+REFINED = {"plane": 0.02, "composite_A": 0.02, "island": 0.05}
 
 
 def supported(binary, options):
@@ -66,14 +72,28 @@ def variant_jobs(label, options, args):
                                                                 wet_rows=rows, **fk)
     if "island" in args.only:
         jobs["island"] = conical_island.build(os.path.join(work, "island"), args.data, **fk)
+    for k in args.refine:
+        for key, dx in REFINED.items():
+            if key.split("_")[0] not in args.only:
+                continue
+            name = "%s_x%d" % (key, k)
+            folder = os.path.join(work, name)
+            if key == "plane":
+                jobs[name] = plane_beach.build(folder, args.data, dx_lab=dx / k, **fk)
+            elif key == "composite_A":
+                jobs[name] = composite_beach.build(folder, "A", args.data, dx_lab=dx / k, **fk)
+            else:
+                jobs[name] = conical_island.build(folder, args.data, dx_lab=dx / k, **fk)
     return jobs
 
 
 def evaluate_variant(label, options, jobs, walls, args):
     out = {"label": label, "options": options, "wall_seconds": walls}
-    if "plane" in jobs:
-        out["plane"] = plane_beach.evaluate(*jobs["plane"], args.data)
     for key in jobs:
+        if key == "plane" or key.startswith("plane_x"):
+            out[key] = plane_beach.evaluate(*jobs[key], args.data)
+        if key.startswith("island_x"):
+            out[key] = {"runup": conical_island.evaluate(*jobs[key], args.data)[1]}
         if key.startswith("composite_") or key.startswith("flume_"):
             rows, summary, series = composite_beach.evaluate(*jobs[key])
             out[key] = {"rows": rows, "summary": summary}
@@ -134,6 +154,34 @@ def summary_table(results):
     return "\n".join(rows)
 
 
+def convergence_table(results, factors):
+    """Run-up at the benchmark's cells and at 1/k of them, and the change
+    from each cell size to the next."""
+    def figure(r, key):
+        if key.startswith("plane"):
+            return r[key]["runup"]
+        if key.startswith("composite_A"):
+            return r[key]["summary"]["runup"] / 0.218
+        return 1.0 + r[key]["runup"]["mean_error"]
+
+    names = {"plane": "plane beach R/d", "composite_A": "composite A wall run-up / d",
+             "island": "island run-up / measured (mean)"}
+    cells = {"plane": "2, 1, 0.5 cm", "composite_A": "2, 1, 0.5 cm", "island": "5, 2.5, 1.25 cm"}
+    head = ["| Variant | Figure | cells | " + " | ".join(["1"] + ["1/%d" % k for k in factors]) +
+            " | change at each halving |", "|---|---|---|" + "---|" * (len(factors) + 2)]
+    rows = []
+    for r in results:
+        for key in REFINED:
+            keys = [key] + ["%s_x%d" % (key, k) for k in factors]
+            if not all(k in r for k in keys):
+                continue
+            vals = [figure(r, k) for k in keys]
+            steps = ", ".join("%+.1f %%" % (100 * (b / a - 1.0)) for a, b in zip(vals, vals[1:]))
+            rows.append("| %s | %s | %s | %s | %s |" % (r["label"], names[key], cells[key],
+                                                        " | ".join("%.4f" % v for v in vals), steps))
+    return "\n".join(head + rows) if rows else ""
+
+
 def write_report(results, args):
     os.makedirs(args.report, exist_ok=True)
     base = results[0]
@@ -145,6 +193,10 @@ def write_report(results, args):
              "units. Peaks, crest times and RMS are taken over the main wave: the measured crest ± the solitary "
              "wave's time to fall to 1/20 of its height." % time.strftime("%Y-%m-%d"), "",
              "## Summary, default scheme and boundary options", "", summary_table(results), ""]
+    if args.refine:
+        parts += ["## Grid convergence of the run-up", "",
+                  "A run-up that moves by more than 10 % when the cells are halved is not yet resolved.", "",
+                  convergence_table(results, args.refine), ""]
     for r in results:
         parts += ["## %s%s" % (r["label"], (" (`" + " ".join(r["options"]) + "`)") if r["options"] else ""), ""]
         if "plane" in r:
@@ -198,12 +250,15 @@ def main():
     p.add_argument("--only", default="plane,composite,island", help="benchmarks to run (comma-separated)")
     p.add_argument("--variants", default=None, help="labels of the variants to run (comma-separated)")
     p.add_argument("--flume-widths", action="store_true", help="also run case A in a 3-row and an 80-row flume")
+    p.add_argument("--refine", default="", help="also run the run-up benchmarks on cells 1/k of theirs, for each "
+                   "k of this comma-separated list (2,4: the grid-convergence study; the island at 1/4 takes hours)")
     p.add_argument("--evaluate-only", action="store_true",
                    help="compare and report the runs already in --work, without running the model")
     p.add_argument("--jobs", type=int, default=6, help="scenarios run at once")
     p.add_argument("--threads", type=int, default=2, help="threads of each run")
     args = p.parse_args()
     args.only = args.only.split(",")
+    args.refine = [int(k) for k in args.refine.split(",") if k]
     args.binary = os.path.abspath(args.binary)
     if not os.path.isdir(args.data):
         sys.exit("validate: the laboratory data folder %s does not exist (--data DIR or VQ_VALIDATION_DATA)" % args.data)

@@ -96,18 +96,21 @@ void time_step(const Grid &grid, const ModelConstants &constants, Clock &clock, 
 
 // A face is shut when one side is dry and the water of the other side does
 // not stand above the face's bed, or while neither front that could reach it
-// has crossed its cell.
+// has crossed its cell. With an open front (shoreline.hpp) every front counts
+// as crossed.
 void wet_masks(const Grid &grid, const ModelConstants &constants, const Bed &bed, const Flow &flow, FaceFlow &faces,
-               const Fronts &fronts)
+               const Fronts &fronts, bool open_front)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
         for (int i = 2; i <= grid.nx; ++i) {
-            const bool xshut = face_shut(bed.zbx(i, j), flow.eta(i - 1, j), flow.eta(i, j), flow.D(i - 1, j),
-                                         flow.D(i, j), constants.dmin, fronts.frw(i - 1, j), fronts.fre(i, j));
+            const bool xshut =
+                face_shut(bed.zbx(i, j), flow.eta(i - 1, j), flow.eta(i, j), flow.D(i - 1, j), flow.D(i, j),
+                          constants.dmin, open_front ? 1.0f : fronts.frw(i - 1, j), fronts.fre(i, j));
             faces.mx(i, j) = xshut ? 0.0f : 1.0f;
-            const bool yshut = face_shut(bed.zby(i, j), flow.eta(i, j), flow.eta(i, j + 1), flow.D(i, j),
-                                         flow.D(i, j + 1), constants.dmin, fronts.frs(i, j), fronts.frn(i, j + 1));
+            const bool yshut =
+                face_shut(bed.zby(i, j), flow.eta(i, j), flow.eta(i, j + 1), flow.D(i, j), flow.D(i, j + 1),
+                          constants.dmin, open_front ? 1.0f : fronts.frs(i, j), fronts.frn(i, j + 1));
             faces.my(i, j) = yshut ? 0.0f : 1.0f;
         }
     }
@@ -137,7 +140,7 @@ void step_terms(ModelState &s)
         old_surface(s.grid, s.constants, s.bed, s.flow);
         friction(s.grid, s.constants, s.scheme, s.bed, s.flow);
         time_step(s.grid, s.constants, s.clock, s.control, s.flow);
-        wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts);
+        wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts, s.scheme.shoreline.open_front);
         face_depths(s.grid, s.constants, s.bed, s.flow, s.faces);
     }
 }

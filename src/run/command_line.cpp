@@ -1,5 +1,6 @@
 #include "run/command_line.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -21,6 +22,30 @@ constexpr std::string_view see_help = " ('vornaquell --help' lists the options)"
 [[noreturn]] void usage_error(const std::string &what)
 {
     throw UsageError(what + std::string(see_help));
+}
+
+constexpr std::string_view shoreline_words = "all, or a comma-separated list of centre-bed, film, open-front";
+
+// The choices of --shoreline: 'all', or a list of the choices' names.
+ShorelineChoices shoreline_choices(std::string_view list)
+{
+    ShorelineChoices c;
+    if (list == "all") return ShorelineChoices{true, true, true};
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        const std::string_view word = list.substr(start, end - start);
+        if (word == "centre-bed")
+            c.centre_bed = true;
+        else if (word == "film")
+            c.film = true;
+        else if (word == "open-front")
+            c.open_front = true;
+        else
+            usage_error("option --shoreline takes " + std::string(shoreline_words) + ", got '" + printable(list) + "'");
+        start = end + 1;
+    }
+    return c;
 }
 
 } // namespace
@@ -105,6 +130,15 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             if (find_scheme_set(value) == nullptr)
                 usage_error("option --scheme takes " + scheme_set_names() + ", got '" + printable(value) + "'");
             o.scheme_set = std::string(value);
+            valued(value);
+        } else if (name == "--shoreline") {
+            if (o.shoreline_given) usage_error("option --shoreline is given twice");
+            o.shoreline_given = true;
+            if (!has_value) {
+                if (k + 1 >= n) usage_error("option --shoreline needs a value (" + std::string(shoreline_words) + ")");
+                value = words[++k];
+            }
+            o.scheme.shoreline = shoreline_choices(value);
             valued(value);
         } else if (name == "--large-grid") {
             flag(o.large_grid);
@@ -317,6 +351,14 @@ std::string usage_text()
          "line, which overrides it: an option the command line names takes its value\n"
          "from there alone. Its paths are relative to the scenario folder.\n"
          "  --no-options-file  run without the options of vornaquell.options\n"
+         "  --shoreline all|CHOICES\n"
+         "                  the moving shoreline treated as in staggered schemes for\n"
+         "                  flooding: CHOICES is a comma-separated list of\n"
+         "                  centre-bed (the bed of a cell at its centre, of a face the\n"
+         "                  higher of its cells), film (faces carry their depth down\n"
+         "                  to 1 cm instead of 0.4 m) and open-front (a face opens as\n"
+         "                  soon as the water of one side stands above its bed); all:\n"
+         "                  the three\n"
          "\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"

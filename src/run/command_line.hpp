@@ -39,6 +39,7 @@ struct Options {
     SchemeOptions scheme;
     bool inflow_boundary_given = false;
     bool line_order_given = false;
+    bool shoreline_given = false;
     // --checkpoint-every T: a checkpoint every T simulated seconds, and at a
     // stop signal; 0 for none. --restart FILE: continue from FILE.
     float checkpoint_every = 0.0f;

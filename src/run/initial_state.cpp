@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "hydro/momentum_coefficients.hpp"
+#include "hydro/shoreline.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 
 namespace vq {
@@ -163,6 +164,7 @@ void build_initial_state(ModelState &s, const Field *surface)
     first_time_step(s);
     corner_beds(s);
     cell_beds(s);
+    if (s.scheme.shoreline.any()) shoreline_set_up(s);
     if (surface) lifted_sea(s, *surface);
     still_water(s);
     inflow_face_depths(s);

@@ -1,8 +1,23 @@
 #pragma once
-// Choices of the boundaries and of the bed friction that a run may opt into.
+// Choices of the boundaries, the bed friction and the wet/dry treatment that a
+// run may opt into.
 // All off, the model is the one it always was, to the byte.
 
 namespace vq {
+
+// Choices of the wet/dry treatment at the moving shoreline, each on its own.
+struct ShorelineChoices {
+    // The bed of a cell is its centre, the bed of a face the higher of its
+    // two cells (instead of the lowest corner and the mean of the cells).
+    bool centre_bed = false;
+    // Faces carry the depth of their water down to a film (instead of at
+    // least 0.4 m) in the velocity, the friction and the time step.
+    bool film = false;
+    // A face opens as soon as the water of one side stands above its bed,
+    // without waiting for a flooding front to cross the cell.
+    bool open_front = false;
+    bool any() const { return centre_bed || film || open_front; }
+};
 
 struct SchemeOptions {
     // The western edge lets what the grid reflects leave while the series
@@ -21,6 +36,9 @@ struct SchemeOptions {
     // of two colours, which the threads solve side by side, instead of one
     // after the other.
     bool parallel_lines = false;
+    // The treatment of the moving shoreline (shoreline.hpp in hydro/ says
+    // what each choice does and where it comes from).
+    ShorelineChoices shoreline;
 };
 
 } // namespace vq

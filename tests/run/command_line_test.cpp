@@ -49,6 +49,11 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_EQ(c.restart, "run.vqstate");
     EXPECT_EQ(c.run_arguments, (std::vector<std::string>{"--maxima", "--gauges", "g.txt"}));
     EXPECT_FALSE(parse({"--inflow-boundary", "imposed"}).scheme.absorbing_inflow);
+    EXPECT_FALSE(none.scheme.shoreline.any());
+    const ShorelineChoices some = parse({"--shoreline", "centre-bed,open-front"}).scheme.shoreline;
+    EXPECT_TRUE(some.centre_bed && some.open_front && !some.film);
+    const ShorelineChoices all = parse({"--shoreline=all"}).scheme.shoreline;
+    EXPECT_TRUE(all.centre_bed && all.film && all.open_front);
     if (netcdf_supported()) {
         EXPECT_TRUE(parse({"--netcdf"}).netcdf);
     } else {
@@ -83,6 +88,13 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--line-order"}, "needs a value (sequential or parallel)"},
         {{"--line-order", "red-black"}, "takes sequential or parallel, got 'red-black'"},
         {{"--line-order=parallel", "--line-order=parallel"}, "given twice"},
+        {{"--shoreline"},
+         "option --shoreline needs a value (all, or a comma-separated list of centre-bed, film, "
+         "open-front)"},
+        {{"--shoreline", "film,"},
+         "option --shoreline takes all, or a comma-separated list of centre-bed, film, "
+         "open-front, got 'film,'"},
+        {{"--shoreline=centre-bed", "--shoreline=film"}, "option --shoreline is given twice"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
         {{"--maxima", "--maxima"}, "option --maxima is given twice"},

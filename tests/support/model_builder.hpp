@@ -22,12 +22,20 @@ struct Scenario {
     float bfac1 = 1.0f, bfacn = 1.0f;
     // the sea above still water at t = 0; none for still water
     std::function<float(int, int)> surface;
+    // the water level at t = 0 wherever it stands above the bed, on land too
+    // (a reservoir behind a dam); none for still water at 0
+    std::function<float(int, int)> level;
 };
 
 // Input as it would be read, then the inflow set-up and the initial state.
 inline void prepare(ModelState &s, const Scenario &c)
 {
     set_basin(s, c.nx, c.ny, c.dx, c.bed);
+    if (c.level)
+        for_each_cell(s, [&](int i, int j) {
+            s.flow.eta(i, j) = c.level(i, j);
+            s.flow.D(i, j) = std::max(s.flow.eta(i, j) - s.bed.dep(i, j), 0.0f);
+        });
     s.control.dtmax = c.dtmax;
     s.control.comp_time = c.comp_time;
     s.control.dtout = c.dtout;

@@ -58,6 +58,9 @@ class Scenario:
         # (time, surface) of the western edge at model scale, given to the
         # model as a boundary record (--inflow); the series is then unused
         self.record = record
+        # the bed the flow sees in a cell is its centre (--shoreline
+        # centre-bed) rather than its lowest corner; set by run()
+        self.centre_bed = False
         if not 2 <= len(self.series) <= MAX_SERIES:
             raise ValueError("the inflow series holds %d values" % len(self.series))
 
@@ -94,7 +97,11 @@ class Scenario:
         env = dict(os.environ)
         if threads:
             env["OMP_NUM_THREADS"] = str(threads)
+        self.centre_bed = centre_bed_option(options)
         cmd = [binary, "--gauges", "gauges.txt", "--maxima"] + list(options)
+        nx, ny = self.bed.shape
+        if (nx > 1099 or ny > 1599) and "--large-grid" not in cmd:
+            cmd.append("--large-grid")
         if forcing == "record" and self.record is not None:
             cmd += ["--inflow", "inflow.csv"]
         import time
@@ -151,6 +158,17 @@ def series_window(t_peak, t_before, t_after):
     raise ValueError("no window of %d samples covers the wave" % MAX_SERIES)
 
 
+def centre_bed_option(options):
+    """Whether the model options put the bed of a cell at its centre."""
+    options = list(options)
+    for k, o in enumerate(options):
+        value = options[k + 1] if o == "--shoreline" and k + 1 < len(options) else o[len("--shoreline="):] \
+            if o.startswith("--shoreline=") else None
+        if value is not None:
+            return value == "all" or "centre-bed" in value.split(",")
+    return False
+
+
 def flow_bed(bed):
     """The bed the flow sees in each cell: the lowest of its four corner levels,
     each the mean of the four cells around the corner (the model's own rule)."""
@@ -167,6 +185,6 @@ def runup_surface(scen):
     bed plus the largest depth, on cells dry at the start that ever held
     0.1 m of water); NaN elsewhere."""
     max_depth = scen.maxima("max_depth")
-    zb = flow_bed(scen.bed)
+    zb = scen.bed if scen.centre_bed else flow_bed(scen.bed)
     reached = (scen.bed >= 0.0) & (max_depth > 0.0)
     return np.where(reached, zb + max_depth, np.nan)

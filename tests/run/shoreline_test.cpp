@@ -1,0 +1,222 @@
+// The treatment of the moving shoreline against solutions it must keep: a
+// lake at rest around a dry island, the front of a dam break on a dry bed
+// (Ritter) and the planar oscillation in a parabolic bowl (Thacker).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "run/time_loop.hpp"
+#include "support/model_builder.hpp"
+#include "support/quiet_schedule.hpp"
+
+namespace vq::testing {
+namespace {
+
+constexpr double g = 9.81;
+
+ShorelineChoices choices(bool centre_bed, bool film, bool open_front)
+{
+    ShorelineChoices c;
+    c.centre_bed = centre_bed;
+    c.film = film;
+    c.open_front = open_front;
+    return c;
+}
+
+// A lake walled by land with a cone of dry land standing out of it: the
+// shoreline cuts the cells of the cone and of the rim at every height. The
+// default lowest-corner bed is not at rest here (measured: surfaces move by
+// 0.67 m within 300 s where a dry cell's lowest corner stands above the bed
+// of its face: the clipped surface difference then pushes water out of the
+// dry cell and the clip at the bed makes it up).
+TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
+{
+    for (const bool film : {false, true}) {
+        const bool centre_bed = true;
+        SCOPED_TRACE(film ? "centre bed and film" : "centre bed");
+        ModelState s;
+        Scenario c;
+        c.nx = 24;
+        c.ny = 20;
+        c.dx = 10.0f;
+        c.bed = [](int i, int j) {
+            const float r = std::hypot(static_cast<float>(i) - 12.3f, static_cast<float>(j) - 10.6f);
+            const float rim =
+                std::max(std::fabs(static_cast<float>(i) - 12.5f), std::fabs(static_cast<float>(j) - 10.5f));
+            return std::max(2.0f - 0.7f * r, -3.0f) + std::max(rim - 7.0f, 0.0f) * 1.3f;
+        };
+        c.comp_time = 300.0f;
+        s.scheme.shoreline = choices(centre_bed, film, false);
+        prepare(s, c);
+        // the interior, away from the open edges (whose cells beside dry land
+        // fall to their bed)
+        const Field start = s.flow.eta;
+        Schedule sch = quiet();
+        float largest = 0.0f;
+        while (s.clock.time < s.control.comp_time) {
+            time_step(s, sch);
+            for (int j = 3; j <= s.grid.ny - 1; ++j)
+                for (int i = 3; i <= s.grid.nx - 2; ++i)
+                    largest = std::max(largest, std::fabs(s.flow.eta(i, j) - start(i, j)));
+        }
+        int wet = 0, dry = 0;
+        for (int j = 3; j <= s.grid.ny - 1; ++j)
+            for (int i = 3; i <= s.grid.nx - 2; ++i)
+                (start(i, j) > s.bed.zb(i, j) ? wet : dry) += 1;
+        EXPECT_GT(wet, 100);
+        EXPECT_GT(dry, 60);
+        EXPECT_LT(largest, 1e-6f);
+    }
+}
+
+// Ritter's dam break on a dry bed: behind the front the depth is
+//   h = (2 c0 - (x - x0) / t)^2 / (9 g),   c0 = sqrt(g h0),
+// so a depth delta stands at x0 + (2 c0 - 3 sqrt(g delta)) t.
+double ritter_front_ratio(const ShorelineChoices &shoreline, float h0, float dx, float duration, double delta)
+{
+    ModelState s;
+    Scenario c;
+    c.nx = 300;
+    c.ny = 4;
+    c.dx = dx;
+    const int dam = 100; // the gate stands on the east face of cell 100
+    // a wall of land at the western edge; the reservoir is long enough that
+    // the rarefaction does not come back from it before the end
+    c.bed = [h0](int i, int) { return i <= 2 ? 2.0f * h0 : 0.0f; };
+    c.level = [h0, dam](int i, int) { return i <= dam ? h0 : 0.0f; };
+    c.rgh = 0.0f;
+    c.comp_time = duration;
+    s.scheme.side_walls = true;
+    s.scheme.shoreline = shoreline;
+    prepare(s, c);
+    Schedule sch = quiet();
+    while (s.clock.time < s.control.comp_time)
+        time_step(s, sch);
+    int front = dam;
+    for (int i = dam; i <= s.grid.nx - 1; ++i)
+        if (static_cast<double>(s.flow.eta(i, 3) - s.bed.zb(i, 3)) > delta) front = i;
+    const double t = static_cast<double>(s.clock.time);
+    const double exact = (2.0 * std::sqrt(g * static_cast<double>(h0)) - 3.0 * std::sqrt(g * delta)) * t;
+    const double computed = (static_cast<double>(front - dam) + 0.5) * static_cast<double>(c.dx);
+    std::printf("Ritter front (depth %.3f m) after %.1f s: %.1f m, exact %.1f m\n", delta, t, computed, exact);
+    return computed / exact;
+}
+
+// Measured at h0 = 10 m on 10 m cells, the front (1 cm of water) after it
+// has run 180 cells at Ritter's speed: the default scheme reaches 0.43 of
+// Ritter's distance, with the centre bed and the film 0.43, with the open
+// front too 0.59. What
+// is left behind the front is a flow that stops accelerating at a Froude
+// number of about 1.7 (u 2.6 m/s where Ritter has up to 2 c0 = 6.3 m/s): the
+// first-order upwind momentum advection at an expansion, which Stelling and
+// Duinmeijer replace by a head-conserving form (not built). The open front
+// is held here to what it gains.
+TEST(Shoreline, DamBreakFrontOnADryBedGainsOnRittersSpeed)
+{
+    const float h0 = 10.0f, dx = 10.0f;
+    const float duration = 180.0f * dx / (2.0f * std::sqrt(9.81f * h0));
+    const double delta = 0.01;
+    const double corner = ritter_front_ratio(choices(false, false, false), h0, dx, duration, delta);
+    const double open = ritter_front_ratio(choices(true, true, true), h0, dx, duration, delta);
+    EXPECT_GT(open, corner + 0.1);
+    EXPECT_GT(open, 0.55);
+    EXPECT_LT(open, 1.05);
+}
+
+// Thacker's planar oscillation in a parabolic canal, bed -h0 (1 - x^2 / a^2):
+//   eta = s0 cos(w t) x + g s0^2 / (4 w^2) (1 - cos(2 w t)),   w = sqrt(2 g h0) / a,
+// without friction. The centre of the water, x_c = int x h dx / int h dx,
+// swings with the period 2 pi / w; its amplitude follows from the solution.
+struct Swing {
+    double period = 0.0, amplitude = 0.0;
+};
+
+Swing thacker_swing(const ShorelineChoices &shoreline, Swing &exact)
+{
+    ModelState s;
+    Scenario c;
+    c.dx = 125.0f;
+    c.nx = 200;
+    c.ny = 4;
+    const double h0 = 50.0, a = 10000.0, centre = 12500.0;
+    const double w = std::sqrt(2.0 * g * h0) / a, s0 = 8.0e-4;
+    auto x_of = [&](int i) { return (i - 0.5) * static_cast<double>(c.dx) - centre; };
+    c.bed = [&](int i, int) {
+        const double x = x_of(i);
+        return static_cast<float>(-h0 * (1.0 - x * x / (a * a)));
+    };
+    c.level = [&](int i, int) { return static_cast<float>(s0 * x_of(i)); };
+    c.rgh = 0.0f;
+    const double period = 2.0 * M_PI / w;
+    c.comp_time = static_cast<float>(2.0 * period);
+    c.dtmax = 10.0f;
+    s.scheme.side_walls = true;
+    s.scheme.sea_friction = true; // the least roughness, n = 0.01, instead of the sea's fixed factor
+    s.scheme.shoreline = shoreline;
+    prepare(s, c);
+
+    auto centre_of_water = [&](auto depth) {
+        double m = 0.0, mx = 0.0;
+        for (int i = 2; i <= s.grid.nx - 1; ++i) {
+            const double h = depth(i);
+            m += h;
+            mx += h * x_of(i);
+        }
+        return mx / m;
+    };
+    // the exact swing, sampled at the cell centres as the model's
+    std::vector<double> xe;
+    for (int k = 0; k <= 400; ++k) {
+        const double t = period * k / 400.0;
+        const double st = s0 * std::cos(w * t), ct = g * s0 * s0 / (4.0 * w * w) * (1.0 - std::cos(2.0 * w * t));
+        xe.push_back(centre_of_water([&](int i) {
+            const double x = x_of(i);
+            return std::max(st * x + ct + h0 * (1.0 - x * x / (a * a)), 0.0);
+        }));
+    }
+    exact.period = period;
+    exact.amplitude = 0.5 * (*std::max_element(xe.begin(), xe.end()) - *std::min_element(xe.begin(), xe.end()));
+
+    // the computed swing: amplitude over the second period, period from the
+    // downward crossings of the mean
+    Schedule sch = quiet();
+    std::vector<double> t, xc;
+    while (s.clock.time < s.control.comp_time) {
+        time_step(s, sch);
+        t.push_back(static_cast<double>(s.clock.time));
+        xc.push_back(centre_of_water(
+            [&](int i) { return static_cast<double>(std::max(s.flow.eta(i, 3) - s.bed.zb(i, 3), 0.0f)); }));
+    }
+    double lo = 1e30, hi = -1e30;
+    for (std::size_t k = 0; k < t.size(); ++k)
+        if (t[k] >= period) lo = std::min(lo, xc[k]), hi = std::max(hi, xc[k]);
+    const double mean = 0.5 * (lo + hi);
+    std::vector<double> crossings;
+    for (std::size_t k = 1; k < t.size(); ++k)
+        if (xc[k - 1] > mean && xc[k] <= mean)
+            crossings.push_back(t[k - 1] + (t[k] - t[k - 1]) * (xc[k - 1] - mean) / (xc[k - 1] - xc[k]));
+    Swing got;
+    got.amplitude = 0.5 * (hi - lo);
+    if (crossings.size() >= 2) got.period = crossings.back() - crossings.front();
+    if (crossings.size() >= 3) got.period /= static_cast<double>(crossings.size() - 1);
+    std::printf("Thacker: period %.1f s (exact %.1f), amplitude %.2f m (exact %.2f)\n", got.period, exact.period,
+                got.amplitude, exact.amplitude);
+    return got;
+}
+
+TEST(Shoreline, OscillatingShorelineInAParabolicBowlKeepsPeriodAndAmplitude)
+{
+    Swing exact;
+    // measured: the default scheme 0.926 of the amplitude, the treatment 0.966
+    // (the period within 0.5 % in both); what is lost is the friction of the
+    // least roughness, n = 0.01, and the upwind advection
+    const Swing got = thacker_swing(choices(true, true, true), exact);
+    EXPECT_NEAR(got.period / exact.period, 1.0, 0.05);
+    EXPECT_NEAR(got.amplitude / exact.amplitude, 1.0, 0.05);
+}
+
+} // namespace
+} // namespace vq::testing
