@@ -29,9 +29,7 @@ ShorelineChoices choices(bool centre_bed, bool film, bool open_front)
 // A lake walled by land with a cone of dry land standing out of it: the
 // shoreline cuts the cells of the cone and of the rim at every height. The
 // default lowest-corner bed is not at rest here (measured: surfaces move by
-// 0.67 m within 300 s where a dry cell's lowest corner stands above the bed
-// of its face: the clipped surface difference then pushes water out of the
-// dry cell and the clip at the bed makes it up).
+// up to 0.67 m within the 300 s).
 TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
 {
     for (const bool film : {false, true}) {
