@@ -68,6 +68,24 @@ TEST(LargeGrid, GridJustBeyondTheLimitRunsWithTheOption)
     }
 }
 
+TEST(LargeGrid, GridBeyondTheMemoryIsRefusedBeforeAllocating)
+{
+    // Only the header is read before the estimate.
+    const fs::path d = beach("huge", 4, 4);
+    write_file(d / "bathy.dat", "200000 200000 0.0 0.0 10.0\n");
+    const RunResult r = run_program(d, "--large-grid");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bathy.dat: a grid of 200000 x 200000 cells needs "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" GiB for the fields of the model, the reading of its files and the products of the run, "
+                         "but only "),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(d / "depth.mdt"));
+    fs::remove_all(d);
+}
+
+// (AddressSanitizer cannot start under an address-space limit.)
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(LargeGrid, MemoryCheckCountsTheReadingOfTheFilesAndTheProducts)
 {
     // Under an address-space limit the fields fit, with room for the
@@ -88,23 +106,6 @@ TEST(LargeGrid, MemoryCheckCountsTheReadingOfTheFilesAndTheProducts)
     fs::remove_all(d);
 }
 
-TEST(LargeGrid, GridBeyondTheMemoryIsRefusedBeforeAllocating)
-{
-    // Only the header is read before the estimate.
-    const fs::path d = beach("huge", 4, 4);
-    write_file(d / "bathy.dat", "200000 200000 0.0 0.0 10.0\n");
-    const RunResult r = run_program(d, "--large-grid");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("bathy.dat: a grid of 200000 x 200000 cells needs "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" GiB for the fields of the model, the reading of its files and the products of the run, "
-                         "but only "),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(d / "depth.mdt"));
-    fs::remove_all(d);
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(LargeGrid, AddressSpaceLimitIsHonoured)
 {
     // 3000 x 3000 cells need about 3 GiB; the limit leaves 1.5 GiB.
