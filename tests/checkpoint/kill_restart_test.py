@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """A run killed by SIGKILL at random moments and continued each time from its
 last checkpoint ends with the files of a run never stopped, byte for byte:
-snapshots, maxima, gauges, the boundary column, the data of the NetCDF file
-and the console lines. The uninterrupted run goes on one thread and without
+snapshots, maxima, gauges, the boundary column and the console lines. The
+NetCDF file is left out of the killed runs: a kill inside the storage
+library's write can leave it unreadable (the continued run then stops with
+the file named), so it is checked where a stop signal ends the run between
+steps. The uninterrupted run goes on one thread and without
 checkpoints, the interrupted ones on several threads. SIGTERM and SIGUSR1
 write a checkpoint before the run stops.
 
@@ -138,6 +141,7 @@ def main():
     print("seed %d" % seed)
     netcdf = has_netcdf(binary) and shutil.which("ncdump") is not None
     args = arguments(netcdf)
+    killed_args = arguments(False)
     work = tempfile.mkdtemp(prefix="vq_kill_")
     failures = []
     try:
@@ -149,6 +153,11 @@ def main():
         wall = time.monotonic() - t0
         assert status == 0, "the uninterrupted run ended with status %d" % status
         print("uninterrupted run: %.2f s" % wall)
+        ref_killed = os.path.join(work, "ref_killed")
+        scenario(ref_killed)
+        with open(os.path.join(ref_killed, "console.txt"), "wb") as console:
+            status = start(binary, ref_killed, killed_args, 1, console).wait(120)
+        assert status == 0, "the uninterrupted run without NetCDF ended with status %d" % status
 
         # two runs, each killed at three random moments and continued
         for threads in (2, 3):
@@ -158,16 +167,16 @@ def main():
             for _ in range(3):
                 at = rnd.uniform(0.05, 0.8) * wall
                 moments.append(round(at, 3))
-                status = go_on(binary, run, args, threads, stop_at=at)
+                status = go_on(binary, run, killed_args, threads, stop_at=at)
                 if status == 0:
                     break
-            status = go_on(binary, run, args, threads)
+            status = go_on(binary, run, killed_args, threads)
             label = "%d threads, killed after %s s" % (threads, moments)
             if status != 0:
                 failures.append("%s: the last run ended with status %d: %s" %
                                 (label, status, open(os.path.join(run, "stderr.txt")).read()[-400:]))
                 continue
-            problems = same_results(ref, run)
+            problems = same_results(ref_killed, run)
             failures += ["%s: %s" % (label, p) for p in problems]
             print("%s: %s" % (label, "different files" if problems else "same files"))
 
