@@ -8,25 +8,22 @@ Run from this folder after ./run: /usr/bin/python3 plot_maps.py
 """
 import json
 import os
+import sys
 
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tools/formats"))
+import vqformats.grid  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def grid(path):
-    """A grid file as an array [i - 1, j - 1]."""
-    lines = open(path).read().splitlines()
-    nx, ny = int(lines[0][:5]), int(lines[0][5:10])
-    per = (ny + 9) // 10
-    v = np.zeros((nx, ny))
-    for i in range(nx):
-        row = "".join(l.ljust(80) for l in lines[1 + i * per:1 + (i + 1) * per])
-        v[i] = [float(row[8 * j:8 * j + 8]) for j in range(ny)]
-    return v
+def grid(path, decimals=3):
+    """A grid file as an array [i - 1, j - 1], read as the other tools read it."""
+    return vqformats.grid.read(path, decimals=decimals)[1]
 
 
 def cell_bed(dep):
