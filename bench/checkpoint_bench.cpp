@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "full_grid.hpp"
 #include "products/maxima.hpp"
 #include "run/checkpoint.hpp"
 #include "run/snapshot.hpp"
@@ -36,22 +37,13 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 5;
-    const fs::path dir = fs::temp_directory_path() / "vq_bench_checkpoint";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "output");
-    fs::current_path(dir);
-
+    const fs::path dir = vq::bench::enter_fresh_folder("vq_bench_checkpoint");
     static vq::ModelState s;
-    s.allocate_grid(vq::max_nx, vq::max_ny);
-    s.grid.dx = s.grid.dy = 10.0f;
+    vq::bench::fill_full_grid(s);
+    // the fields a checkpoint holds besides those of a snapshot
     for (int j = 0; j <= s.grid.ny + 1; ++j)
         for (int i = 0; i <= s.grid.nx + 1; ++i) {
-            const float x = static_cast<float>(i), y = static_cast<float>(j);
-            s.bed.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
-            s.bed.dep0(i, j) = s.bed.dep(i, j);
-            s.bed.zb(i, j) = s.bed.dep(i, j);
-            s.flow.eta(i, j) = std::max(s.bed.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
-            s.flow.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
+            const float x = static_cast<float>(i);
             s.flow.v(i, j) = 0.3f * s.flow.u(i, j);
             s.flow.qx(i, j) = s.flow.u(i, j) * 2.0f;
             s.flow.qy(i, j) = s.flow.v(i, j) * 2.0f;

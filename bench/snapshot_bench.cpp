@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "full_grid.hpp"
 #include "run/snapshot.hpp"
 #include "state/model_state.hpp"
 
@@ -74,23 +75,9 @@ std::string read_all(const fs::path &p)
 int main(int argc, char **argv)
 {
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    const fs::path dir = fs::temp_directory_path() / "vq_bench_snapshot";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "output");
-    fs::current_path(dir);
-
+    const fs::path dir = vq::bench::enter_fresh_folder("vq_bench_snapshot");
     static vq::ModelState s;
-    s.allocate_grid(vq::max_nx, vq::max_ny);
-    s.grid.dx = s.grid.dy = 10.0f;
-    for (int j = 0; j <= s.grid.ny + 1; ++j)
-        for (int i = 0; i <= s.grid.nx + 1; ++i) {
-            const float x = static_cast<float>(i), y = static_cast<float>(j);
-            s.bed.dep(i, j) = 8.0f * std::sin(0.004f * x) * std::cos(0.003f * y) - 2.0f;
-            s.bed.dep0(i, j) = s.bed.dep(i, j) + 0.01f * std::sin(0.1f * x * y);
-            s.bed.zb(i, j) = s.bed.dep(i, j);
-            s.flow.eta(i, j) = std::max(s.bed.zb(i, j), 0.5f * std::sin(0.02f * x + 0.01f * y));
-            s.flow.u(i, j) = 1.7f * std::cos(0.05f * x) * std::sin(0.02f * y);
-        }
+    vq::bench::fill_full_grid(s);
 
     double best_program = 1e30, best_printf = 1e30;
     for (int r = 0; r < repeats; ++r) {
