@@ -6,7 +6,7 @@
 //   q(2) = c (eta_in(face 2) - eta_out),  eta_out = eta(2) - eta_in(cell 2),
 // with the incident wave taken where it stands: at the face and at the centre
 // of cell 2 it is the forcing half a cell and one cell later than at cell 1
-// (the run puts these values in s.inflow.incident every step). The outgoing part is
+// (the run puts these values in the incident wave of the inflow every step). The outgoing part is
 // that of the old level: it needs about one step (half a cell at the wave
 // speed) to reach the face. What the grid reflects thus leaves without being
 // sent back, and the flux of the incident wave enters the first cell as
@@ -20,21 +20,20 @@
 
 namespace vq {
 
-void absorbing_inflow_row(ModelState &s, int j)
+void absorbing_inflow_row(const Grid &grid, const ModelConstants &constants, const IncidentWave &incident,
+                          const Flow &flow, const FaceFlow &faces, MomentumSystem &x, int j)
 {
-    if (s.grid.nx < 4) return; // no interior face east of the edge
-    const IncidentWave &w = s.inflow.incident;
-    const float c = std::sqrt(s.constants.g * s.faces.hx(2, j));
-    const float eta_out = s.flow.etao(2, j) - w.cell2_old[j];
-    identity_row(s.x.system, 2, j, c * (w.face[j] - eta_out) * s.faces.mx(2, j));
+    if (grid.nx < 4) return; // no interior face east of the edge
+    const float c = std::sqrt(constants.g * faces.hx(2, j));
+    const float eta_out = flow.etao(2, j) - incident.cell2_old[j];
+    identity_row(x, 2, j, c * (incident.face[j] - eta_out) * faces.mx(2, j));
 }
 
-void absorbing_inflow_surface(ModelState &s)
+void absorbing_inflow_surface(const Grid &grid, const IncidentWave &incident, const Bed &bed, Flow &flow)
 {
-    if (s.grid.nx < 4) return;
-    const IncidentWave &w = s.inflow.incident;
-    for (int j = 2; j <= s.grid.ny; ++j)
-        s.flow.eta(1, j) = std::max(w.edge[j] + s.flow.eta(2, j) - w.cell2[j], s.bed.zb(1, j));
+    if (grid.nx < 4) return;
+    for (int j = 2; j <= grid.ny; ++j)
+        flow.eta(1, j) = std::max(incident.edge[j] + flow.eta(2, j) - incident.cell2[j], bed.zb(1, j));
 }
 
 } // namespace vq

@@ -2,13 +2,20 @@
 // Absorbing-generating western edge (a run's choice): the inflow series gives
 // the incident wave, which enters through the first interior face, while what
 // the grid sends back leaves through it.
-#include "state/model_state.hpp"
+#include "state/bed.hpp"
+#include "state/constants.hpp"
+#include "state/field.hpp"
+#include "state/flow.hpp"
+#include "state/grid.hpp"
+#include "state/inflow_state.hpp"
+#include "state/momentum_terms.hpp"
 
 namespace vq {
 
 // Row (2, j) of the x momentum: the flux of the characteristic condition.
-void absorbing_inflow_row(ModelState &s, int j);
+void absorbing_inflow_row(const Grid &grid, const ModelConstants &constants, const IncidentWave &incident,
+                          const Flow &flow, const FaceFlow &faces, MomentumSystem &x, int j);
 // Surface of column 1: the incident wave plus what leaves through the edge.
-void absorbing_inflow_surface(ModelState &s);
+void absorbing_inflow_surface(const Grid &grid, const IncidentWave &incident, const Bed &bed, Flow &flow);
 
 } // namespace vq

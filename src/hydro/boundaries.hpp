@@ -18,26 +18,35 @@
 // An explicit row gives the old flux pushed by the full pressure gradient
 // over one step, without advection, viscosity or friction:
 //   q = (q_old - g/(2d) (D- + D+) (eta+ - eta-) dt) m.
-#include "state/model_state.hpp"
+#include "hydro/momentum_direction.hpp"
 
 namespace vq {
 
 // ---- momentum rows ----
 
-// The boundary rows of row j (2..ny) of the x system: the inflow face, the
-// explicit last two columns, and the explicit rows 2, 3, ny-1 and ny.
-void x_momentum_boundary_rows(ModelState &s, int j);
-// Row (nx, j) of the x momentum on an open eastern edge: the flux of the wave
-// that leaves.
-void open_east_row(ModelState &s, int j);
-// The boundary rows of row j (1..ny) of the y system: the walls, the
-// explicit rows next to them, column 1 and the explicit last two columns.
-void y_momentum_boundary_rows(ModelState &s, int j);
+// The rows of row j of a direction's system along the edges that its
+// implicit interior rows may overwrite: the explicit bands, the walls, the
+// inflow face (x, rows 2..ny; y, rows 1..ny).
+template <class F> void edge_rows(const RowInputs &in, MomentumSystem &sys, int j);
+// The faces of the open edges in row j, set over the interior rows: the
+// open eastern face and the face of the absorbing inflow (x only).
+template <class F> void open_edge_rows(const RowInputs &in, MomentumSystem &sys, int j);
+
+// The two directions' edges are not alike (an inflow face and an open eastern
+// edge cross the x faces, walls the y faces), so each has its own list.
+template <> void edge_rows<XFaces>(const RowInputs &in, MomentumSystem &sys, int j);
+template <> void edge_rows<YFaces>(const RowInputs &in, MomentumSystem &sys, int j);
+template <> void open_edge_rows<XFaces>(const RowInputs &in, MomentumSystem &sys, int j);
+template <> inline void open_edge_rows<YFaces>(const RowInputs &, MomentumSystem &, int) {}
 
 // ---- surface ----
 
 // Radiation of the eastern, southern and northern edges, then the corners;
-// on the calling thread.
-void open_boundaries(ModelState &s);
+// with slip side walls the rows along them by continuity (writing their
+// halves of the divergence in x and y), and with an absorbing inflow the
+// surface of column 1. On the calling thread.
+void open_boundaries(const Grid &grid, const ModelConstants &constants, const Clock &clock, const SchemeOptions &scheme,
+                     const Bed &bed, const FaceFlow &faces, const IncidentWave &incident, Flow &flow, MomentumTerms &x,
+                     MomentumTerms &y);
 
 } // namespace vq

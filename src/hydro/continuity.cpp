@@ -69,31 +69,29 @@ void total_depth(const Grid &grid, const ModelConstants &constants, const Bed &b
 // depth just computed for the same face (written out for each direction: the
 // four fluxes around an x face and around a y face sit at different offsets
 // and are summed in different orders).
-void faces(ModelState &s)
+void face_flow(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow, FaceFlow &faces)
 {
 #pragma omp for schedule(static)
-    for (int j = 2; j <= s.grid.ny; ++j) {
-        for (int i = 2; i <= s.grid.nx; ++i) {
-            s.faces.hx(i, j) = face_depth(s.bed.zbx(i, j), s.flow.eta(i - 1, j), s.flow.eta(i, j), s.flow.D(i - 1, j),
-                                          s.flow.D(i, j), s.constants.hmin);
-            s.flow.u(i, j) = s.flow.qx(i, j) / s.faces.hx(i, j);
+    for (int j = 2; j <= grid.ny; ++j) {
+        for (int i = 2; i <= grid.nx; ++i) {
+            faces.hx(i, j) = face_depth(bed.zbx(i, j), flow.eta(i - 1, j), flow.eta(i, j), flow.D(i - 1, j),
+                                        flow.D(i, j), constants.hmin);
+            flow.u(i, j) = flow.qx(i, j) / faces.hx(i, j);
         }
-        for (int i = 2; i <= s.grid.nx; ++i) {
-            s.faces.hy(i, j) = face_depth(s.bed.zby(i, j), s.flow.eta(i, j), s.flow.eta(i, j + 1), s.flow.D(i, j),
-                                          s.flow.D(i, j + 1), s.constants.hmin);
-            s.flow.v(i, j) = s.flow.qy(i, j) / s.faces.hy(i, j);
+        for (int i = 2; i <= grid.nx; ++i) {
+            faces.hy(i, j) = face_depth(bed.zby(i, j), flow.eta(i, j), flow.eta(i, j + 1), flow.D(i, j),
+                                        flow.D(i, j + 1), constants.hmin);
+            flow.v(i, j) = flow.qy(i, j) / faces.hy(i, j);
         }
         // x velocity at y faces.
-        for (int i = 2; i <= s.grid.nx; ++i)
-            s.faces.ufy(i, j) =
-                0.25f * (s.flow.qx(i, j) + s.flow.qx(i + 1, j) + s.flow.qx(i, j + 1) + s.flow.qx(i + 1, j + 1)) /
-                s.faces.hy(i, j);
+        for (int i = 2; i <= grid.nx; ++i)
+            faces.ufy(i, j) = 0.25f * (flow.qx(i, j) + flow.qx(i + 1, j) + flow.qx(i, j + 1) + flow.qx(i + 1, j + 1)) /
+                              faces.hy(i, j);
         // y velocity at x faces; column 1 reads the empty halo column 0 and the
         // face depth the initial state gave face 1.
-        for (int i = 1; i <= s.grid.nx; ++i)
-            s.faces.vfx(i, j) =
-                0.25f * (s.flow.qy(i - 1, j) + s.flow.qy(i, j) + s.flow.qy(i - 1, j - 1) + s.flow.qy(i, j - 1)) /
-                s.faces.hx(i, j);
+        for (int i = 1; i <= grid.nx; ++i)
+            faces.vfx(i, j) = 0.25f * (flow.qy(i - 1, j) + flow.qy(i, j) + flow.qy(i - 1, j - 1) + flow.qy(i, j - 1)) /
+                              faces.hx(i, j);
     }
 }
 
@@ -106,10 +104,11 @@ void continuity(ModelState &s)
         interior_surface(s.grid, s.clock, s.scheme, s.bed, s.flow, s.x, s.y);
 #pragma omp single
         {
-            open_boundaries(s);
+            open_boundaries(s.grid, s.constants, s.clock, s.scheme, s.bed, s.faces, s.inflow.incident, s.flow, s.x,
+                            s.y);
         }
         total_depth(s.grid, s.constants, s.bed, s.flow);
-        faces(s);
+        face_flow(s.grid, s.constants, s.bed, s.flow, s.faces);
     }
 }
 

@@ -2,7 +2,7 @@
 // A row of a momentum system that solves to a given value: diagonal 1, no
 // coupling. The edges and the absorbing inflow set such rows where the flux
 // is known without the implicit terms.
-#include "state/model_state.hpp"
+#include "state/momentum_terms.hpp"
 
 namespace vq {
 

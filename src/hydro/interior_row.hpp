@@ -16,27 +16,6 @@
 
 namespace vq {
 
-// What an interior row reads of one direction at the current level.
-struct InteriorInputs {
-    const MomentumTerms &t; // coefficients of the step, old-level right side
-    const Field &mask;      // wet mask of the faces
-    const Field &u_we;      // the x-ward velocity at the faces
-    const Field &v_sn;      // the y-ward one
-    const Field &h;         // face depth
-    const Field &zbf;       // bed of the faces
-    float g2d;              // g / (2 d)
-};
-
-inline InteriorInputs x_interior_inputs(const ModelState &s)
-{
-    return {s.x, s.faces.mx, s.flow.u, s.faces.vfx, s.faces.hx, s.bed.zbx, s.grid.g2dx};
-}
-
-inline InteriorInputs y_interior_inputs(const ModelState &s)
-{
-    return {s.y, s.faces.my, s.faces.ufy, s.flow.v, s.faces.hy, s.bed.zby, s.grid.g2dy};
-}
-
 // Faces i = 2..nx-2 of row j; the cells of the pressure gradient and the
 // neighbours of the viscous exchange sit where F puts them.
 template <class F>

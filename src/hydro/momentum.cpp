@@ -3,8 +3,7 @@
 #include "hydro/momentum.hpp"
 
 #include "hydro/line_solver.hpp"
-#include "hydro/x_momentum.hpp"
-#include "hydro/y_momentum.hpp"
+#include "hydro/momentum_rows.hpp"
 
 namespace vq {
 

@@ -22,7 +22,8 @@ namespace {
 // the faces of rows j0..j1, i = 2..nx. Each row reads its neighbours through
 // rows shifted by the direction's offsets, so that the loop over i is one
 // of plain arrays.
-template <class F> void face_terms(ModelState &s, const MomentumDirection &m, int j0, int j1)
+template <class F>
+void face_terms(const Grid &grid, const Flow &flow, const MomentumDirection &m, MomentumTerms &t, int j0, int j1)
 {
     const float g4d = 0.5f * m.g2d;
     const float dt2d = m.dt2d;
@@ -35,30 +36,30 @@ template <class F> void face_terms(ModelState &s, const MomentumDirection &m, in
         const float *__restrict q_ahead = shifted_row<F::along_i, F::along_j>(m.qo, j);
         const float *__restrict q_side_behind = shifted_row<-F::across_i, -F::across_j>(m.qo, j);
         const float *__restrict q_side_ahead = shifted_row<F::across_i, F::across_j>(m.qo, j);
-        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.flow.etao, j);
-        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.flow.etao, j);
-        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(s.flow.D, j);
-        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(s.flow.D, j);
+        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(flow.etao, j);
+        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(flow.etao, j);
+        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(flow.D, j);
+        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(flow.D, j);
         const float *__restrict zbf = m.zbf.row(j);
-        const float *__restrict l_behind = m.t.link_behind.row(j);
-        const float *__restrict l_ahead = m.t.link_ahead.row(j);
-        const float *__restrict l_side_behind = m.t.link_side_behind.row(j);
-        const float *__restrict l_side_ahead = m.t.link_side_ahead.row(j);
-        const float *__restrict v_along = m.t.nu_along.row(j);
-        const float *__restrict v_along_ahead = shifted_row<F::along_i, F::along_j>(m.t.nu_along, j);
-        const float *__restrict v_across = m.t.nu_across.row(j);
-        const float *__restrict v_across_ahead = shifted_row<F::across_i, F::across_j>(m.t.nu_across, j);
-        float *__restrict dqo = m.t.divergence_old.row(j);
-        float *__restrict pgo = m.t.pressure_old.row(j);
-        float *__restrict k_behind = m.t.k_behind.row(j);
-        float *__restrict k_ahead = m.t.k_ahead.row(j);
-        float *__restrict k_side_behind = m.t.k_side_behind.row(j);
-        float *__restrict k_side_ahead = m.t.k_side_ahead.row(j);
-        float *__restrict k_along = m.t.k_along.row(j);
-        float *__restrict k_across = m.t.k_across.row(j);
-        float *__restrict k_rhs = m.t.viscous_old.row(j);
+        const float *__restrict l_behind = t.link_behind.row(j);
+        const float *__restrict l_ahead = t.link_ahead.row(j);
+        const float *__restrict l_side_behind = t.link_side_behind.row(j);
+        const float *__restrict l_side_ahead = t.link_side_ahead.row(j);
+        const float *__restrict v_along = t.nu_along.row(j);
+        const float *__restrict v_along_ahead = shifted_row<F::along_i, F::along_j>(t.nu_along, j);
+        const float *__restrict v_across = t.nu_across.row(j);
+        const float *__restrict v_across_ahead = shifted_row<F::across_i, F::across_j>(t.nu_across, j);
+        float *__restrict dqo = t.divergence_old.row(j);
+        float *__restrict pgo = t.pressure_old.row(j);
+        float *__restrict k_behind = t.k_behind.row(j);
+        float *__restrict k_ahead = t.k_ahead.row(j);
+        float *__restrict k_side_behind = t.k_side_behind.row(j);
+        float *__restrict k_side_ahead = t.k_side_ahead.row(j);
+        float *__restrict k_along = t.k_along.row(j);
+        float *__restrict k_across = t.k_across.row(j);
+        float *__restrict k_rhs = t.viscous_old.row(j);
 #pragma omp simd
-        for (int i = 2; i <= s.grid.nx; ++i) {
+        for (int i = 2; i <= grid.nx; ++i) {
             dqo[i] = (q_plus_face[i] - q_minus_face[i]) * dt2d;
             pgo[i] = clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i]) * g4d * (d_minus[i] + d_plus[i]);
 
@@ -109,9 +110,10 @@ void advection_coefficients(const Grid &grid, const ModelConstants &constants, c
 // the momentum flux (the west, own and east faces carried by the x-ward
 // velocity, the south, own and north faces by the y-ward one). The threads
 // go on without waiting at the end.
-void old_level_rhs(ModelState &s, const MomentumDirection &m, int i0, int j0, int j1)
+void old_level_rhs(const Grid &grid, const Clock &clock, const MomentumDirection &m, MomentumTerms &t, int i0, int j0,
+                   int j1)
 {
-    const float dt = s.clock.dt;
+    const float dt = clock.dt;
 #pragma omp for schedule(static) nowait
     for (int j = j0; j <= j1; ++j) {
         const float *__restrict q = m.qo.row(j);
@@ -121,17 +123,17 @@ void old_level_rhs(ModelState &s, const MomentumDirection &m, int i0, int j0, in
         const float *__restrict v_s = m.v_sn.row(j - 1);
         const float *__restrict v = m.v_sn.row(j);
         const float *__restrict v_n = m.v_sn.row(j + 1);
-        const float *__restrict c_w = m.t.c_w.row(j);
-        const float *__restrict c_we = m.t.c_we.row(j);
-        const float *__restrict c_e = m.t.c_e.row(j);
-        const float *__restrict c_s = m.t.c_s.row(j);
-        const float *__restrict c_sn = m.t.c_sn.row(j);
-        const float *__restrict c_n = m.t.c_n.row(j);
-        const float *__restrict pgo = m.t.pressure_old.row(j);
-        const float *__restrict k_rhs = m.t.viscous_old.row(j);
-        float *__restrict rq = m.t.rhs_old.row(j);
+        const float *__restrict c_w = t.c_w.row(j);
+        const float *__restrict c_we = t.c_we.row(j);
+        const float *__restrict c_e = t.c_e.row(j);
+        const float *__restrict c_s = t.c_s.row(j);
+        const float *__restrict c_sn = t.c_sn.row(j);
+        const float *__restrict c_n = t.c_n.row(j);
+        const float *__restrict pgo = t.pressure_old.row(j);
+        const float *__restrict k_rhs = t.viscous_old.row(j);
+        float *__restrict rq = t.rhs_old.row(j);
 #pragma omp simd
-        for (int i = i0; i <= s.grid.nx; ++i) {
+        for (int i = i0; i <= grid.nx; ++i) {
             const float adv = c_w[i] * u[i - 1] * q[i - 1] + c_we[i] * u[i] * q[i] + c_e[i] * u[i + 1] * q[i + 1] +
                               c_s[i] * v_s[i] * q_s[i] + c_sn[i] * v[i] * q[i] + c_n[i] * v_n[i] * q_n[i];
             rq[i] = q[i] / dt - pgo[i] + k_rhs[i] - adv;
@@ -147,11 +149,11 @@ void momentum_coefficients(ModelState &s)
     {
         const MomentumDirection x = x_direction(s);
         const MomentumDirection y = y_direction(s);
-        face_terms<XFaces>(s, x, 2, s.grid.ny);
-        face_terms<YFaces>(s, y, 2, s.grid.ny - 1); // the y faces off the southern and northern walls
+        face_terms<XFaces>(s.grid, s.flow, x, s.x, 2, s.grid.ny);
+        face_terms<YFaces>(s.grid, s.flow, y, s.y, 2, s.grid.ny - 1); // the y faces off the southern and northern walls
         advection_coefficients(s.grid, s.constants, s.flow, s.faces, s.x, s.y);
-        old_level_rhs(s, x, 2, 2, s.grid.ny);
-        old_level_rhs(s, y, 1, 2, s.grid.ny - 1);
+        old_level_rhs(s.grid, s.clock, x, s.x, 2, 2, s.grid.ny);
+        old_level_rhs(s.grid, s.clock, y, s.y, 1, 2, s.grid.ny - 1);
     }
 }
 

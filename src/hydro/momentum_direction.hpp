@@ -56,26 +56,84 @@ template <int di, int dj> const float *shifted_row(const Field &f, int j)
     return f.row(j + dj) + di;
 }
 
-// One direction's momentum terms and the flow fields its kernels read.
+// What the kernels of one direction read of the flow and the bed at its
+// faces, at the old level: the terms of the step (momentum_coefficients.cpp)
+// and the explicit edge rows (boundaries.cpp). The terms themselves are
+// passed apart, as what those kernels write.
 struct MomentumDirection {
-    MomentumTerms &t; // the terms of the direction
-    Field &qo;        // old flux
-    Field &zbf;       // bed of the faces
-    Field &mask;      // wet mask of the faces
-    Field &u_we;      // the x-ward velocity at the faces, old level
-    Field &v_sn;      // the y-ward one
-    float dt2d;       // dt / (2 d), d the spacing along, as dt stands when built
-    float g2d;        // g / (2 d)
+    const Field &qo;   // old flux
+    const Field &zbf;  // bed of the faces
+    const Field &mask; // wet mask of the faces
+    const Field &u_we; // the x-ward velocity at the faces, old level
+    const Field &v_sn; // the y-ward one
+    float dt2d;        // dt / (2 d), d the spacing along, as dt stands when built
+    float g2d;         // g / (2 d)
 };
 
-inline MomentumDirection x_direction(ModelState &s)
+// What an implicit row reads of one direction at the current level
+// (interior_row.hpp).
+struct InteriorInputs {
+    const MomentumTerms &t; // coefficients of the step, old-level right side
+    const Field &mask;      // wet mask of the faces
+    const Field &u_we;      // the x-ward velocity at the faces
+    const Field &v_sn;      // the y-ward one
+    const Field &h;         // face depth
+    const Field &zbf;       // bed of the faces
+    float g2d;              // g / (2 d)
+};
+
+// What the assembly of one direction's rows reads: the settings of the run,
+// the flow and the friction, the incident wave of an absorbing edge, and the
+// direction's views of the old level (the explicit rows) and of the current
+// one (the implicit rows). The system it writes is passed apart.
+struct RowInputs {
+    const Grid &grid;
+    const ModelConstants &constants;
+    const SchemeOptions &scheme;
+    const Clock &clock;
+    const Flow &flow;
+    const FaceFlow &faces;
+    const Field &fric;
+    const IncidentWave &incident;
+    MomentumDirection old;
+    InteriorInputs current;
+};
+
+// The x and y views are built apart: they say which field of the state plays
+// which role in each direction (the x-ward velocity of the x faces is their
+// own, that of the y faces the cross velocity ufy, and the other way round).
+inline MomentumDirection x_direction(const ModelState &s)
 {
-    return {s.x, s.flow.qxo, s.bed.zbx, s.faces.mx, s.flow.uo, s.faces.vfx, s.clock.dt2dx, s.grid.g2dx};
+    return {s.flow.qxo, s.bed.zbx, s.faces.mx, s.flow.uo, s.faces.vfx, s.clock.dt2dx, s.grid.g2dx};
 }
 
-inline MomentumDirection y_direction(ModelState &s)
+inline MomentumDirection y_direction(const ModelState &s)
 {
-    return {s.y, s.flow.qyo, s.bed.zby, s.faces.my, s.faces.ufy, s.flow.vo, s.clock.dt2dy, s.grid.g2dy};
+    return {s.flow.qyo, s.bed.zby, s.faces.my, s.faces.ufy, s.flow.vo, s.clock.dt2dy, s.grid.g2dy};
+}
+
+inline InteriorInputs x_interior_inputs(const ModelState &s)
+{
+    return {s.x, s.faces.mx, s.flow.u, s.faces.vfx, s.faces.hx, s.bed.zbx, s.grid.g2dx};
+}
+
+inline InteriorInputs y_interior_inputs(const ModelState &s)
+{
+    return {s.y, s.faces.my, s.faces.ufy, s.flow.v, s.faces.hy, s.bed.zby, s.grid.g2dy};
+}
+
+template <class F> RowInputs row_inputs(const ModelState &s);
+
+template <> inline RowInputs row_inputs<XFaces>(const ModelState &s)
+{
+    return {s.grid,  s.constants, s.scheme,          s.clock,        s.flow,
+            s.faces, s.bed.fric,  s.inflow.incident, x_direction(s), x_interior_inputs(s)};
+}
+
+template <> inline RowInputs row_inputs<YFaces>(const ModelState &s)
+{
+    return {s.grid,  s.constants, s.scheme,          s.clock,        s.flow,
+            s.faces, s.bed.fric,  s.inflow.incident, y_direction(s), y_interior_inputs(s)};
 }
 
 } // namespace vq

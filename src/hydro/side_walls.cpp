@@ -15,26 +15,28 @@ namespace vq {
 
 namespace {
 
-void wall_row_surface(ModelState &s, int j)
+void wall_row_surface(const Grid &grid, const Clock &clock, const SchemeOptions &scheme, const Bed &bed, Flow &flow,
+                      MomentumTerms &x, MomentumTerms &y, int j)
 {
-    const int last = s.scheme.open_east_edge ? s.grid.nx - 1 : s.grid.nx - 2;
+    const int last = scheme.open_east_edge ? grid.nx - 1 : grid.nx - 2;
     for (int i = 2; i <= last; ++i) {
-        const float dqxo = (s.flow.qxo(i + 1, j) - s.flow.qxo(i, j)) * s.clock.dt2dx;
-        const float dqyo = (s.flow.qyo(i, j) - s.flow.qyo(i, j - 1)) * s.clock.dt2dy;
-        s.x.divergence(i, j) = (s.flow.qx(i + 1, j) - s.flow.qx(i, j)) * s.clock.dt2dx;
-        s.y.divergence(i, j) = (s.flow.qy(i, j) - s.flow.qy(i, j - 1)) * s.clock.dt2dy;
-        s.flow.eta(i, j) =
-            std::max(s.flow.etao(i, j) - dqxo - s.x.divergence(i, j) - dqyo - s.y.divergence(i, j), s.bed.zb(i, j));
+        const float dqxo = (flow.qxo(i + 1, j) - flow.qxo(i, j)) * clock.dt2dx;
+        const float dqyo = (flow.qyo(i, j) - flow.qyo(i, j - 1)) * clock.dt2dy;
+        x.divergence(i, j) = (flow.qx(i + 1, j) - flow.qx(i, j)) * clock.dt2dx;
+        y.divergence(i, j) = (flow.qy(i, j) - flow.qy(i, j - 1)) * clock.dt2dy;
+        flow.eta(i, j) =
+            std::max(flow.etao(i, j) - dqxo - x.divergence(i, j) - dqyo - y.divergence(i, j), bed.zb(i, j));
     }
 }
 
 } // namespace
 
-void wall_rows_surface(ModelState &s)
+void wall_rows_surface(const Grid &grid, const Clock &clock, const SchemeOptions &scheme, const Bed &bed, Flow &flow,
+                       MomentumTerms &x, MomentumTerms &y)
 {
-    if (s.grid.ny < 3) return;
-    wall_row_surface(s, 2);
-    wall_row_surface(s, s.grid.ny);
+    if (grid.ny < 3) return;
+    wall_row_surface(grid, clock, scheme, bed, flow, x, y, 2);
+    wall_row_surface(grid, clock, scheme, bed, flow, x, y, grid.ny);
 }
 
 } // namespace vq

@@ -13,9 +13,8 @@
 #include "hydro/coloured_sweeps.hpp"
 #include "hydro/line_solver.hpp"
 #include "hydro/momentum.hpp"
+#include "hydro/momentum_rows.hpp"
 #include "hydro/wave_fixture.hpp"
-#include "hydro/x_momentum.hpp"
-#include "hydro/y_momentum.hpp"
 #include "support/threads.hpp"
 
 namespace vq {

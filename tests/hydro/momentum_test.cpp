@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "hydro/continuity.hpp"
-#include "hydro/x_momentum.hpp"
-#include "hydro/y_momentum.hpp"
+#include "hydro/momentum_rows.hpp"
 #include "state/model_state.hpp"
 #include "support/still_water.hpp"
 

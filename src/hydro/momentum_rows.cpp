@@ -1,0 +1,79 @@
+// Momentum of the depth-averaged shallow-water equations, in flux form, on
+// the faces of each direction (x shown; y with the roles of x and y exchanged):
+//   dqx/dt + d(u qx)/dx + d(v qx)/dy + g D d(eta)/dx
+//       = d/dx(nu dqx/dx) + d/dy(nu dqx/dy) - cf |U| qx / h.
+// Semi-implicit in time: advection and pressure enter half at the new level
+// (the implicit rows, interior_row.hpp) and half at the old one (rhs_old of
+// the momentum terms, momentum_coefficients.cpp), the viscous exchange in full
+// at both, the friction on the new flux. The rows along the edges come from
+// the boundaries (boundaries.cpp). Both directions are assembled by the same
+// rules in the same order.
+#include "hydro/momentum_rows.hpp"
+
+#include <algorithm>
+
+#include "hydro/boundaries.hpp"
+#include "hydro/interior_row.hpp"
+#include "hydro/line_solver.hpp"
+#include "hydro/side_walls.hpp"
+#include "state/parallel.hpp"
+
+namespace vq {
+
+namespace {
+
+// The first row of each system: x starts above the ghost row 1, y at its
+// southern wall, face 1.
+template <class F> constexpr int first_row = 1;
+template <> constexpr int first_row<XFaces> = 2;
+
+// Rows j0..j1, each row's rules in their order, so that a later rule
+// overwrites an earlier one exactly as if every rule swept the whole grid;
+// the rows do not depend on one another.
+template <class F> void assemble_rows(const RowInputs &in, MomentumSystem &sys, int j0, int j1)
+{
+    for (int j = std::max(j0, first_row<F>); j <= std::min(j1, in.grid.ny); ++j) {
+        edge_rows<F>(in, sys, j);
+        if (row_implicit<F>(in.scheme, in.grid.ny, j))
+            interior_row<F>(in.current, in.flow, in.fric, in.clock.dt, in.grid.nx, sys, j);
+        open_edge_rows<F>(in, sys, j);
+    }
+}
+
+// Every row, shared among the threads of the enclosing parallel region, then
+// the line relaxation of the system.
+template <class F> void assemble_and_relax(ModelState &s, MomentumSystem &sys, Field &q)
+{
+    const RowInputs in = row_inputs<F>(s);
+#pragma omp parallel num_threads(team_size(s))
+    {
+#pragma omp for schedule(static)
+        for (int j = first_row<F>; j <= in.grid.ny; ++j)
+            assemble_rows<F>(in, sys, j, j);
+    }
+    relax_lines(s, sys, q);
+}
+
+} // namespace
+
+void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
+{
+    assemble_rows<XFaces>(row_inputs<XFaces>(s), s.x.system, j0, j1);
+}
+
+void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
+{
+    assemble_rows<YFaces>(row_inputs<YFaces>(s), s.y.system, j0, j1);
+}
+
+void x_momentum(ModelState &s)
+{
+    assemble_and_relax<XFaces>(s, s.x.system, s.flow.qx);
+}
+
+void y_momentum(ModelState &s)
+{
+    assemble_and_relax<YFaces>(s, s.y.system, s.flow.qy);
+}
+
+} // namespace vq
