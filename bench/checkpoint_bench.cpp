@@ -51,8 +51,8 @@ int main(int argc, char **argv)
             s.x.nu_along(i, j) = s.y.nu_along(i, j) = 0.01f * x;
         }
     vq::Maxima maxima(false);
-    maxima.started(s);
-    maxima.stepped(s);
+    maxima.started(vq::run_view(s));
+    maxima.stepped(vq::run_view(s));
 
     vq::CheckpointWriter writer(1.0f, 0.0f, "output/checkpoint.vqstate", vq::run_identity({}, {}));
     const vq::Schedule sch;

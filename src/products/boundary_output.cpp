@@ -16,7 +16,7 @@ void check_boundary_column(int column, int nx)
 
 BoundaryRecorder::BoundaryRecorder(int column, std::string csv) : column_(column), table_(std::move(csv)) {}
 
-void BoundaryRecorder::started(const ModelState &s)
+void BoundaryRecorder::started(const RunView &s)
 {
     check_boundary_column(column_, s.grid.nx);
     if (!table_.open()) return;
@@ -33,27 +33,27 @@ void BoundaryRecorder::started(const ModelState &s)
     table_.put_in_place();
 }
 
-void BoundaryRecorder::size_row(const ModelState &s)
+void BoundaryRecorder::size_row(const RunView &s)
 {
     // the shortest text of a float takes at most 15 characters, with its comma 16
     row_.resize(16 * (static_cast<std::size_t>(s.grid.ny) + 1) + 1);
 }
 
-void BoundaryRecorder::resume(const ModelState &s, const StateReader &r)
+void BoundaryRecorder::resume(const RunView &s, const StateReader &r)
 {
     check_boundary_column(column_, s.grid.nx);
     size_row(s);
     table_.resume(r, "boundary");
 }
 
-void BoundaryRecorder::stepped(const ModelState &s)
+void BoundaryRecorder::stepped(const RunView &s)
 {
     if (!table_.is_open()) return;
     write_row(s);
     table_.rows_added();
 }
 
-void BoundaryRecorder::write_row(const ModelState &s)
+void BoundaryRecorder::write_row(const RunView &s)
 {
     char *p = row_.data();
     char *const end = p + row_.size();
@@ -66,12 +66,12 @@ void BoundaryRecorder::write_row(const ModelState &s)
     table_.rows().append(row_.data(), static_cast<std::size_t>(p - row_.data()));
 }
 
-void BoundaryRecorder::snapshot_written(const ModelState &, int)
+void BoundaryRecorder::snapshot_written(const RunView &, int)
 {
     table_.report();
 }
 
-void BoundaryRecorder::finished(const ModelState &)
+void BoundaryRecorder::finished(const RunView &)
 {
     table_.close();
 }

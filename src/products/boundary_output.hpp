@@ -26,16 +26,16 @@ class BoundaryRecorder : public RunObserver {
     // As for the gauges, a file that cannot be created or written, or that is
     // removed during the run, is reported at the next snapshot or at the end,
     // after the snapshot writer has had its say.
-    void started(const ModelState &s) override;
-    void stepped(const ModelState &s) override;
-    void snapshot_written(const ModelState &s, int n) override;
-    void finished(const ModelState &s) override;
+    void started(const RunView &s) override;
+    void stepped(const RunView &s) override;
+    void snapshot_written(const RunView &s, int n) override;
+    void finished(const RunView &s) override;
     void save(StateWriter &w) override { table_.save(w, "boundary"); }
-    void resume(const ModelState &s, const StateReader &r) override;
+    void resume(const RunView &s, const StateReader &r) override;
 
   private:
-    void size_row(const ModelState &s);
-    void write_row(const ModelState &s);
+    void size_row(const RunView &s);
+    void write_row(const RunView &s);
 
     int column_;
     std::vector<char> row_;

@@ -200,7 +200,7 @@ GaugeRecorder::GaugeRecorder(std::string gauge_file, std::vector<Gauge> gauges, 
 
 GaugeRecorder::~GaugeRecorder() = default;
 
-void GaugeRecorder::started(const ModelState &s)
+void GaugeRecorder::started(const RunView &s)
 {
     place_gauges(gauges_, gauge_file_, s.grid.nx, s.grid.ny, s.grid.dx);
     if (!table_.open()) return;
@@ -209,33 +209,36 @@ void GaugeRecorder::started(const ModelState &s)
     table_.put_in_place();
 }
 
-void GaugeRecorder::resume(const ModelState &s, const StateReader &r)
+void GaugeRecorder::resume(const RunView &s, const StateReader &r)
 {
     place_gauges(gauges_, gauge_file_, s.grid.nx, s.grid.ny, s.grid.dx);
     table_.resume(r, "gauges");
 }
 
-void GaugeRecorder::stepped(const ModelState &s)
+void GaugeRecorder::stepped(const RunView &s)
 {
     if (!table_.is_open()) return;
     write_rows(s);
     table_.rows_added();
 }
 
-void GaugeRecorder::snapshot_written(const ModelState &, int)
+void GaugeRecorder::snapshot_written(const RunView &, int)
 {
     table_.report();
 }
 
-void GaugeRecorder::write_rows(const ModelState &s)
+void GaugeRecorder::write_rows(const RunView &s)
 {
     for (std::size_t k = 0; k < gauges_.size(); ++k) {
         const int i = gauges_[k].i, j = gauges_[k].j;
-        const float depth = shown_depth(s, i, j);
+        const float depth = shown_depth(s.flow, s.bed, i, j);
         const bool wet = depth > 0.0f;
-        const float values[] = {
-            s.clock.time,   s.flow.eta(i, j), depth, wet ? centre_u(s, i, j) : 0.0f, wet ? centre_v(s, i, j) : 0.0f,
-            s.bed.dep(i, j)};
+        const float values[] = {s.clock.time,
+                                s.flow.eta(i, j),
+                                depth,
+                                wet ? centre_u(s.flow, s.grid.nx, i, j) : 0.0f,
+                                wet ? centre_v(s.flow, i, j) : 0.0f,
+                                s.bed.dep(i, j)};
         char row[256];
         char *const end = row + sizeof row;
         char *p = row;
@@ -250,7 +253,7 @@ void GaugeRecorder::write_rows(const ModelState &s)
     }
 }
 
-void GaugeRecorder::finished(const ModelState &)
+void GaugeRecorder::finished(const RunView &)
 {
     table_.close();
 }

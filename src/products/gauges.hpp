@@ -51,17 +51,17 @@ class GaugeRecorder : public RunObserver {
     // replaced during the run, is reported at the next snapshot or at the
     // end, after the snapshot writer has had its say: a missing output folder
     // then stops the run just as it does without gauges.
-    void started(const ModelState &s) override;
-    void stepped(const ModelState &s) override;
-    void snapshot_written(const ModelState &s, int n) override;
-    void finished(const ModelState &s) override;
+    void started(const RunView &s) override;
+    void stepped(const RunView &s) override;
+    void snapshot_written(const RunView &s, int n) override;
+    void finished(const RunView &s) override;
     void save(StateWriter &w) override { table_.save(w, "gauges"); }
-    void resume(const ModelState &s, const StateReader &r) override;
+    void resume(const RunView &s, const StateReader &r) override;
 
     const std::vector<Gauge> &gauges() const { return gauges_; }
 
   private:
-    void write_rows(const ModelState &s);
+    void write_rows(const RunView &s);
 
     std::string gauge_file_, csv_;
     std::vector<Gauge> gauges_;

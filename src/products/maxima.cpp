@@ -9,7 +9,7 @@
 
 namespace vq {
 
-void Maxima::started(const ModelState &s)
+void Maxima::started(const RunView &s)
 {
     // every field of the maxima is one a checkpoint keeps, or the arrival level
     for (const auto &[name, f] : saved_fields())
@@ -79,7 +79,7 @@ struct MaximaRow {
 
 } // namespace
 
-void Maxima::stepped(const ModelState &s)
+void Maxima::stepped(const RunView &s)
 {
     const float t = s.clock.time, t_before = last_time_;
     const int nx = s.grid.nx;
@@ -106,10 +106,10 @@ void Maxima::stepped(const ModelState &s)
                           .arrival = arrival_.row(j)};
         const float *u = s.flow.u.row(j);
         // the edge columns as centre_u takes them, the inner ones in between
-        update_cell(r, 1, centre_u(s, 1, j), t, t_before);
+        update_cell(r, 1, centre_u(s.flow, s.grid.nx, 1, j), t, t_before);
         for (int i = 2; i <= nx - 1; ++i)
             update_cell(r, i, 0.5f * (u[i] + u[i + 1]), t, t_before);
-        update_cell(r, nx, centre_u(s, nx, j), t, t_before);
+        update_cell(r, nx, centre_u(s.flow, s.grid.nx, nx, j), t, t_before);
     }
     last_time_ = t;
 }
@@ -122,7 +122,7 @@ void Maxima::save(StateWriter &w)
     w.value("maxima.speed_is_squared", speed_is_squared_);
 }
 
-void Maxima::resume(const ModelState &s, const StateReader &r)
+void Maxima::resume(const RunView &s, const StateReader &r)
 {
     started(s);
     for (const auto &[name, f] : saved_fields())
@@ -131,7 +131,7 @@ void Maxima::resume(const ModelState &s, const StateReader &r)
     speed_is_squared_ = r.value<bool>("maxima.speed_is_squared");
 }
 
-void Maxima::finished(const ModelState &s)
+void Maxima::finished(const RunView &s)
 {
     for (int j = 1; j <= s.grid.ny; ++j)
         for (int i = 1; i <= s.grid.nx; ++i) {
@@ -145,7 +145,7 @@ void Maxima::finished(const ModelState &s)
     if (write_grid_files_) write_maxima_files(s, *this);
 }
 
-void write_maxima_files(const ModelState &s, const Maxima &m)
+void write_maxima_files(const RunView &s, const Maxima &m)
 {
     // The header of the snapshots, so that the same reader takes both.
     const GridHeader h{s.grid.nx, s.grid.ny, 0.0f, 0.0f, s.grid.dx};

@@ -34,11 +34,11 @@ class Maxima : public RunObserver {
     // With write_grid_files the maxima go to output/*.mdt at the end of the run.
     explicit Maxima(bool write_grid_files) : write_grid_files_(write_grid_files) {}
 
-    void started(const ModelState &s) override;
-    void stepped(const ModelState &s) override;
-    void finished(const ModelState &s) override;
+    void started(const RunView &s) override;
+    void stepped(const RunView &s) override;
+    void finished(const RunView &s) override;
     void save(StateWriter &w) override;
-    void resume(const ModelState &s, const StateReader &r) override;
+    void resume(const RunView &s, const StateReader &r) override;
 
     // Valid after finished(). Cells never wet hold 0, and never_reached for
     // their arrival time.
@@ -78,6 +78,6 @@ class Maxima : public RunObserver {
 };
 
 // Writes the seven grid files of the maxima into output/.
-void write_maxima_files(const ModelState &s, const Maxima &m);
+void write_maxima_files(const RunView &s, const Maxima &m);
 
 } // namespace vq

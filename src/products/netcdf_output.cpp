@@ -35,7 +35,7 @@ namespace {
 // quarter metre; so the header line, as the bathymetry reader kept it, is
 // read once more in double precision, and its values are taken when they
 // agree with the model's.
-void grid_origin(const ModelState &s, double &x0, double &y0)
+void grid_origin(const RunView &s, double &x0, double &y0)
 {
     x0 = static_cast<double>(s.grid.bathy_header_r1);
     y0 = static_cast<double>(s.grid.bathy_header_r2);
@@ -109,12 +109,12 @@ class NetcdfOutput : public RunObserver {
     // A file that cannot be created is reported at the first snapshot or at
     // the end, after the snapshot writer has had its say: a missing output
     // folder then stops the run just as it does without NetCDF.
-    void started(const ModelState &s) override;
-    void stepped(const ModelState &s) override;
-    void snapshot_written(const ModelState &s, int n) override;
-    void finished(const ModelState &s) override;
+    void started(const RunView &s) override;
+    void stepped(const RunView &s) override;
+    void snapshot_written(const RunView &s, int n) override;
+    void finished(const RunView &s) override;
     void save(StateWriter &w) override;
-    void resume(const ModelState &s, const StateReader &r) override;
+    void resume(const RunView &s, const StateReader &r) override;
 
   private:
     struct VarText {
@@ -154,7 +154,7 @@ class NetcdfOutput : public RunObserver {
     {
         check(nc_put_att_int(ncid_, var, name, NC_INT, 1, &value), std::string("attribute ") + name);
     }
-    void create(const ModelState &s);
+    void create(const RunView &s);
     void report_failure() const
     {
         if (!failure_.empty()) throw OutputError(failure_);
@@ -162,11 +162,11 @@ class NetcdfOutput : public RunObserver {
     int define(const VarText &t, bool per_snapshot);
     void coordinates();
     void grid_mapping();
-    void control_values(const ModelState &s);
-    void place_cells(const ModelState &s);
+    void control_values(const RunView &s);
+    void place_cells(const RunView &s);
     void put_grid(int var, const std::vector<float> &values, bool per_snapshot);
     void define_boundary();
-    void put_boundary(const ModelState &s);
+    void put_boundary(const RunView &s);
 
     std::string file_, temp_;
     const Maxima *maxima_;
@@ -274,7 +274,7 @@ void NetcdfOutput::grid_mapping()
 }
 
 // Which model cell each value of a grid of the file comes from.
-void NetcdfOutput::place_cells(const ModelState &s)
+void NetcdfOutput::place_cells(const RunView &s)
 {
     cell_.clear();
     model_ny_ = s.grid.ny;
@@ -304,7 +304,7 @@ void NetcdfOutput::place_cells(const ModelState &s)
     vn_v_ = unit(t[5]);
 }
 
-void NetcdfOutput::control_values(const ModelState &s)
+void NetcdfOutput::control_values(const RunView &s)
 {
     text(NC_GLOBAL, "Conventions", "CF-1.8");
     text(NC_GLOBAL, "title", "vornaquell run: long-wave run-up and inundation");
@@ -354,7 +354,7 @@ void NetcdfOutput::control_values(const ModelState &s)
     real(NC_GLOBAL, "dx", s.grid.dx);
 }
 
-void NetcdfOutput::started(const ModelState &s)
+void NetcdfOutput::started(const RunView &s)
 {
     start_ = std::chrono::steady_clock::now();
     if (georef_ && (georef_->nx != s.grid.nx || georef_->ny != s.grid.ny))
@@ -372,7 +372,7 @@ void NetcdfOutput::started(const ModelState &s)
     }
 }
 
-void NetcdfOutput::create(const ModelState &s)
+void NetcdfOutput::create(const RunView &s)
 {
     place_cells(s);
     // The file is renamed into place at the end; what stands under its name
@@ -488,7 +488,7 @@ void NetcdfOutput::define_boundary()
          "cells the surface lies on the bed");
 }
 
-void NetcdfOutput::put_boundary(const ModelState &s)
+void NetcdfOutput::put_boundary(const RunView &s)
 {
     const double t = static_cast<double>(s.clock.time);
     check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
@@ -499,7 +499,7 @@ void NetcdfOutput::put_boundary(const ModelState &s)
     ++nstep_;
 }
 
-void NetcdfOutput::stepped(const ModelState &s)
+void NetcdfOutput::stepped(const RunView &s)
 {
     ++steps_;
     if (ncid_ < 0) return;
@@ -521,7 +521,7 @@ void NetcdfOutput::stepped(const ModelState &s)
             v_[static_cast<std::size_t>(k)] = fill;
             continue;
         }
-        const float u = centre_u(s, i, j), v = centre_v(s, i, j);
+        const float u = centre_u(s.flow, s.grid.nx, i, j), v = centre_v(s.flow, i, j);
         u_[static_cast<std::size_t>(k)] = turned ? ue_u_ * u + ue_v_ * v : u;
         v_[static_cast<std::size_t>(k)] = turned ? vn_u_ * u + vn_v_ * v : v;
     }
@@ -538,7 +538,7 @@ void NetcdfOutput::put_grid(int var, const std::vector<float> &values, bool per_
     check(status, std::string("values of ") + name);
 }
 
-void NetcdfOutput::snapshot_written(const ModelState &s, int)
+void NetcdfOutput::snapshot_written(const RunView &s, int)
 {
     report_failure();
     check_in_place();
@@ -549,7 +549,7 @@ void NetcdfOutput::snapshot_written(const ModelState &s, int)
             work_[k] = value(cell_[k].first, cell_[k].second);
         put_grid(var, work_, true);
     };
-    grid(var_depth_, [&](int i, int j) { return shown_depth(s, i, j); });
+    grid(var_depth_, [&](int i, int j) { return shown_depth(s.flow, s.bed, i, j); });
     put_grid(var_u_, u_, true);
     put_grid(var_v_, v_, true);
     grid(var_bed_, [&](int i, int j) { return s.bed.dep(i, j); });
@@ -578,7 +578,7 @@ void NetcdfOutput::save(StateWriter &w)
     w.text("netcdf.failure", failure_);
 }
 
-void NetcdfOutput::resume(const ModelState &s, const StateReader &r)
+void NetcdfOutput::resume(const RunView &s, const StateReader &r)
 {
     start_ = std::chrono::steady_clock::now();
     seconds_before_ = r.value<double>("netcdf.seconds");
@@ -648,7 +648,7 @@ void NetcdfOutput::resume(const ModelState &s, const StateReader &r)
     work_.assign(cells, 0.0f);
 }
 
-void NetcdfOutput::finished(const ModelState &s)
+void NetcdfOutput::finished(const RunView &s)
 {
     report_failure();
     // What the run took, for the report: the count of time steps, the time

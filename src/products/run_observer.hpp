@@ -1,9 +1,10 @@
 #pragma once
 // Products computed alongside a run (maxima, gauges, other file formats)
-// watch it through this interface. They read the state and never change it,
-// so the program's own outputs stay as they are whatever is watching.
+// watch it through this interface. They read the run's view (run_view.hpp)
+// and never change it, so the program's own outputs stay as they are
+// whatever is watching.
 #include "io/state_file.hpp"
-#include "state/model_state.hpp"
+#include "products/run_view.hpp"
 
 namespace vq {
 
@@ -11,14 +12,14 @@ class RunObserver {
   public:
     virtual ~RunObserver() = default;
     // After the initial state, before the first step.
-    virtual void started(const ModelState &) {}
+    virtual void started(const RunView &) {}
     // At the end of every time step (after the save of the old level,
     // before any snapshot of that step).
-    virtual void stepped(const ModelState &) {}
+    virtual void stepped(const RunView &) {}
     // Right after snapshot n was written: D and u hold the masked values.
-    virtual void snapshot_written(const ModelState &, int /*n*/) {}
+    virtual void snapshot_written(const RunView &, int /*n*/) {}
     // After the last step of a run that ended normally.
-    virtual void finished(const ModelState &) {}
+    virtual void finished(const RunView &) {}
 
     // Checkpoints, taken at the end of a step (after its snapshot): what a
     // continuation needs, the rows and records so far made whole on the disk
@@ -26,7 +27,7 @@ class RunObserver {
     virtual void save(StateWriter &) {}
     // In place of started(), when the run continues from a checkpoint: the
     // state saved, and the files as they stood then.
-    virtual void resume(const ModelState &s, const StateReader &) { started(s); }
+    virtual void resume(const RunView &s, const StateReader &) { started(s); }
 };
 
 } // namespace vq

@@ -166,7 +166,7 @@ void resume_run(const StateReader &r, const std::vector<RunFile> &inputs, ModelS
     if (!same)
         throw InputError(r.file() + ": the checkpoint was written for other inputs (this run reads other files)");
     // the products first, while the state is the initial one their start takes
-    if (observer) observer->resume(s, r);
+    if (observer) observer->resume(run_view(s), r);
     restore_model_state(s, r);
     sch.tprint = r.value<float>("schedule.tprint");
     sch.tsnap = r.value<float>("schedule.tsnap");

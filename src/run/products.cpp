@@ -50,25 +50,25 @@ Products::Products(const Options &o)
     }
 }
 
-void Products::started(const ModelState &s)
+void Products::started(const RunView &s)
 {
     for (RunObserver *p : order_)
         p->started(s);
 }
 
-void Products::stepped(const ModelState &s)
+void Products::stepped(const RunView &s)
 {
     for (RunObserver *p : order_)
         p->stepped(s);
 }
 
-void Products::snapshot_written(const ModelState &s, int n)
+void Products::snapshot_written(const RunView &s, int n)
 {
     for (RunObserver *p : order_)
         p->snapshot_written(s, n);
 }
 
-void Products::finished(const ModelState &s)
+void Products::finished(const RunView &s)
 {
     for (RunObserver *p : order_)
         p->finished(s);
@@ -84,7 +84,7 @@ void Products::save(StateWriter &w)
         p->save(w);
 }
 
-void Products::resume(const ModelState &s, const StateReader &r)
+void Products::resume(const RunView &s, const StateReader &r)
 {
     for (RunObserver *p : order_)
         p->resume(s, r);

@@ -27,12 +27,12 @@ class Products : public RunObserver {
 
     // Each product in turn; the maxima come first, so that they are complete
     // when the NetCDF file takes them at the end.
-    void started(const ModelState &s) override;
-    void stepped(const ModelState &s) override;
-    void snapshot_written(const ModelState &s, int n) override;
-    void finished(const ModelState &s) override;
+    void started(const RunView &s) override;
+    void stepped(const RunView &s) override;
+    void snapshot_written(const RunView &s, int n) override;
+    void finished(const RunView &s) override;
     void save(StateWriter &w) override;
-    void resume(const ModelState &s, const StateReader &r) override;
+    void resume(const RunView &s, const StateReader &r) override;
 
   private:
     std::unique_ptr<Maxima> maxima_;

@@ -34,7 +34,7 @@ void write_snapshot(ModelState &s, int n)
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
     for (int j = 1; j <= s.grid.ny; ++j)
         for (int i = 1; i <= s.grid.nx; ++i) {
-            s.flow.D(i, j) = shown_depth(s, i, j);
+            s.flow.D(i, j) = shown_depth(s.flow, s.bed, i, j);
         }
     write_grid(eta, h, 3, [&](int i, int j) { return s.flow.D(i, j); });
 

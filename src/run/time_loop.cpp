@@ -151,7 +151,7 @@ void time_step(ModelState &s, Schedule &sch)
                              "(" + std::to_string(ci) + ", " + std::to_string(cj) +
                              ") is not a finite number; the run is stopped");
     }
-    if (sch.observer) sch.observer->stepped(s);
+    if (sch.observer) sch.observer->stepped(run_view(s));
     sch.completed = s.clock.time;
     if (s.clock.time > sch.tsnap) {
         sch.nsnap = sch.nsnap + 1;
@@ -159,7 +159,7 @@ void time_step(ModelState &s, Schedule &sch)
             PhaseScope p(Phase::snapshot);
             write_snapshot(s, sch.nsnap);
         }
-        if (sch.observer) sch.observer->snapshot_written(s, sch.nsnap);
+        if (sch.observer) sch.observer->snapshot_written(run_view(s), sch.nsnap);
         sch.tsnap = sch.tsnap + s.control.dtout;
     }
 }
@@ -218,7 +218,7 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
         std::fprintf(stderr, "vornaquell: continuing from the checkpoint %s at simulated time %.9g s\n",
                      resume->file().c_str(), static_cast<double>(s.clock.time));
     } else if (observer) {
-        observer->started(s);
+        observer->started(run_view(s));
     }
     std::unique_ptr<CheckpointWriter> writer;
     if (checkpoints && checkpoints->every > 0.0f) {
@@ -251,7 +251,7 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
         throw;
     }
     hold_stops(false);
-    if (observer) observer->finished(s);
+    if (observer) observer->finished(run_view(s));
     // the run is complete: nothing is left to continue
     if (writer) std::remove(writer->file().c_str());
 }

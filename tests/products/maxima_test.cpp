@@ -28,19 +28,19 @@ TEST(Maxima, StillLakeKeepsItsDepthAndNothingArrives)
     depth0.allocate(s.grid.nx, s.grid.ny);
     for (int j = 1; j <= s.grid.ny; ++j)
         for (int i = 1; i <= s.grid.nx; ++i)
-            depth0(i, j) = shown_depth(s, i, j);
+            depth0(i, j) = shown_depth(s.flow, s.bed, i, j);
     Maxima m(false);
     Schedule sch;
     sch.tprint = FLT_MAX;
     sch.tsnap = FLT_MAX;
     sch.observer = &m;
-    m.started(s);
+    m.started(run_view(s));
     int steps = 0;
     while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
         ++steps;
     }
-    m.finished(s);
+    m.finished(run_view(s));
     ASSERT_GT(steps, 20);
     int wet = 0, dry = 0;
     for (int j = 1; j <= s.grid.ny; ++j)
@@ -73,7 +73,7 @@ struct HandMadeRun {
         s.bed.zb(4, 4) = 0.0f; // dry land, the surface on the bed
         s.bed.zb(5, 5) = 0.0f;
         s.clock.time = 0.0f;
-        m.started(s);
+        m.started(run_view(s));
     }
     // Faces of cell (3, 3) at u = 1 and 3 (west, east), v = 1 and 3 (south,
     // north): u = v = 2 at its centre.
@@ -87,7 +87,7 @@ struct HandMadeRun {
     void step(float t)
     {
         s.clock.time = t;
-        m.stepped(s);
+        m.stepped(run_view(s));
     }
 };
 
@@ -111,7 +111,7 @@ TEST(Maxima, ArrivalAndTimeWetFollowTheClock)
     // the sea falls back: the first arrival stays
     s.flow.eta(2, 2) = 0.0f;
     r.step(7.0f);
-    r.m.finished(s);
+    r.m.finished(run_view(s));
     const Maxima &m = r.m;
     EXPECT_EQ(m.arrival_time()(2, 2), 2.0f);
     EXPECT_EQ(m.arrival_time()(3, 3), Maxima::never_reached);
@@ -143,7 +143,7 @@ TEST(Maxima, SpeedAndMomentumFluxAtTheCellCentre)
     s.flow.u(3, 3) = 0.0f;
     s.flow.u(4, 3) = 0.0f;
     r.step(2.0f);
-    r.m.finished(s);
+    r.m.finished(run_view(s));
     const Maxima &m = r.m;
     EXPECT_FLOAT_EQ(m.max_speed()(3, 3), std::sqrt(8.0f)); // u = 2, v = 2
     EXPECT_FLOAT_EQ(m.max_momentum_flux()(3, 3), 2.0f * 8.0f);
@@ -165,7 +165,7 @@ TEST(Maxima, HazardProductsAreThoseOfOneStepNotOfTheTwoMaxima)
     s.flow.u(3, 3) = s.flow.u(4, 3) = s.flow.v(3, 2) = s.flow.v(3, 3) = 0.0f;
     s.flow.eta(3, 3) = 1.0f;
     r.step(2.0f);
-    r.m.finished(s);
+    r.m.finished(run_view(s));
     const Maxima &m = r.m;
     const float fast = std::sqrt(8.0f);
     EXPECT_EQ(m.max_depth()(3, 3), 3.0f);
