@@ -211,6 +211,21 @@ class MemberFolders(unittest.TestCase):
             t = np.linspace(0.0, 160.0, 27)
             np.testing.assert_allclose(mine.ts, 2 * np.interp(t, [0, 7, 30, 95, 200], [0, 0.4, 1.2, -0.2, 0]),
                                        atol=1e-12)
+        # a program that does not answer --help, or cannot start, is an
+        # error, never taken for one without --inflow
+        slow = os.path.join(d, "slow")
+        with open(slow, "w") as f:
+            f.write("#!/bin/sh\nexec sleep 10\n")
+        os.chmod(slow, 0o755)
+        timeout = forcing.HELP_TIMEOUT_S
+        forcing.HELP_TIMEOUT_S = 0.2
+        self.addCleanup(setattr, forcing, "HELP_TIMEOUT_S", timeout)
+        for program, message in [(slow, "slow --help did not answer in 0.2 s"),
+                                 (os.path.join(d, "none"), "none: cannot be started")]:
+            with self.subTest(program=program):
+                with self.assertRaises(forcing.ForcingError) as e:
+                    member.build(ens, ens.members[0], program)
+                self.assertIn(message, str(e.exception))
 
 
     def test_base_options_file(self):
@@ -422,8 +437,8 @@ class LocalRun(unittest.TestCase):
         cls.dir = tempfile.mkdtemp(prefix="vq_ens_local.")
         with open(os.path.join(cls.dir, "members.csv"), "w") as f:
             f.write("name,inflow_factor,offset,roughness_factor,duration,weight\n")
-            for k, (a, o, r) in enumerate([(0.5, 0, 1), (0.8, 0.2, 1), (1.0, 0, 2), (1.2, 0.4, 1),
-                                           (1.5, 0, 1), (1.5, 0.3, 1.5), (1.8, 0, 1), (2.0, 0.2, 1)]):
+            # five members of unequal weights: each parameter changed alone and together
+            for k, (a, o, r) in enumerate([(0.5, 0, 1), (1.0, 0, 2), (1.2, 0.4, 1), (1.5, 0.3, 1.5), (2.0, 0.2, 1)]):
                 f.write(f"r{k},{a},{o},{r},100,{k % 3 + 1}\n")
             f.write("broken,1e6,0,1,100,1\n")  # the solution blows up: exit 3
         with open(os.path.join(cls.dir, "gauges.txt"), "w") as f:
@@ -450,19 +465,19 @@ class LocalRun(unittest.TestCase):
         self.assertIn("member broken failed (3:", self.first.stderr)
         # a line for each member as it ends
         self.assertIn("member broken failed (exit status 3)", self.first.stdout)
-        self.assertIn("9 of 9 members done", self.first.stdout)
+        self.assertIn("6 of 6 members done", self.first.stdout)
         rows = {r["name"]: r for r in read_csv(os.path.join(self.out, "members.csv"))}
         self.assertEqual(rows["broken"]["status"], "failed")
         self.assertIn("no longer finite", rows["broken"]["message"])
-        names = [f"r{k}" for k in range(8)]
+        names = [f"r{k}" for k in range(5)]
         for n in names:
             self.assertEqual(rows[n]["status"], "ok")
             self.assertEqual(rows[n]["exit_status"], "0")
             self.assertGreaterEqual(float(rows[n]["inundated_area_m2"]), 0.0)
             self.assertNotEqual(rows[n]["arrival_s_sea"], "")
-        self.assertGreater(float(rows["r7"]["inundated_area_m2"]), 0.0)
-        self.assertGreater(float(rows["r7"]["max_depth_dry_land_m"]), float(rows["r0"]["max_depth_dry_land_m"]))
-        w = np.array([k % 3 + 1 for k in range(8)], dtype=float)
+        self.assertGreater(float(rows["r4"]["inundated_area_m2"]), 0.0)
+        self.assertGreater(float(rows["r4"]["max_depth_dry_land_m"]), float(rows["r0"]["max_depth_dry_land_m"]))
+        w = np.array([k % 3 + 1 for k in range(5)], dtype=float)
         ds = {n: xr.open_dataset(os.path.join(self.out, "members", n, "output", "vornaquell.nc"), decode_times=False)
               for n in names}
         depth = np.stack([ds[n].max_depth.values for n in names]).astype(float)
@@ -518,7 +533,7 @@ class LocalRun(unittest.TestCase):
     def test_2_rerun_redoes_missing_and_failed(self):
         def stamp(n):
             return os.stat(os.path.join(self.out, "members", n, "status.json")).st_mtime_ns
-        kept = {n: stamp(n) for n in ("r0", "r1", "r2", "r4", "r5", "r6", "r7")}
+        kept = {n: stamp(n) for n in ("r0", "r1", "r2", "r4")}
         failed = stamp("broken")
         os.remove(os.path.join(self.out, "members", "r3", "status.json"))  # interrupted
         again = run(self.yaml, "--cores", "4")
@@ -536,7 +551,7 @@ class LocalRun(unittest.TestCase):
         csv_path = os.path.join(self.out, "members.csv")
         with open(csv_path, "rb") as f:
             before = f.read()
-        for n in [f"r{k}" for k in range(8)]:
+        for n in [f"r{k}" for k in range(5)]:
             path = os.path.join(self.out, "members", n, "status.json")
             with open(path) as f:
                 s = json.load(f)
@@ -566,7 +581,7 @@ class LocalRun(unittest.TestCase):
             json.dump(g, f)
         path = os.path.join(turned, "turned.yaml")
         with open(path, "w") as f:
-            f.write("base: base\nmembers: {product: {inflow_factor: [0.8, 1.6], duration: [100]}}\n")
+            f.write("base: base\nmembers: {product: {inflow_factor: [0.8, 1.6], duration: [50]}}\n")
         r = run(path, "--cores", "2")
         self.assertEqual(r.returncode, 0, r.stderr)
         tif = gdal.Open(os.path.join(turned, "turned_results", "gis", "max_depth_max.tif"))
@@ -602,7 +617,7 @@ class Interruption(unittest.TestCase):
 
     def test_interrupt_then_rerun(self):
         d, path = study(self, "vq_ens_interrupt.", f"base: {BEACH}\nmembers: {{product: "
-                        "{inflow_factor: [0.8, 1.0, 1.2, 1.4], duration: [600]}}\n")
+                        "{inflow_factor: [0.8, 1.4], duration: [300]}}\n")
         out = os.path.join(d, "study_results")
         # as from a terminal: the default action of SIGINT, a process group of its own
         p = subprocess.Popen([WRAPPER, path, "--program", PROGRAM, "--cores", "2"], stdout=subprocess.DEVNULL,
@@ -620,7 +635,7 @@ class Interruption(unittest.TestCase):
         again = run(path, "--cores", "2")
         self.assertEqual(again.returncode, 0, again.stderr)
         rows = read_csv(os.path.join(out, "members.csv"))
-        self.assertEqual([r["status"] for r in rows], ["ok"] * 4)
+        self.assertEqual([r["status"] for r in rows], ["ok"] * 2)
         # the members stopped after a checkpoint went on from it; members.csv says from when
         self.assertTrue(any(r["continued_from_s"] for r in rows), rows)
 

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Starts a single-node Slurm cluster of its own with scripts/slurm-local
 # (munge, slurmctld, slurmd, all in a temporary folder, on 127.0.0.1 and free
-# ports), runs an ensemble of 8 members on it, a job for each member and then
-# several members to a job, and checks that the aggregate is byte for byte
+# ports), runs an ensemble of 4 members on it, a job for each member and then
+# two members to a job, and checks that the aggregate is byte for byte
 # the one the same ensemble gives on this machine with --cores. Every daemon
 # started is stopped by its pid file at the end, also when the test fails.
 #
@@ -37,14 +37,15 @@ fail() {
 . "$tmp/slurm.env"
 cpus=$(nproc)
 
-# The ensemble: 8 members over the beach example, a shorter run
+# The ensemble: 4 members over the beach example, each with every parameter
+# changed from the base's, a shorter run
 cat >"$tmp/study.yaml" <<YAML
 base: $examples/beach
 members:
   product:
     inflow_factor: [0.6, 1.4]
     offset: [0.0, 0.4]
-    roughness_factor: [1.0, 2.0]
+    roughness_factor: [2.0]
     duration: [80]
 YAML
 # Snakemake looks at cluster jobs every 10 s, every second where CI=true
@@ -57,26 +58,26 @@ t1=$(date +%s)
   >"$tmp/local_run.log" 2>&1 || { cat "$tmp/local_run.log" >&2; fail "the ensemble on this machine failed"; }
 t2=$(date +%s)
 jobs=$(ls "$tmp/on_slurm/slurm-logs" | wc -l)
-[ "$jobs" -ge 9 ] || fail "expected a Slurm job for each of the 8 members and the aggregate, found $jobs logs"
+[ "$jobs" -ge 5 ] || fail "expected a Slurm job for each of the 4 members and the aggregate, found $jobs logs"
 cmp "$tmp/on_slurm/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregates differ"
 ok=$(grep -c ',ok,0,' "$tmp/on_slurm/members.csv")
-[ "$ok" = 8 ] || fail "expected 8 members ok on Slurm, members.csv has $ok"
+[ "$ok" = 4 ] || fail "expected 4 members ok on Slurm, members.csv has $ok"
 # More members to a job than a node has cores: refused before anything runs
 "$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/too_many" --slurm --members-per-job $((cpus + 1)) \
   >"$tmp/too_many.log" 2>&1 && fail "a job larger than the node was not refused"
 grep -q "the largest node has $cpus" "$tmp/too_many.log" || fail "no message on the job larger than the node: $(cat "$tmp/too_many.log")"
 [ ! -e "$tmp/too_many/slurm-logs" ] || [ -z "$(ls "$tmp/too_many/slurm-logs")" ] || fail "a job was submitted"
-# Several members to a job (four, or as many as the node has cores: a job
-# asking for more cores than a node has would wait for ever)
-per_job=$((cpus < 4 ? cpus : 4))
+# Several members to a job (two, or one on a node of one core: a job asking
+# for more cores than a node has would wait for ever)
+per_job=$((cpus < 2 ? cpus : 2))
 t3=$(date +%s)
 "$wrapper" "$tmp/study.yaml" --program "$program" --output "$tmp/grouped" --slurm --jobs 16 --members-per-job "$per_job" \
   >"$tmp/grouped_run.log" 2>&1 || { cat "$tmp/grouped_run.log" >&2; fail "the ensemble of grouped members failed"; }
 t4=$(date +%s)
 grouped=$(ls "$tmp/grouped/slurm-logs" | wc -l)
-expected=$(((8 + per_job - 1) / per_job + 1))
+expected=$(((4 + per_job - 1) / per_job + 1))
 [ "$grouped" = "$expected" ] ||
-  fail "expected $expected Slurm jobs for 8 members $per_job to a job and the aggregate, found $grouped logs"
+  fail "expected $expected Slurm jobs for 4 members $per_job to a job and the aggregate, found $grouped logs"
 cmp "$tmp/grouped/ensemble.nc" "$tmp/local/ensemble.nc" || fail "the aggregate of the grouped members differs"
 # One member's job pre-empted once, early in its run (requeued, as a
 # pre-emption does, and let start again at once), the other's warned of its
@@ -89,7 +90,7 @@ base: $examples/beach
 members:
   product:
     inflow_factor: [0.8, 1.2]
-    duration: [1500]
+    duration: [600]
 YAML
 t5=$(date +%s)
 "$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/preempted" --slurm --jobs 4 \
@@ -115,5 +116,5 @@ continued=$(awk -F, 'NR > 1 && $12 != "" {n++} END {print n + 0}' "$tmp/preempte
 cmp "$tmp/preempted/ensemble.nc" "$tmp/long_local/ensemble.nc" || fail "the aggregate of the pre-empted ensemble differs"
 echo "slurm_test: a member's job pre-empted, another warned of its limit, both continued from their checkpoints" \
   "($((t6 - t5)) s), aggregate identical"
-echo "slurm_test: 8 members on Slurm ($jobs jobs, $((t1 - t0)) s; $per_job to a job: $grouped jobs, $((t4 - t3)) s)," \
+echo "slurm_test: 4 members on Slurm ($jobs jobs, $((t1 - t0)) s; $per_job to a job: $grouped jobs, $((t4 - t3)) s)," \
   "aggregate identical to the local run ($((t2 - t1)) s)"

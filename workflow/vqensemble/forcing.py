@@ -96,13 +96,23 @@ def _records(path, mtime):
     return header, rows
 
 
+# --help answers at once; on a machine loaded to its limit it may take a
+# while, and a program that did not answer says nothing of its options.
+HELP_TIMEOUT_S = 120
+
+
 @functools.lru_cache(maxsize=None)
 def program_has_inflow(program):
-    """Whether the program takes --inflow (asked once per process)."""
+    """Whether the program takes --inflow (asked once per process). A program
+    that cannot be started or does not answer is an error: the member would
+    otherwise run silently with record 3 in place of its whole record."""
     try:
-        out = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30)
-    except (OSError, subprocess.TimeoutExpired):
-        return False
+        out = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=HELP_TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        raise ForcingError(f"{program} --help did not answer in {HELP_TIMEOUT_S} s: cannot tell whether it takes "
+                           "--inflow")
+    except OSError as e:
+        raise ForcingError(f"{program}: cannot be started ({e.strerror})")
     return "--inflow" in out.stdout + out.stderr
 
 
