@@ -449,7 +449,8 @@ class LocalRun(unittest.TestCase):
         with open(os.path.join(cls.base, "georef.json"), "w") as f:
             json.dump({"format": "vornaquell-georef", "version": 1, "crs_wkt": CRS_WKT, "epsg": 25832, "dx": 5.0,
                        "nx": 120, "ny": 40, "offshore": "west", "turn_degrees": 0,
-                       "cell_centre_transform": [500002.5, 5.0, 0.0, 6000002.5, 0.0, 5.0]}, f)
+                       "cell_centre_transform": [500002.5, 5.0, 0.0, 6000002.5, 0.0, 5.0],
+                       "description": "Beach <north> & dunes"}, f)
         cls.yaml = os.path.join(cls.dir, "study.yaml")
         with open(cls.yaml, "w") as f:
             f.write("base: base\nmembers: {table: members.csv}\nstatistics: {percentiles: [10, 50, 90], thresholds: [0.2, 0.5]}\n")
@@ -527,7 +528,8 @@ class LocalRun(unittest.TestCase):
             self.assertIn('src="%s"' % name, page)
             self.assertGreater(os.path.getsize(os.path.join(folder, name)), 5000)
         # on the site's map, with the members table
-        for text in ["EPSG:25832", "<th>inundated_area_m2</th>", "<td>broken</td>", "<td>failed</td>"]:
+        for text in ["EPSG:25832", "<th>inundated_area_m2</th>", "<td>broken</td>", "<td>failed</td>",
+                     '<p class="description">Beach &lt;north&gt; &amp; dunes</p>']:
             self.assertIn(text, page)
 
     def test_2_rerun_redoes_missing_and_failed(self):

@@ -69,6 +69,12 @@ def main():
         for path in ["ensemble.nc", "members.csv", "report/index.html", "report/exceedance_0.5.png"]:
             if not os.path.isfile(os.path.join(ensemble, path)):
                 fail("%s was not written" % os.path.join(ensemble, path))
+        # the scenario's description at the head of both reports
+        description = re.search(r'--description "([^"]*)"', " ".join(run)).group(1)
+        for page in [os.path.join(site, "output", "report", "index.html"), os.path.join(ensemble, "report", "index.html")]:
+            with open(page, encoding="utf-8") as f:
+                if '<p class="description">%s</p>' % description not in f.read():
+                    fail("%s lacks the description %r" % (page, description))
         with open(os.path.join(ensemble, "members.csv"), encoding="utf-8") as f:
             rows = f.read().splitlines()[1:]
         if len(rows) != 4 or any(",ok," not in r for r in rows):

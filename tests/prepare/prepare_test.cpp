@@ -489,6 +489,32 @@ TEST(Prepare, FoldersFollowTheUmaskAndAWaveNameMustFitALine)
     EXPECT_TRUE(s.nothing_written());
 }
 
+TEST(Prepare, TheDescriptionIsKeptInGeorefAsWritten)
+{
+    Site s("description");
+    s.dem([](double, double) { return -1.0; });
+    s.still_wave();
+    const std::string base = "--dem dem.tif --dx 10 --manning 0.03 --wave wave.csv ";
+    // quotes, markup and a line break: JSON-escaped, never cut
+    RunResult r = s.run(base + "--out out --description 'Harbour \"north\" <quay> & town\n1 in 500 years'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string g = read_file(s.dir / "out" / "georef.json");
+    EXPECT_NE(g.find("\n  \"description\": \"Harbour \\\"north\\\" <quay> & town\\n1 in 500 years\",\n"),
+              std::string::npos)
+        << g;
+    EXPECT_EQ(g.find("\"description\": \"Harbour", g.find("\"options\"")), std::string::npos) << "in the options";
+    // without it, no key at all
+    ASSERT_EQ(s.run(base + "--out plain").status, 0);
+    EXPECT_EQ(read_file(s.dir / "plain" / "georef.json").find("description"), std::string::npos);
+    for (const auto &[args, message] : {std::pair{"--description ' '", "option --description needs a text"},
+                                        std::pair{"--description a --description b", "given twice"}}) {
+        r = s.run(base + "--out refused " + args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_TRUE(s.nothing_written("refused"));
+    }
+}
+
 TEST(Prepare, ExportWritesNoFileThroughALinkAndLeavesNoneCutShort)
 {
     Site s("export_safe");

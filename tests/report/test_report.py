@@ -2,6 +2,7 @@
 left out of the figures, the page's links resolving inside its folder."""
 
 import html.parser
+import json
 import os
 import shutil
 import struct
@@ -22,6 +23,8 @@ except ImportError as e:  # Debian's python3-matplotlib, -xarray, -netcdf4
 
 MAPS = ["max_depth.png", "max_speed.png", "arrival_time.png", "time_wet.png", "hazard.png"]
 SNAPSHOTS = scenario.SNAPSHOTS
+# markup and a script in the study's words: shown as text, never run
+DESCRIPTION = "North quay <b>& town</b>, 1 in 500 years\n<script>alert(1)</script>\n\nSea wall as built in 2019."
 
 
 def png_size(path):
@@ -48,7 +51,8 @@ class ReportOfARun(unittest.TestCase):
         with open(os.path.join(cls.work, "gauges.txt"), "w") as f:
             f.write(scenario.GAUGES)
         with open(os.path.join(cls.work, "georef.json"), "w") as f:
-            f.write(scenario.GEOREF)
+            f.write(scenario.GEOREF.replace('"version": 1,', '"version": 1, "description": %s,' % json.dumps(
+                DESCRIPTION)))
         scenario.run_model(cls.work, "--netcdf", "--gauges", "gauges.txt")
         cls.result = scenario.run_report(cls.work, "--gauges", os.path.join(cls.work, "gauges.txt"))
         cls.report = os.path.join(cls.work, "output", "report")
@@ -101,6 +105,11 @@ class ReportOfARun(unittest.TestCase):
                      "above the still-water level of the run", "along the west edge (i = 1)",
                      "the UK method, HR = d (v + 0.5) + DF from the largest d (v + 0.5) of one step"]:
             self.assertIn(text, page)
+        # the scenario's description under the title, escaped, its paragraphs kept
+        self.assertIn('<p class="description">North quay &lt;b&gt;&amp; town&lt;/b&gt;, 1 in 500 years<br>'
+                      '&lt;script&gt;alert(1)&lt;/script&gt;</p><p class="description">Sea wall as built in 2019.</p>',
+                      page.split("<h2>")[0])
+        self.assertNotIn("<script>", page)
         self.assertNotIn("not reached", page.split("<h2>Gauges</h2>")[1].split("</table>")[0].split("offshore")[1]
                          .split("</tr>")[0])
 

@@ -503,6 +503,7 @@ void build_scenario(const BuildOptions &o)
     j += "  \"wave_resampling_max_difference_m\": " + json_number(series.max_difference) + ",\n";
     j += "  \"inflow_file\": " + json_string(inflow_file) + ",\n";
     j += "  \"program\": " + json_string("vornaquell-prepare " VQ_VERSION) + ",\n";
+    if (!o.description.empty()) j += "  \"description\": " + json_string(o.description) + ",\n";
     j += "  \"options\": {";
     for (std::size_t k = 0; k < o.given.size(); ++k)
         j += (k ? ", " : "") + json_string(o.given[k].first) + ": " + json_string(o.given[k].second);

@@ -133,7 +133,13 @@ BuildOptions parse_build(const std::vector<std::string> &args)
                 throw UsageError("option --scheme: \"" + o.scheme + "\" is not " + scheme_set_names());
         } else if (name == "--out")
             text(o.out);
-        else
+        else if (name == "--description") {
+            // kept apart from the options list: it is the study's text, not a choice of the build
+            if (!o.description.empty()) throw UsageError("option --description is given twice");
+            o.description = a.value(name);
+            if (o.description.find_first_not_of(" \t\r\n") == std::string::npos)
+                throw UsageError("option --description needs a text");
+        } else
             throw UsageError("unknown option \"" + name + "\" (--help lists them)");
     }
     if (o.dem.empty()) throw UsageError("--dem FILE is required");
@@ -281,6 +287,8 @@ std::string usage_text()
            "  --scheme NAME          the set of the model's scheme choices the scenario runs\n"
            "                         with: validated (default) or default\n"
            "  --out DIR              the scenario folder to create (it must not exist)\n"
+           "  --description TEXT     what the scenario is, in the study's words: kept in\n"
+           "                         georef.json and shown at the head of its report\n"
            "The folder's vornaquell.options runs it with the whole wave record (--inflow\n"
            "inflow.csv) and that set; vornaquell's command line overrides it.\n"
            "\n"

@@ -31,6 +31,7 @@ struct BuildOptions {
     std::optional<double> duration, dtmax, dtout;
     std::string scheme = "validated"; // the set of scheme choices in the folder's options file
     std::string out;
+    std::string description; // the scenario's own words for the report (georef.json "description")
     // every option as given, for the record in georef.json
     std::vector<std::pair<std::string, std::string>> given;
 };

@@ -258,6 +258,8 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
         })
         if ens.options:
             out.setncattr("member_options", " ".join(ens.options))
+        if georef is not None and georef.description:  # the base's, for the ensemble's report
+            out.setncattr("description", georef.description)
         out.createDimension("y", len(y))
         out.createDimension("x", len(x))
         out.createDimension("percentile", len(ens.percentiles))

@@ -20,6 +20,7 @@ class Georef:
     offshore: str         # the side of the site the model's inflow edge stands on
     turn_degrees: int
     raw: dict = field(default_factory=dict)   # the whole file, for what else it tells
+    description: str = ""  # the study's own words on the scenario (vornaquell-prepare --description)
 
     @property
     def crs_name(self):
@@ -80,4 +81,7 @@ def read(path):
         turn = int(g.get("turn_degrees", 0) or 0)
     except (TypeError, ValueError):
         raise FormatError("%s: turn_degrees must be a number, not %r" % (path, g.get("turn_degrees")))
-    return Georef(wkt, epsg, tuple(float(v) for v in t), str(g.get("offshore", "west")), turn, g)
+    description = g.get("description", "")
+    if not isinstance(description, str):
+        raise FormatError("%s: description must be a text, not %r" % (path, description))
+    return Georef(wkt, epsg, tuple(float(v) for v in t), str(g.get("offshore", "west")), turn, g, description.strip())

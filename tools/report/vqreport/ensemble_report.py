@@ -15,12 +15,14 @@ import numpy as np  # noqa: E402
 import xarray as xr  # noqa: E402
 from matplotlib.ticker import MaxNLocator  # noqa: E402
 
+from .html_page import description_html  # noqa: E402
 from .maps import DPI, WIDTH_IN, north_arrow, scale_top  # noqa: E402
 from .run_data import ReportError  # noqa: E402
 
 STYLE = """body{font-family:sans-serif;max-width:1060px;margin:1em auto;padding:0 1em;color:#222}
 table{border-collapse:collapse;margin:.5em 0 1em;font-size:90%}td,th{border:1px solid #ccc;padding:3px 6px}
-th{background:#eee}img{max-width:100%;border:1px solid #ddd}"""
+th{background:#eee}img{max-width:100%;border:1px solid #ddd}
+.description{font-size:110%;border-left:4px solid #4a7ab0;padding:.2em .8em;margin:.6em 0}"""
 
 
 def is_ensemble(folder):
@@ -105,6 +107,8 @@ def write(folder, out=None):
              esc(str(len(str(ds.attrs.get("member_names", "")).split()))), esc(str(ds.attrs.get("left_out", "")
                                                                                   or "none")),
              esc("coordinates in %s" % crs_name if on_map else "coordinates in the model grid's metres"))]
+    if str(ds.attrs.get("description", "")).strip():  # the base scenario's
+        p.append(description_html(str(ds.attrs["description"])))
     p.append("<h2>Maps</h2>")
     for name, caption in pictures:
         p.append('<h3>%s</h3><p><a href="%s"><img src="%s" alt="%s"></a></p>' % (esc(caption), esc(name), esc(name),

@@ -25,7 +25,8 @@ CONTROL_VALUES = [
 STYLE = """body{font-family:sans-serif;max-width:1060px;margin:1em auto;padding:0 1em;color:#222}
 table{border-collapse:collapse;margin:.5em 0 1em}td,th{border:1px solid #ccc;padding:3px 8px;text-align:left}
 th{background:#eee}td.n{text-align:right}img{max-width:100%;border:1px solid #ddd}
-.note{background:#fff8dc;border-left:4px solid #e0b000;padding:.4em .8em;margin:.6em 0}"""
+.note{background:#fff8dc;border-left:4px solid #e0b000;padding:.4em .8em;margin:.6em 0}
+.description{font-size:110%;border-left:4px solid #4a7ab0;padding:.2em .8em;margin:.6em 0}"""
 
 
 def esc(v):
@@ -57,6 +58,14 @@ def where_text(w, unit, fmt="%.2f"):
     if w is None:
         return ["–", "–"]
     return [(fmt % w.value) + " " + unit, "cell (%d, %d), x = %.1f, y = %.1f" % (w.i, w.j, w.x, w.y)]
+
+
+def description_html(text):
+    """The scenario's description as the study wrote it: escaped, its blank
+    lines kept as paragraph breaks and its line breaks as breaks."""
+    paragraphs = [q.strip() for q in text.replace("\r\n", "\n").split("\n\n") if q.strip()]
+    return "".join('<p class="description">%s</p>' % "<br>".join(esc(line) for line in q.split("\n"))
+                   for q in paragraphs)
 
 
 def datum_text(run):
@@ -170,6 +179,8 @@ def write(path, run, figs, pictures, frames, animations, land_use, method="uk"):
          "<p>From <code>%s</code>, written by %s %s (%s); %s.</p>" % (
              esc(os.path.relpath(run.nc_path, run.folder)), esc(a.get("program", "vornaquell")),
              esc(a.get("version", "")), esc(a.get("history", "")), esc(coords))]
+    if run.georef is not None and run.georef.description:
+        p.append(description_html(run.georef.description))
 
     p.append('<div class="note"><b>Boundary zone.</b> Greyed on every map and left out of every figure: %s. '
              "There the scheme's edge treatment (an imposed inflow level, explicit fluxes, radiating or held "
