@@ -402,14 +402,24 @@ class WhatAClientReads(unittest.TestCase):
 
     def test_hazard_from_the_flow_of_one_step(self):
         from vqreport import hazard, statistics
-        # H1..H6 at their limits and just beyond: d [m], v [m/s], d v of one step [m²/s]
-        cases = [(0.3, 1.0, 0.3, "H1"), (0.3, 2.01, 0.3, "H5"), (0.31, 0.5, 0.155, "H2"), (0.5, 1.2, 0.6, "H2"),
-                 (0.5, 1.3, 0.65, "H4"), (1.2, 0.5, 0.6, "H3"), (2.0, 0.5, 1.0, "H4"), (4.0, 1.0, 4.0, "H5"),
-                 (1.0, 4.0, 4.0, "H5"), (4.01, 0.1, 0.4, "H6"), (1.0, 4.5, 1.0, "H6")]
+        # H1..H6 of Guideline 7-3 at each limit, as the model's single-precision maps hold it, and one
+        # single-precision step beyond: d [m], v [m/s], d v of one step [m²/s]
+        def up(x):
+            return np.nextafter(np.float32(x), np.float32(np.inf))
+        cases = [(0.3, 2.0, 0.3, "H1"), (up(0.3), 2.0, 0.3, "H2"), (0.3, up(2.0), 0.3, "H5"), (0.3, 1.0, up(0.3), "H2"),
+                 (0.5, 2.0, 0.6, "H2"), (up(0.5), 1.2, 0.6, "H3"), (0.5, up(2.0), 0.6, "H5"), (0.5, 1.2, up(0.6), "H4"),
+                 (1.2, 2.0, 0.6, "H3"), (up(1.2), 0.5, 0.6, "H4"), (1.2, up(2.0), 0.6, "H5"), (1.2, 0.5, up(0.6), "H4"),
+                 (2.0, 2.0, 1.0, "H4"), (up(2.0), 0.5, 1.0, "H5"), (2.0, up(2.0), 1.0, "H5"), (2.0, 0.5, up(1.0), "H5"),
+                 (4.0, 4.0, 4.0, "H5"), (up(4.0), 0.1, 0.4, "H6"), (1.0, up(4.0), 1.0, "H6"), (1.0, 4.0, up(4.0), "H6"),
+                 (0.01, 3.9, 0.039, "H5"), (3.0, 0.0, 0.0, "H5")]
         for d, v, dv, name in cases:
-            with self.subTest(d=d, v=v, dv=dv):
-                c = hazard.classify_australian(np.array([d]), np.array([v]), np.array([dv]))[0]
+            with self.subTest(d=float(d), v=float(v), dv=float(dv)):
+                c = hazard.classify_australian(np.array([d], np.float32), np.array([v], np.float32),
+                                               np.array([dv], np.float32))[0]
                 self.assertEqual(hazard.AUSTRALIAN_CLASSES[c], name)
+        # without the one-step map, d v is the product of the two maxima; never flooded is no class
+        self.assertEqual(list(hazard.classify_australian(np.float32([0.3, 0.3, 0.0, np.nan]),
+                                                         np.float32([1.0, 1.5, 3.0, 1.0]))), [0, 1, -1, -1])
         # The largest depth (1 m) and the largest speed (2 m/s) came at different steps: on pasture their
         # rating (2.5 + DF 0.5) is extreme, the flow of any one step (d (v + 0.5) = 0.6, + 0.5) moderate.
         run = made_run()

@@ -26,21 +26,26 @@ Debris factor by depth and land use:
     v > 2 m/s           0.5             1         1
 
 
-The Australian combined hazard curves (six classes H1-H6 from depth d,
-speed v and their product d v, after the Australian Institute for Disaster
-Resilience, Guideline 7-3 Flood Hazard, 2017): a cell takes the first class
-whose three limits it keeps,
+The Australian combined hazard curves: the six classes H1-H6 of depth d,
+speed v and their product d v of the Australian Institute for Disaster
+Resilience, Australian Disaster Resilience Guideline 7-3 Flood Hazard
+(2017), its vulnerability thresholds. A cell takes the first class whose
+three limits it keeps:
 
     class   d [m]    v [m/s]   d v [m²/s]
-    H1      0.3      2.0       0.3     safe for people, vehicles and buildings
+    H1      0.3      2.0       0.3     generally safe for vehicles, people and buildings
     H2      0.5      2.0       0.6     unsafe for small vehicles
     H3      1.2      2.0       0.6     unsafe for vehicles, children and the elderly
-    H4      2.0      2.0       1.0     unsafe for people and vehicles
-    H5      4.0      4.0       4.0     unsafe for all; buildings need engineering design
-    H6      beyond              unsafe for all; buildings vulnerable to failure
+    H4      2.0      2.0       1.0     unsafe for vehicles and people
+    H5      4.0      4.0       4.0     unsafe for vehicles and people; all buildings vulnerable to
+                                       structural damage, some less robust ones to failure
+    H6      beyond                     unsafe for vehicles and people; all building types
+                                       vulnerable to failure
 
 with d v the largest product of one step (the model's max_depth_velocity)
-where the run has it.
+where the run has it. The limits are compared in single precision, the
+precision of the model's maps: a depth the model wrote as 0.3 m keeps the
+limit of 0.3 m, which its double, 0.30000001, would not.
 """
 
 import numpy as np
@@ -77,8 +82,8 @@ def classify(hr):
 
 
 AUSTRALIAN_CLASSES = ["H1", "H2", "H3", "H4", "H5", "H6"]
-AUSTRALIAN_LIMITS = [  # d [m], v [m/s], d v [m²/s] of H1..H5
-    (0.3, 2.0, 0.3), (0.5, 2.0, 0.6), (1.2, 2.0, 0.6), (2.0, 2.0, 1.0), (4.0, 4.0, 4.0)]
+AUSTRALIAN_LIMITS = np.array([  # d [m], v [m/s], d v [m²/s] of H1..H5
+    (0.3, 2.0, 0.3), (0.5, 2.0, 0.6), (1.2, 2.0, 0.6), (2.0, 2.0, 1.0), (4.0, 4.0, 4.0)], dtype=np.float32)
 AUSTRALIAN_COLOURS = ["#fff3b0", "#f7d070", "#f59b23", "#e0361c", "#a3122b", "#4a0a1e"]
 
 
@@ -86,9 +91,9 @@ def classify_australian(d, v, dv=None):
     """Class index 0..5 (H1..H6) of depth d, speed v and product dv (the
     product of the largest depth and speed where not given); -1 where the
     cell was never flooded."""
-    d = np.asarray(d, dtype=float)
-    v = np.nan_to_num(np.asarray(v, dtype=float), nan=0.0)
-    dv = d * v if dv is None else np.nan_to_num(np.asarray(dv, dtype=float), nan=0.0)
+    d = np.asarray(d, dtype=np.float32)
+    v = np.nan_to_num(np.asarray(v, dtype=np.float32), nan=0.0)
+    dv = d * v if dv is None else np.nan_to_num(np.asarray(dv, dtype=np.float32), nan=0.0)
     c = np.full(d.shape, len(AUSTRALIAN_LIMITS), dtype=int)
     for k in range(len(AUSTRALIAN_LIMITS) - 1, -1, -1):
         dl, vl, dvl = AUSTRALIAN_LIMITS[k]

@@ -148,11 +148,12 @@ def hazard_text(run, method, land_use):
     """Which classification the report uses, and from which quantities."""
     one_step = run.max_hazard_rating is not None and run.max_depth_velocity is not None
     if method == "australian":
-        text = ("Flood hazard: the Australian combined hazard curves, six classes H1 (generally safe) to H6 "
-                "(unsafe for people and vehicles, buildings vulnerable to failure) from the largest depth d, the "
-                "largest speed v and %s, after the Australian Institute for Disaster Resilience, Guideline 7-3 "
-                "<i>Flood Hazard</i> (2017): H1 d ≤ 0.3 m, v ≤ 2 m/s, d v ≤ 0.3 m²/s; H2 d ≤ 0.5, d v ≤ 0.6; "
-                "H3 d ≤ 1.2, d v ≤ 0.6; H4 d ≤ 2, d v ≤ 1; H5 d ≤ 4, v ≤ 4, d v ≤ 4; H6 beyond. "
+        text = ("Flood hazard: the Australian combined hazard curves, six classes H1 (generally safe for "
+                "vehicles, people and buildings) to H6 (unsafe for vehicles and people, all building types "
+                "vulnerable to failure) from the largest depth d, the largest speed v and %s, after the Australian "
+                "Institute for Disaster Resilience, Australian Disaster Resilience Guideline 7-3 <i>Flood "
+                "Hazard</i> (2017): H1 d ≤ 0.3 m, v ≤ 2 m/s, d v ≤ 0.3 m²/s; H2 d ≤ 0.5, v ≤ 2, d v ≤ 0.6; "
+                "H3 d ≤ 1.2, v ≤ 2, d v ≤ 0.6; H4 d ≤ 2, v ≤ 2, d v ≤ 1; H5 d ≤ 4, v ≤ 4, d v ≤ 4; H6 beyond. "
                 "The UK classes of the hazard rating are the default (without --hazard-classes australian)."
                 % ("the largest product d v of one step" if one_step else
                    "the product of the two maxima d v (this run has no one-step map, which would be smaller)"))
