@@ -17,7 +17,11 @@ namespace {
 // incident wave, the eastern edge open or not. What the edges send back is the difference between this
 // basin and the same hump in a basin three times as wide, whose edges the
 // wave does not reach in the time of the test, over the cells of the small
-// basin: its energy against the hump's.
+// basin and the faces between them: its energy against the hump's. The
+// faces on the small basin's edges are left out: the southern and northern
+// walls carry no flux and the western inflow face one that no cell
+// receives, where the wide basin has the wave passing, which is energy that
+// has left, not energy sent back.
 double returned_energy_share(bool open_east_edge)
 {
     const float depth = 5.0f, dx = 40.0f, sigma = 2.0f * dx, height = 0.05f;
@@ -51,8 +55,9 @@ double returned_energy_share(bool open_east_edge)
                     return difference ? static_cast<double>(f(a + off, b + off)) : 0.0;
                 };
                 const double eta = static_cast<double>(s.flow.eta(i, j)) - ref(w.flow.eta, i, j);
-                const double qx = static_cast<double>(s.flow.qx(i, j)) - ref(w.flow.qx, i, j);
-                const double qy = static_cast<double>(s.flow.qy(i, j - 1)) - ref(w.flow.qy, i, j - 1);
+                // the west face of the cell and its south face
+                const double qx = i == 1 ? 0.0 : static_cast<double>(s.flow.qx(i, j)) - ref(w.flow.qx, i, j);
+                const double qy = j == 2 ? 0.0 : static_cast<double>(s.flow.qy(i, j - 1)) - ref(w.flow.qy, i, j - 1);
                 e += 0.5 * g * eta * eta + 0.5 * (qx * qx + qy * qy) / static_cast<double>(depth);
             }
         return e * area;
@@ -79,10 +84,11 @@ double returned_energy_share(bool open_east_edge)
 
 TEST(SourceWaves, HumpLeavesThroughAllFourEdgesWhenTheEasternOneIsOpen)
 {
-    // About 9 % comes back: the radiation of the edges is that of a wave
-    // meeting them square on, and the eastern edge leaves a broad draw-down
-    // behind the wave that runs back into the grid.
-    EXPECT_LT(returned_energy_share(true), 0.10);
+    // About 1.5 % comes back, most of it in the outermost cells, whose
+    // surfaces the radiation conditions set (a wave meeting the edges square
+    // on leaves whole; the corners and the oblique parts of the ring reflect
+    // a little): less than 1 % one cell in from the edges.
+    EXPECT_LT(returned_energy_share(true), 0.05);
     // the measure sees reflection: the held column before the eastern edge
     // throws back the quarter of the wave that reaches it
     EXPECT_GT(returned_energy_share(false), 0.15);
