@@ -78,6 +78,18 @@ def write_netcdf_inflow(path, times, surface, units="s", fill=None):
         v.set_auto_mask(False)
 
 
+def write_grid(path, values):
+    """A grid file of the model's layout: values[i - 1, j - 1] of cell (i, j),
+    ten values of eight characters a line."""
+    nx, ny = values.shape
+    lines = [f"{nx:5d}{ny:5d}"]
+    for i in range(nx):
+        for b in range(0, ny, 10):
+            lines.append("".join(f"{v:8.3f}" for v in values[i, b:b + 10]))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 class Refusals(unittest.TestCase):
     """A bad ensemble file is refused before anything runs, naming the file and key."""
 
@@ -95,6 +107,10 @@ class Refusals(unittest.TestCase):
         write_netcdf_inflow(os.path.join(d, "short.nc"), [0.0, 50.0], [[0.0], [1.0]])
         write_netcdf_inflow(os.path.join(d, "gap.nc"), [0.0, 100.0, 200.0], [[0.0], [-999.0], [0.0]], fill=-999.0)
         write_netcdf_inflow(os.path.join(d, "hours.nc"), [0.0, 1.0], [[0.0], [0.0]], units="hours since 2026-01-01")
+        write_grid(os.path.join(d, "small.dat"), np.zeros((12, 4)))
+        cm = np.zeros((120, 40))
+        cm[1, 2] = 150.0  # a surface in cm
+        write_grid(os.path.join(d, "cm.dat"), cm)
         base = f"base: {BEACH}\n"
         cases = [
             ("not yaml", base + "members: [a\n", "not valid YAML"),
@@ -112,6 +128,15 @@ class Refusals(unittest.TestCase):
              "gap.nc: surface at time index 2 holds the fill value"),
             ("NetCDF inflow in hours", base + "members: {product: {inflow: [hours.nc]}}\n", "the units of time are 'hours"),
             ("weights", base + "members: {product: {offset: [0, 1]}, weights: {offset: [1]}}\n", "1 weights for 2 values"),
+            ("missing source", base + "members: {product: {initial_surface: [none.dat]}}\n",
+             "initial_surface: no such file"),
+            ("source of another grid", base + "members: {product: {initial_bed_change: [small.dat]}}\n",
+             "initial_bed_change: " + os.path.join(d, "small.dat") + ": line 1 gives 12 x 4 cells; the base's "
+             "bathymetry has 120 x 40"),
+            ("source beyond 100 m", base + "members: {product: {initial_surface: [cm.dat]}}\n",
+             "cm.dat: cell i = 2, j = 3: 150.0 m is beyond the +-100 m"),
+            ("source as an option", base + "options: [--initial-surface s.dat]\nmembers: {product: {offset: [0]}}\n",
+             "--initial-surface is not for this list (give the members an initial_surface)"),
             ("statistics", base + "members: {product: {offset: [0]}}\nstatistics: {percentiles: [150]}\n",
              "statistics.percentiles: 150"),
             ("output in base", base + f"output: {BEACH}/out\nmembers: {{product: {{offset: [0]}}}}\n", "never written to"),
@@ -268,6 +293,81 @@ class MemberFolders(unittest.TestCase):
         r = run(path, "--check")
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("vornaquell.options, line 6: option --version belongs on the command line only", r.stderr)
+
+
+class SourceMembers(unittest.TestCase):
+    """Members of a tsunami source: the base's grids by default, a member's
+    own in its row; each run with them as the program runs them."""
+
+    def test_source_grids_per_member(self):
+        d = base_copy(self, "vq_ens_source.")
+        base = os.path.join(d, "base")
+        x = np.arange(120)[:, None] * 5.0
+        hump = np.repeat(0.4 * np.exp(-((x - 150.0) / 40.0) ** 2), 40, axis=1)
+        os.mkdir(os.path.join(base, "source"))
+        write_grid(os.path.join(base, "source", "initial_surface.dat"), hump)
+        write_grid(os.path.join(d, "twice.dat"), 2.0 * hump)
+        write_grid(os.path.join(d, "sunk.dat"), np.full((120, 40), -0.25))
+        with open(os.path.join(base, "vornaquell.options"), "w") as f:
+            f.write("--initial-surface source/initial_surface.dat\n--inflow-boundary absorbing\n")
+        with open(os.path.join(d, "members.csv"), "w") as f:
+            f.write("name,initial_surface,initial_bed_change,duration\nas_base,,,20\n"
+                    "twice,twice.dat,,20\nsunk,,sunk.dat,20\n")
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\nmembers: {table: members.csv}\n")
+        from vqensemble import config, member
+
+        ens = config.load(path)
+        own = os.path.join(base, "source", "initial_surface.dat")
+        self.assertEqual([(m.initial_surface, m.initial_bed_change) for m in ens.members],
+                         [(own, ""), (os.path.join(d, "twice.dat"), ""), (own, os.path.join(d, "sunk.dat"))])
+        commands = {}
+        for m in ens.members:
+            command = member.build(ens, m, PROGRAM)
+            every = command.index("--checkpoint-every")
+            del command[every:every + 2]
+            commands[m.name] = command[1:]
+            folder = ens.member_dir(m.name)
+            self.assertEqual(os.path.realpath(os.path.join(folder, "initial_surface.dat")),
+                             os.path.realpath(m.initial_surface))
+        self.assertEqual(commands["as_base"], ["--maxima", "--netcdf", "--inflow-boundary", "absorbing",
+                                               "--gauges", "gauges.txt", "--initial-surface", "initial_surface.dat"])
+        self.assertEqual(commands["sunk"][-4:], ["--initial-surface", "initial_surface.dat",
+                                                 "--initial-bed-change", "initial_bed_change.dat"])
+        # each member runs as the program runs its grids in a folder of its own
+        for m in ens.members:
+            member.run(ens, m.name, PROGRAM, 1)
+            self.assertEqual(ens.status(m.name)["exit_status"], 0, ens.status(m.name))
+        direct = os.path.join(d, "direct")
+        shutil.copytree(ens.member_dir("twice"), direct, symlinks=True)
+        shutil.rmtree(os.path.join(direct, "output"))
+        os.mkdir(os.path.join(direct, "output"))
+        subprocess.run([PROGRAM, "--no-options-file", "--inflow-boundary", "absorbing", "--initial-surface",
+                        os.path.join(d, "twice.dat")], cwd=direct, check=True, capture_output=True)
+
+        def snapshot(folder, name):
+            with open(os.path.join(folder, "output", name), "rb") as f:
+                return f.read()
+
+        last = sorted(f for f in os.listdir(os.path.join(direct, "output")) if f.endswith(".mdt"))[-1]
+        self.assertEqual(snapshot(direct, last), snapshot(ens.member_dir("twice"), last))
+        self.assertNotEqual(snapshot(ens.member_dir("as_base"), last), snapshot(ens.member_dir("twice"), last))
+        # members.csv names each member's grids, after the columns of every ensemble
+        from vqensemble import aggregate
+
+        aggregate.main(ens, os.path.join(d, "ensemble.nc"), os.path.join(d, "members_out.csv"))
+        rows = read_csv(os.path.join(d, "members_out.csv"))
+        self.assertEqual(list(rows[0])[14:16], ["initial_surface", "initial_bed_change"])
+        self.assertEqual([(r["initial_surface"], r["initial_bed_change"]) for r in rows],
+                         [("base/source/initial_surface.dat", ""), ("twice.dat", ""),
+                          ("base/source/initial_surface.dat", "sunk.dat")])
+        # a member's grids are among its inputs: a changed one runs it again
+        before = ens.inputs_digest("twice"), ens.inputs_digest("as_base")
+        write_grid(os.path.join(d, "twice.dat"), 3.0 * hump)
+        after = config.load(path)
+        self.assertNotEqual(after.inputs_digest("twice"), before[0])
+        self.assertEqual(after.inputs_digest("as_base"), before[1])
 
 
 def base_copy(test, prefix):

@@ -301,9 +301,16 @@ def write_nc(ens, names, weights, stats, coords_from, georef, path):
     os.replace(tmp, path)
 
 
+SOURCE_COLUMNS = ("initial_surface", "initial_bed_change")
+
+
 def write_members_csv(ens, rows, gauges, path):
     cols = ["name", "inflow_factor", "offset", "roughness_factor", "inflow", "duration", "weight", "status",
             "exit_status", "run_time_s", "message", "continued_from_s", "inundated_area_m2", "max_depth_dry_land_m"]
+    # the columns of the sources after those every table has, and only in an
+    # ensemble of sources: a script that reads the columns by their place
+    # reads the table of any other ensemble as it always has
+    cols += [k for k in SOURCE_COLUMNS if any(r.get(k) for r in rows)]
     cols += [f"arrival_s_{g}" for g in gauges]
     with open(path + ".tmp", "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f)
@@ -330,6 +337,8 @@ def main(ens, nc_path, csv_path):
                "roughness_factor": fmt(m.roughness_factor),
                "inflow": os.path.relpath(m.inflow, ens.dir) if m.inflow else "",
                "duration": fmt(m.duration if m.duration is not None else ens.control.comp_time),
+               "initial_surface": os.path.relpath(m.initial_surface, ens.dir) if m.initial_surface else "",
+               "initial_bed_change": os.path.relpath(m.initial_bed_change, ens.dir) if m.initial_bed_change else "",
                "weight": fmt(m.weight)}
         if s is None:
             s = {"exit_status": None, "message": "the member has not run", "run_time_s": None}

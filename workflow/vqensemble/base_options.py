@@ -1,6 +1,7 @@
 """The options a base scenario carries in its vornaquell.options, as the
-members inherit them. The file's boundary record (`--inflow`) and gauge file
-(`--gauges`) become the members' defaults; the options the workflow sets
+members inherit them. The file's boundary record (`--inflow`), gauge file
+(`--gauges`) and source grids (`--initial-surface`, `--initial-bed-change`)
+become the members' defaults; the options the workflow sets
 itself (`--maxima`, `--netcdf`, `--large-grid`, `--checkpoint-every`) are
 left to it; every other
 option goes to each member's command line, under the ensemble's own
@@ -17,7 +18,9 @@ import os
 FILE = "vornaquell.options"
 SET_BY_WORKFLOW = ("--maxima", "--netcdf", "--large-grid", "--checkpoint-every")
 COMMAND_LINE_ONLY = ("--help", "--version", "--no-options-file", "--restart")
-FILE_VALUED = ("--inflow", "--gauges")
+# Options naming a file of the base folder, and the attribute that keeps it.
+FILE_VALUED = {"--inflow": "inflow", "--gauges": "gauges", "--initial-surface": "initial_surface",
+               "--initial-bed-change": "initial_bed_change"}
 
 
 class OptionsError(Exception):
@@ -29,6 +32,8 @@ class BaseOptions:
         self.path = path        # the file read, or None
         self.inflow = ""        # absolute path of its boundary record, or ''
         self.gauges = None      # absolute path of its gauge file, or None
+        self.initial_surface = ""     # absolute paths of its source grids, or ''
+        self.initial_bed_change = ""
         self.items = []         # (name, value or None) for every member
 
     def words(self, overridden=()):
@@ -79,10 +84,7 @@ def read(base):
             p = os.path.normpath(os.path.join(base, value))
             if not os.path.isfile(p):
                 raise OptionsError(f"{where}: option {name}: no such file: {p}")
-            if name == "--inflow":
-                o.inflow = p
-            else:
-                o.gauges = p
+            setattr(o, FILE_VALUED[name], p)
         elif name not in SET_BY_WORKFLOW:
             o.items.append((name, value))
     return o

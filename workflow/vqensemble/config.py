@@ -36,9 +36,15 @@ import yaml
 
 from vqensemble import base_options, scenario
 
-PARAMETERS = ("inflow_factor", "offset", "roughness_factor", "inflow", "duration")
+PARAMETERS = ("inflow_factor", "offset", "roughness_factor", "inflow", "duration", "initial_surface",
+              "initial_bed_change")
 NUMERIC = ("inflow_factor", "offset", "roughness_factor", "duration", "weight")
-DEFAULTS = {"inflow_factor": 1.0, "offset": 0.0, "roughness_factor": 1.0, "inflow": "", "duration": None, "weight": 1.0}
+# Parameters that name a file; an empty cell of a table takes the base's.
+FILES = ("inflow", "initial_surface", "initial_bed_change")
+# The grids of a tsunami source, and the program's option for each.
+SOURCE_GRIDS = {"initial_surface": "--initial-surface", "initial_bed_change": "--initial-bed-change"}
+DEFAULTS = {"inflow_factor": 1.0, "offset": 0.0, "roughness_factor": 1.0, "inflow": "", "duration": None,
+            "initial_surface": "", "initial_bed_change": "", "weight": 1.0}
 TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "options")
 # Options of the program a base scenario may be meant to run with, given to
 # every member: the choices of the scheme (and a nesting boundary written
@@ -50,7 +56,9 @@ MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--open-east-edg
 # Options the workflow sets itself, and where a member gets them instead.
 WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
                     "--gauges": "give the key 'gauges'", "--inflow": "give the members an inflow",
-                    "--large-grid": "set for a grid beyond the usual limits"}
+                    "--large-grid": "set for a grid beyond the usual limits",
+                    "--initial-surface": "give the members an initial_surface",
+                    "--initial-bed-change": "give the members an initial_bed_change"}
 STAT_KEYS = ("percentiles", "thresholds")
 RESOURCE_KEYS = ("threads", "runtime", "mem_mb")
 # The model uses at most one thread for this many cells.
@@ -69,6 +77,10 @@ LOCK_FILE = ".vornaquell-ensemble.lock"
 # The descriptor of that lock, handed by vornaquell-ensemble to the Snakemake
 # it becomes, which then holds the lock already.
 LOCK_FD_ENV = "VQ_ENSEMBLE_LOCK_FD"
+# Implied decimals of a value without a point in a source grid, as the
+# program reads --initial-surface and --initial-bed-change.
+SOURCE_DECIMALS = 3
+LARGEST_SOURCE_M = 100.0
 
 
 class EnsembleError(Exception):
@@ -116,6 +128,10 @@ class Member:
         self.roughness_factor = values["roughness_factor"]
         self.inflow = values["inflow"]  # absolute path or ''
         self.duration = values["duration"]  # None: the base's
+        # the grids of a tsunami source (absolute paths or ''): the sea's
+        # surface above still water and the bed's motion at the start
+        self.initial_surface = values["initial_surface"]
+        self.initial_bed_change = values["initial_bed_change"]
         self.weight = values["weight"]
         self.options = []  # the program's options of the ensemble, the same for every member
 
@@ -126,6 +142,9 @@ class Member:
         """The member's parameters and options as one text: a change reruns
         the member."""
         key = self.parameters()
+        for k in SOURCE_GRIDS:  # a member without a source keeps the key it always had
+            if not key[k]:
+                del key[k]
         if self.options:
             key["options"] = self.options
         return json.dumps(key, sort_keys=True)
@@ -182,6 +201,7 @@ class Ensemble:
         own = self._options(doc.get("options", []))
         # the base file's options first, less those the ensemble names itself
         self.options = self.base_options.words({w for w in own if w.startswith("--")}) + own
+        self._grids_checked = set()
         self.members = self._members(doc["members"])
         for m in self.members:
             m.options = self.options
@@ -285,6 +305,13 @@ class Ensemble:
         return args
 
     def _value(self, key, raw, where):
+        if key in SOURCE_GRIDS:
+            if raw in (None, ""):
+                return getattr(self.base_options, key)
+            p = os.path.normpath(os.path.join(self.dir, str(raw)))
+            if not os.path.isfile(p):
+                raise EnsembleError(f"{where}: {key}: no such file: {p}")
+            return p
         if key == "inflow":
             if raw in (None, ""):
                 return self.base_options.inflow
@@ -323,10 +350,12 @@ class Ensemble:
             if name in seen:
                 raise EnsembleError(f"{where}: name: '{name}' is used twice")
             seen.add(name)
-            values = dict(DEFAULTS, inflow=self.base_options.inflow)
+            values = dict(DEFAULTS, inflow=self.base_options.inflow, initial_surface=self.base_options.initial_surface,
+                          initial_bed_change=self.base_options.initial_bed_change)
             for key, v in raw.items():
                 values[key] = self._value(key, v, where)
             self._check_forcing(values, where)
+            self._check_source(values, where)
             members.append(Member(name, values, where))
         return members
 
@@ -354,7 +383,7 @@ class Ensemble:
                 raise EnsembleError(f"{where}: {len(row)} values for {len(header)} columns")
             cells = {h: c.strip() for h, c in zip(header, row)}
             name = cells.pop("name", "")
-            rows.append((name, {k: v for k, v in cells.items() if v != "" or k == "inflow"}, where))
+            rows.append((name, {k: v for k, v in cells.items() if v != "" or k in FILES}, where))
         return rows
 
     def _product(self, doc, weights):
@@ -400,6 +429,34 @@ class Ensemble:
             forcing.read_inflow(values["inflow"], duration)
         except forcing.ForcingError as e:
             raise EnsembleError(f"{where}: inflow: {e}")
+
+    def _check_source(self, values, where):
+        """A source grid must be what the program takes: a grid file of the
+        base's nx by ny cells (3 implied decimals), within the +-100 m an
+        earthquake moves the sea floor or the sea. Each file is read once."""
+        for key in SOURCE_GRIDS:
+            path = values[key]
+            if not path or path in self._grids_checked:
+                continue
+            try:
+                with open(path, encoding="latin-1") as f:
+                    size = re.match(r"(?:\ufeff|\xef\xbb\xbf)?[ \t]*(\d+)[ \t]+(\d+)", f.readline())
+            except OSError as e:
+                raise EnsembleError(f"{where}: {key}: {path}: cannot be read ({e.strerror})")
+            if size is None or (int(size[1]), int(size[2])) != (self.nx, self.ny):
+                shown = f"{size[1]} x {size[2]} cells" if size else "no nx ny"
+                raise EnsembleError(f"{where}: {key}: {path}: line 1 gives {shown}; the base's bathymetry has "
+                                    f"{self.nx} x {self.ny}")
+            try:
+                g = scenario.Grid(path, self.nx, self.ny, SOURCE_DECIMALS)
+            except scenario.ScenarioError as e:
+                raise EnsembleError(f"{where}: {key}: {e}")
+            beyond = [(i + 1, j + 1) for i, j in zip(*(~(abs(g.values) <= LARGEST_SOURCE_M)).nonzero())]
+            if beyond:
+                i, j = beyond[0]
+                raise EnsembleError(f"{where}: {key}: {path}: cell i = {i}, j = {j}: {g.values[i - 1, j - 1]} m is "
+                                    f"beyond the +-{LARGEST_SOURCE_M:g} m an earthquake moves the sea floor or the sea")
+            self._grids_checked.add(path)
 
     # -- resources ----------------------------------------------------------
 
@@ -475,7 +532,7 @@ class Ensemble:
     def inputs_digest(self, name):
         """SHA-256 of what a member reads: the base's control file and grids,
         its georef.json and vornaquell.options, the gauge file and the member's
-        inflow file. A change
+        inflow file and source grids. A change
         of any of them runs the member again."""
         if self._base_digest is None:
             files = [scenario.CONTROL] + sorted(set(self.control.input_files().values()))
@@ -488,10 +545,15 @@ class Ensemble:
             if self.gauges:
                 h.update(b"gauges\0" + _file_digest(self.gauges))
             self._base_digest = h.hexdigest()
-        inflow = self.by_name[name].inflow
-        if not inflow:
+        m = self.by_name[name]
+        own = [(k, getattr(m, k)) for k in FILES if getattr(m, k)]
+        if not own:
             return self._base_digest
-        return hashlib.sha256((self._base_digest + "\0").encode() + _file_digest(inflow)).hexdigest()
+        h = hashlib.sha256((self._base_digest + "\0").encode())
+        for k, path in own:
+            # the member's inflow alone hashes as it always has
+            h.update(_file_digest(path) if k == "inflow" else k.encode() + b"\0" + _file_digest(path))
+        return h.hexdigest()
 
     def retry_failed(self):
         """Sets the failed members aside so that they run again: their status

@@ -9,7 +9,7 @@ import subprocess
 import threading
 import time
 
-from vqensemble import forcing, scenario
+from vqensemble import config, forcing, scenario
 
 # Files the model writes into its folder: an input of that name is copied,
 # never linked, so that the base is never written to.
@@ -19,7 +19,7 @@ MODEL_WRITES = ("depth.mdt", "checkwrite.dat")
 # written through a link, and no input stands where another file must).
 WORKFLOW_NAMES = ("vornaquell.ctl", "console.txt", "stderr.txt", "status.json", "status.json.tmp",
                   "status.failed.json", "continued.json", "inflow.csv", "gauges.txt", "georef.json",
-                  "vornaquell.options", "output")
+                  "vornaquell.options", "output", "initial_surface.dat", "initial_bed_change.dat")
 OPTIONS = ["--maxima", "--netcdf"]
 # Largest grid the program takes without --large-grid.
 LARGEST_GRID = (1099, 1599)
@@ -137,6 +137,12 @@ def build(ens, m, program, keep_output=False):
     if ens.gauges:
         _link(ens.gauges, os.path.join(d, "gauges.txt"))
         args += ["--gauges", "gauges.txt"]
+    # the member's tsunami source, under a name of the folder's own
+    for key, option in config.SOURCE_GRIDS.items():
+        grid = getattr(m, key)
+        if grid:
+            _link(grid, os.path.join(d, key + ".dat"))
+            args += [option, key + ".dat"]
     c.write(os.path.join(d, scenario.CONTROL), changes)
     return [program] + args
 
