@@ -97,18 +97,19 @@ void face_flow(const Grid &grid, const ModelConstants &constants, const Bed &bed
 
 } // namespace
 
-void continuity(ModelState &s)
+void continuity(const Grid &grid, const ModelConstants &constants, const Clock &clock, const SchemeOptions &scheme,
+                const Bed &bed, const IncidentWave &incident, Flow &flow, FaceFlow &faces, MomentumTerms &x,
+                MomentumTerms &y)
 {
-#pragma omp parallel num_threads(team_size(s))
+#pragma omp parallel num_threads(team_size(grid))
     {
-        interior_surface(s.grid, s.clock, s.scheme, s.bed, s.flow, s.x, s.y);
+        interior_surface(grid, clock, scheme, bed, flow, x, y);
 #pragma omp single
         {
-            open_boundaries(s.grid, s.constants, s.clock, s.scheme, s.bed, s.faces, s.inflow.incident, s.flow, s.x,
-                            s.y);
+            open_boundaries(grid, constants, clock, scheme, bed, faces, incident, flow, x, y);
         }
-        total_depth(s.grid, s.constants, s.bed, s.flow);
-        face_flow(s.grid, s.constants, s.bed, s.flow, s.faces);
+        total_depth(grid, constants, bed, flow);
+        face_flow(grid, constants, bed, flow, faces);
     }
 }
 

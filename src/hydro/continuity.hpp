@@ -4,6 +4,10 @@
 
 namespace vq {
 
-void continuity(ModelState &s);
+// Writes the surface, the depth and velocities of the flow, the face flow, and
+// the new-level halves of the divergence of x and y (their old halves read).
+void continuity(const Grid &grid, const ModelConstants &constants, const Clock &clock, const SchemeOptions &scheme,
+                const Bed &bed, const IncidentWave &incident, Flow &flow, FaceFlow &faces, MomentumTerms &x,
+                MomentumTerms &y);
 
 } // namespace vq

@@ -76,14 +76,15 @@ void link_viscosities(const Grid &grid, const FaceFlow &faces, const EddyViscosi
 
 } // namespace
 
-void eddy_viscosity(ModelState &s)
+void eddy_viscosity(const Grid &grid, const Flow &flow, const FaceFlow &faces, EddyViscosity &eddy, MomentumTerms &x,
+                    MomentumTerms &y)
 {
-#pragma omp parallel num_threads(team_size(s))
+#pragma omp parallel num_threads(team_size(grid))
     {
-        cell_viscosity(s.grid, s.flow, s.eddy);
-        clear_edge_rows(s.grid, s.eddy);
-        corner_viscosity(s.grid, s.eddy);
-        link_viscosities(s.grid, s.faces, s.eddy, s.x, s.y);
+        cell_viscosity(grid, flow, eddy);
+        clear_edge_rows(grid, eddy);
+        corner_viscosity(grid, eddy);
+        link_viscosities(grid, faces, eddy, x, y);
     }
 }
 

@@ -4,6 +4,8 @@
 
 namespace vq {
 
-void eddy_viscosity(ModelState &s);
+// Writes the eddy viscosity and the link viscosities of x and y.
+void eddy_viscosity(const Grid &grid, const Flow &flow, const FaceFlow &faces, EddyViscosity &eddy, MomentumTerms &x,
+                    MomentumTerms &y);
 
 } // namespace vq

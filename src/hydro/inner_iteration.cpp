@@ -15,29 +15,29 @@ namespace vq {
 
 namespace {
 
-void copy_iteration_start(ModelState &s)
+void copy_iteration_start(const Grid &grid, Flow &flow)
 {
-#pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
-        for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
-            s.flow.etai(i, j) = s.flow.eta(i, j);
-            s.flow.qxi(i, j) = s.flow.qx(i, j);
-            s.flow.qyi(i, j) = s.flow.qy(i, j);
+#pragma omp parallel for schedule(static) num_threads(team_size(grid))
+    for (int j = grid.jlo; j <= grid.jhi; ++j)
+        for (int i = grid.ilo; i <= grid.ihi; ++i) {
+            flow.etai(i, j) = flow.eta(i, j);
+            flow.qxi(i, j) = flow.qx(i, j);
+            flow.qyi(i, j) = flow.qy(i, j);
         }
 }
 
 // With relax = 1 a pass still rounds each value to qi + (q - qi): the
 // results depend on that rounding, so the pass runs whatever relax is.
 // Column 1 keeps the surface the inflow gave it.
-void relax_pass(ModelState &s)
+void relax_pass(const Grid &grid, const ModelConstants &constants, Flow &flow)
 {
-#pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j) {
-        for (int i = 2; i <= s.grid.ihi; ++i)
-            s.flow.eta(i, j) = s.flow.etai(i, j) + (s.flow.eta(i, j) - s.flow.etai(i, j)) * s.constants.relax;
-        for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
-            s.flow.qx(i, j) = s.flow.qxi(i, j) + (s.flow.qx(i, j) - s.flow.qxi(i, j)) * s.constants.relax;
-            s.flow.qy(i, j) = s.flow.qyi(i, j) + (s.flow.qy(i, j) - s.flow.qyi(i, j)) * s.constants.relax;
+#pragma omp parallel for schedule(static) num_threads(team_size(grid))
+    for (int j = grid.jlo; j <= grid.jhi; ++j) {
+        for (int i = 2; i <= grid.ihi; ++i)
+            flow.eta(i, j) = flow.etai(i, j) + (flow.eta(i, j) - flow.etai(i, j)) * constants.relax;
+        for (int i = grid.ilo; i <= grid.ihi; ++i) {
+            flow.qx(i, j) = flow.qxi(i, j) + (flow.qx(i, j) - flow.qxi(i, j)) * constants.relax;
+            flow.qy(i, j) = flow.qyi(i, j) + (flow.qy(i, j) - flow.qyi(i, j)) * constants.relax;
         }
     }
 }
@@ -62,33 +62,35 @@ bool row_changed(const Grid &grid, const ModelConstants &constants, const Flow &
 
 // The rows are tested on all threads, each thread stopping at the first
 // change in its own rows.
-bool converged(const ModelState &s)
+bool converged(const Grid &grid, const ModelConstants &constants, const Flow &flow)
 {
     bool changed = false;
-#pragma omp parallel for schedule(static) reduction(|| : changed) num_threads(team_size(s))
-    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
-        if (!changed && row_changed(s.grid, s.constants, s.flow, j)) changed = true;
+#pragma omp parallel for schedule(static) reduction(|| : changed) num_threads(team_size(grid))
+    for (int j = grid.jlo; j <= grid.jhi; ++j)
+        if (!changed && row_changed(grid, constants, flow, j)) changed = true;
     return !changed;
 }
 
+// The whole state, for the line solver of the momentum pass, which takes it
+// (hydro/line_solver.hpp).
 int inner_iteration(ModelState &s)
 {
     for (int iter = 1;; ++iter) {
         if (phase_times) ++phase_times->passes;
         {
             PhaseScope p(Phase::iteration);
-            copy_iteration_start(s);
+            copy_iteration_start(s.grid, s.flow);
         }
         momentum(s);
         {
             PhaseScope p(Phase::continuity);
-            continuity(s);
+            continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
         }
         stop_if_asked();
         if (iter >= max_inner_passes) return iter; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
-        if (converged(s)) return iter;
-        relax_pass(s);
+        if (converged(s.grid, s.constants, s.flow)) return iter;
+        relax_pass(s.grid, s.constants, s.flow);
     }
 }
 

@@ -15,6 +15,6 @@ int inner_iteration(ModelState &s);
 
 // Whether no flux or surface of the window differs from the copy taken at
 // the start of the pass (qxi, qyi, etai) by more than its tolerance.
-bool converged(const ModelState &s);
+bool converged(const Grid &grid, const ModelConstants &constants, const Flow &flow);
 
 } // namespace vq

@@ -143,24 +143,27 @@ void old_level_rhs(const Grid &grid, const Clock &clock, const MomentumDirection
 
 } // namespace
 
-void momentum_coefficients(ModelState &s)
+void momentum_coefficients(const Grid &grid, const ModelConstants &constants, const Clock &clock, const Bed &bed,
+                           const Flow &flow, const FaceFlow &faces, MomentumTerms &x, MomentumTerms &y)
 {
-#pragma omp parallel num_threads(team_size(s))
+#pragma omp parallel num_threads(team_size(grid))
     {
-        const MomentumDirection x = x_direction(s);
-        const MomentumDirection y = y_direction(s);
-        face_terms<XFaces>(s.grid, s.flow, x, s.x, 2, s.grid.ny);
-        face_terms<YFaces>(s.grid, s.flow, y, s.y, 2, s.grid.ny - 1); // the y faces off the southern and northern walls
-        advection_coefficients(s.grid, s.constants, s.flow, s.faces, s.x, s.y);
-        old_level_rhs(s.grid, s.clock, x, s.x, 2, 2, s.grid.ny);
-        old_level_rhs(s.grid, s.clock, y, s.y, 1, 2, s.grid.ny - 1);
+        const MomentumDirection xd = x_direction(grid, clock, bed, flow, faces);
+        const MomentumDirection yd = y_direction(grid, clock, bed, flow, faces);
+        face_terms<XFaces>(grid, flow, xd, x, 2, grid.ny);
+        face_terms<YFaces>(grid, flow, yd, y, 2, grid.ny - 1); // the y faces off the southern and northern walls
+        advection_coefficients(grid, constants, flow, faces, x, y);
+        old_level_rhs(grid, clock, xd, x, 2, 2, grid.ny);
+        old_level_rhs(grid, clock, yd, y, 1, 2, grid.ny - 1);
     }
 }
 
+// The wiring of the step's terms for the time loop and the start-up, which
+// hand on the whole state.
 void per_step_terms(ModelState &s)
 {
     step_terms(s);
-    momentum_coefficients(s);
+    momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 }
 
 } // namespace vq

@@ -4,8 +4,10 @@
 
 namespace vq {
 
-// Second half of the once-per-step routine.
-void momentum_coefficients(ModelState &s);
+// Second half of the once-per-step routine: writes the terms of x and y
+// (their link viscosities read).
+void momentum_coefficients(const Grid &grid, const ModelConstants &constants, const Clock &clock, const Bed &bed,
+                           const Flow &flow, const FaceFlow &faces, MomentumTerms &x, MomentumTerms &y);
 // The whole once-per-step routine: step_terms, then momentum_coefficients.
 void per_step_terms(ModelState &s);
 

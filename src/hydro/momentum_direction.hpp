@@ -8,7 +8,15 @@
 // face of cell (i, j). So the two cells of a face, and the two faces of a
 // cell along the direction, sit at different offsets in the two directions;
 // XFaces and YFaces give them.
-#include "state/model_state.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/field.hpp"
+#include "state/flow.hpp"
+#include "state/grid.hpp"
+#include "state/inflow_state.hpp"
+#include "state/momentum_terms.hpp"
+#include "state/scheme_options.hpp"
 
 namespace vq {
 
@@ -102,38 +110,28 @@ struct RowInputs {
 // The x and y views are built apart: they say which field of the state plays
 // which role in each direction (the x-ward velocity of the x faces is their
 // own, that of the y faces the cross velocity ufy, and the other way round).
-inline MomentumDirection x_direction(const ModelState &s)
+inline MomentumDirection x_direction(const Grid &grid, const Clock &clock, const Bed &bed, const Flow &flow,
+                                     const FaceFlow &faces)
 {
-    return {s.flow.qxo, s.bed.zbx, s.faces.mx, s.flow.uo, s.faces.vfx, s.clock.dt2dx, s.grid.g2dx};
+    return {flow.qxo, bed.zbx, faces.mx, flow.uo, faces.vfx, clock.dt2dx, grid.g2dx};
 }
 
-inline MomentumDirection y_direction(const ModelState &s)
+inline MomentumDirection y_direction(const Grid &grid, const Clock &clock, const Bed &bed, const Flow &flow,
+                                     const FaceFlow &faces)
 {
-    return {s.flow.qyo, s.bed.zby, s.faces.my, s.faces.ufy, s.flow.vo, s.clock.dt2dy, s.grid.g2dy};
+    return {flow.qyo, bed.zby, faces.my, faces.ufy, flow.vo, clock.dt2dy, grid.g2dy};
 }
 
-inline InteriorInputs x_interior_inputs(const ModelState &s)
+inline InteriorInputs x_interior_inputs(const Grid &grid, const Bed &bed, const Flow &flow, const FaceFlow &faces,
+                                        const MomentumTerms &x)
 {
-    return {s.x, s.faces.mx, s.flow.u, s.faces.vfx, s.faces.hx, s.bed.zbx, s.grid.g2dx};
+    return {x, faces.mx, flow.u, faces.vfx, faces.hx, bed.zbx, grid.g2dx};
 }
 
-inline InteriorInputs y_interior_inputs(const ModelState &s)
+inline InteriorInputs y_interior_inputs(const Grid &grid, const Bed &bed, const Flow &flow, const FaceFlow &faces,
+                                        const MomentumTerms &y)
 {
-    return {s.y, s.faces.my, s.faces.ufy, s.flow.v, s.faces.hy, s.bed.zby, s.grid.g2dy};
-}
-
-template <class F> RowInputs row_inputs(const ModelState &s);
-
-template <> inline RowInputs row_inputs<XFaces>(const ModelState &s)
-{
-    return {s.grid,  s.constants, s.scheme,          s.clock,        s.flow,
-            s.faces, s.bed.fric,  s.inflow.incident, x_direction(s), x_interior_inputs(s)};
-}
-
-template <> inline RowInputs row_inputs<YFaces>(const ModelState &s)
-{
-    return {s.grid,  s.constants, s.scheme,          s.clock,        s.flow,
-            s.faces, s.bed.fric,  s.inflow.incident, y_direction(s), y_interior_inputs(s)};
+    return {y, faces.my, faces.ufy, flow.v, faces.hy, bed.zby, grid.g2dy};
 }
 
 } // namespace vq

@@ -27,6 +27,25 @@ namespace {
 template <class F> constexpr int first_row = 1;
 template <> constexpr int first_row<XFaces> = 2;
 
+// The parts of the state the rows of a direction read, with its views of the
+// old and the current level.
+RowInputs row_inputs(const ModelState &s, const MomentumDirection &old, const InteriorInputs &current)
+{
+    return {s.grid, s.constants, s.scheme, s.clock, s.flow, s.faces, s.bed.fric, s.inflow.incident, old, current};
+}
+
+RowInputs x_rows(const ModelState &s)
+{
+    return row_inputs(s, x_direction(s.grid, s.clock, s.bed, s.flow, s.faces),
+                      x_interior_inputs(s.grid, s.bed, s.flow, s.faces, s.x));
+}
+
+RowInputs y_rows(const ModelState &s)
+{
+    return row_inputs(s, y_direction(s.grid, s.clock, s.bed, s.flow, s.faces),
+                      y_interior_inputs(s.grid, s.bed, s.flow, s.faces, s.y));
+}
+
 // Rows j0..j1, each row's rules in their order, so that a later rule
 // overwrites an earlier one exactly as if every rule swept the whole grid;
 // the rows do not depend on one another.
@@ -42,9 +61,8 @@ template <class F> void assemble_rows(const RowInputs &in, MomentumSystem &sys, 
 
 // Every row, shared among the threads of the enclosing parallel region, then
 // the line relaxation of the system.
-template <class F> void assemble_and_relax(ModelState &s, MomentumSystem &sys, Field &q)
+template <class F> void assemble_and_relax(ModelState &s, const RowInputs &in, MomentumSystem &sys, Field &q)
 {
-    const RowInputs in = row_inputs<F>(s);
 #pragma omp parallel num_threads(team_size(s))
     {
 #pragma omp for schedule(static)
@@ -58,22 +76,22 @@ template <class F> void assemble_and_relax(ModelState &s, MomentumSystem &sys, F
 
 void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
 {
-    assemble_rows<XFaces>(row_inputs<XFaces>(s), s.x.system, j0, j1);
+    assemble_rows<XFaces>(x_rows(s), s.x.system, j0, j1);
 }
 
 void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
 {
-    assemble_rows<YFaces>(row_inputs<YFaces>(s), s.y.system, j0, j1);
+    assemble_rows<YFaces>(y_rows(s), s.y.system, j0, j1);
 }
 
 void x_momentum(ModelState &s)
 {
-    assemble_and_relax<XFaces>(s, s.x.system, s.flow.qx);
+    assemble_and_relax<XFaces>(s, x_rows(s), s.x.system, s.flow.qx);
 }
 
 void y_momentum(ModelState &s)
 {
-    assemble_and_relax<YFaces>(s, s.y.system, s.flow.qy);
+    assemble_and_relax<YFaces>(s, y_rows(s), s.y.system, s.flow.qy);
 }
 
 } // namespace vq

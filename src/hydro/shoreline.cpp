@@ -9,35 +9,34 @@ namespace {
 
 // zb(i, j) = z(i, j) in the interior; the ghost row and the inflow column
 // keep their own bed as in the default.
-void centre_cell_beds(ModelState &s)
+void centre_cell_beds(const Grid &grid, Bed &bed)
 {
-    for (int j = 2; j <= s.grid.ny; ++j)
-        for (int i = 2; i <= s.grid.nx; ++i)
-            s.bed.zb(i, j) = s.bed.dep(i, j);
+    for (int j = 2; j <= grid.ny; ++j)
+        for (int i = 2; i <= grid.nx; ++i)
+            bed.zb(i, j) = bed.dep(i, j);
 }
 
 // zbx(i) = max(z(i-1), z(i)), zby(j) = max(z(j), z(j+1)); the inflow face
 // and the northern wall keep the bed of their one cell.
-void higher_face_beds(ModelState &s)
+void higher_face_beds(const Grid &grid, Bed &bed)
 {
-    for (int j = 1; j <= s.grid.ny; ++j)
-        for (int i = 2; i <= s.grid.nx; ++i)
-            s.bed.zbx(i, j) = std::max(s.bed.dep(i - 1, j), s.bed.dep(i, j));
-    for (int j = 1; j <= s.grid.ny - 1; ++j)
-        for (int i = 1; i <= s.grid.nx; ++i)
-            s.bed.zby(i, j) = std::max(s.bed.dep(i, j), s.bed.dep(i, j + 1));
+    for (int j = 1; j <= grid.ny; ++j)
+        for (int i = 2; i <= grid.nx; ++i)
+            bed.zbx(i, j) = std::max(bed.dep(i - 1, j), bed.dep(i, j));
+    for (int j = 1; j <= grid.ny - 1; ++j)
+        for (int i = 1; i <= grid.nx; ++i)
+            bed.zby(i, j) = std::max(bed.dep(i, j), bed.dep(i, j + 1));
 }
 
 } // namespace
 
-void shoreline_set_up(ModelState &s)
+void shoreline_set_up(const Grid &grid, const ShorelineChoices &choices, Bed &bed, ModelConstants &constants)
 {
-    const ShorelineChoices &c = s.scheme.shoreline;
-    if (c.centre_bed) {
-        centre_cell_beds(s);
-        higher_face_beds(s);
+    if (choices.centre_bed) {
+        centre_cell_beds(grid, bed);
+        higher_face_beds(grid, bed);
     }
-    if (c.film) s.constants.hmin = film_depth;
+    if (choices.film) constants.hmin = film_depth;
 }
 
 } // namespace vq

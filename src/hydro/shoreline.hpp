@@ -35,6 +35,6 @@ inline constexpr float film_depth = 0.01f;
 
 // Sets the beds of the cells and faces (centre bed) and the floor of the face
 // depth (film) of the chosen treatment, after the default beds are set.
-void shoreline_set_up(ModelState &s);
+void shoreline_set_up(const Grid &grid, const ShorelineChoices &choices, Bed &bed, ModelConstants &constants);
 
 } // namespace vq

@@ -101,12 +101,13 @@ void advance_fronts(const Grid &grid, const ModelConstants &constants, const Clo
 
 } // namespace
 
-void total_depth_and_fronts(ModelState &s)
+void total_depth_and_fronts(const Grid &grid, const ModelConstants &constants, const Clock &clock, const Bed &bed,
+                            Flow &flow, Fronts &fronts)
 {
-#pragma omp parallel num_threads(team_size(s))
+#pragma omp parallel num_threads(team_size(grid))
     {
-        total_depth(s.grid, s.bed, s.flow);
-        advance_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
+        total_depth(grid, bed, flow);
+        advance_fronts(grid, constants, clock, bed, flow, fronts);
     }
 }
 

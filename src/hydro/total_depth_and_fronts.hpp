@@ -4,6 +4,8 @@
 
 namespace vq {
 
-void total_depth_and_fronts(ModelState &s);
+// Writes the depth of the flow and the fronts.
+void total_depth_and_fronts(const Grid &grid, const ModelConstants &constants, const Clock &clock, const Bed &bed,
+                            Flow &flow, Fronts &fronts);
 
 } // namespace vq

@@ -164,13 +164,13 @@ void build_initial_state(ModelState &s, const Field *surface)
     first_time_step(s);
     corner_beds(s);
     cell_beds(s);
-    if (s.scheme.shoreline.any()) shoreline_set_up(s);
+    if (s.scheme.shoreline.any()) shoreline_set_up(s.grid, s.scheme.shoreline, s.bed, s.constants);
     if (surface) lifted_sea(s, *surface);
     still_water(s);
     inflow_face_depths(s);
     initial_fronts(s);
     link_factors(s);
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     per_step_terms(s);
 }
 

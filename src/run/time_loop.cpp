@@ -107,7 +107,7 @@ void time_step(ModelState &s, Schedule &sch)
     if (phase_times) ++phase_times->steps;
     {
         PhaseScope p(Phase::fronts);
-        total_depth_and_fronts(s);
+        total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     }
     {
         PhaseScope p(Phase::step_terms);
@@ -115,7 +115,7 @@ void time_step(ModelState &s, Schedule &sch)
     }
     {
         PhaseScope p(Phase::eddy_viscosity);
-        eddy_viscosity(s);
+        eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     }
     {
         PhaseScope p(Phase::inflow);

@@ -49,9 +49,14 @@ inline int team_size(long cells)
     return most < 1 ? 1 : most < available ? static_cast<int>(most) : available;
 }
 
+inline int team_size(const Grid &grid)
+{
+    return team_size(static_cast<long>(grid.nx) * static_cast<long>(grid.ny));
+}
+
 inline int team_size(const ModelState &s)
 {
-    return team_size(static_cast<long>(s.grid.nx) * static_cast<long>(s.grid.ny));
+    return team_size(s.grid);
 }
 
 } // namespace vq

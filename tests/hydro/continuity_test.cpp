@@ -44,7 +44,7 @@ TEST(Continuity, InteriorSurfaceFromOldAndNewHalfDivergences)
     s.flow.qy(4, 5) = 0.3f;
     s.x.divergence_old(4, 5) = 0.002f;
     s.y.divergence_old(4, 5) = 0.001f;
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     EXPECT_FLOAT_EQ(s.x.divergence(4, 5), 0.005f);
     EXPECT_FLOAT_EQ(s.y.divergence(4, 5), 0.01f);
     // 0 - 0.002 - 0.005 - 0.001 - 0.01
@@ -58,7 +58,7 @@ TEST(Continuity, DrainingCellStopsExactlyAtItsBed)
     s.bed.zb(4, 5) = -0.3f;
     s.flow.etao(4, 5) = -0.2f;
     s.flow.qx(5, 5) = 5.0f; // drains far more than the 0.1 m of water in one step
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     EXPECT_EQ(s.flow.eta(4, 5), -0.3f);
     EXPECT_EQ(s.flow.D(4, 5), 0.00001f);
 }
@@ -72,7 +72,7 @@ TEST(Continuity, DepthNeverBelowFloorAndEdgeCopies)
             s.bed.zb(i, j) = (i + j) % 3 == 0 ? 0.5f : -1.0f; // dry islands above the still surface
             s.flow.eta(i, j) = std::min(0.0f, s.bed.zb(i, j)) - 0.25f * static_cast<float>(i % 2);
         }
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
             EXPECT_GE(s.flow.D(i, j), 0.00001f) << i << "," << j;
@@ -97,7 +97,7 @@ TEST(Continuity, EastBoundaryRadiatesFromUntouchedColumnNxMinusOne)
         s.flow.qx(nx - 1, j) = 0.5f; // a divergence that would move it if it were updated
         s.x.divergence_old(nx - 1, j) = 0.02f;
     }
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     // c = 0.5 sqrt(9.81 * 1) / 10, r = 1:
     // ((0.37 + 0.3) c + (1 - c) 0.1) / (c + 1)
     for (int j = 3; j <= ny - 1; ++j) {
@@ -129,7 +129,7 @@ TEST(Continuity, EastBoundaryFallsToItsBedBehindADryNeighbour)
         s.flow.eta(nx - 1, 5) = c.etao_inner;
         s.flow.etao(nx, 5) = c.etao_inner;
         s.flow.eta(nx, 5) = 0.9f;
-        continuity(s);
+        continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
         if (c.dry) {
             EXPECT_EQ(s.flow.eta(nx, 5), -0.7f) << c.dep_inner << " " << c.dep_boundary;
         } else {
@@ -153,7 +153,7 @@ TEST(Continuity, SouthAndNorthBoundariesRadiateFromTheirInnerRows)
     s.faces.hy(4, 2) = 1.0f;
     s.faces.hy(4, ny - 1) = 1.0f;
     s.bed.dep(5, 3) = 0.4f; // dry neighbour of (5,2)
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     EXPECT_NEAR(s.flow.eta(4, 2), 0.154160116f, 1e-6f);
     EXPECT_NEAR(s.flow.eta(4, ny), 0.154160116f, 1e-6f);
     EXPECT_EQ(s.flow.eta(5, 2), -1.0f);
@@ -179,7 +179,7 @@ TEST(Continuity, CornerTakesTheMeanOfWetNeighboursElseKeepsItsSurface)
         s.flow.etao(1, 3) = -1.0f;  // so does (1,2), to its bed
         s.flow.eta(1, 3) = c.eta13; // the inflow column is not updated here
         s.bed.zb(1, 2) = c.zb12;
-        continuity(s);
+        continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
         EXPECT_EQ(s.flow.eta(2, 2), -1.0f);
         EXPECT_FLOAT_EQ(s.flow.eta(1, 2), c.expected12) << c.eta13 << " " << c.zb12;
     }
@@ -194,7 +194,7 @@ TEST(Continuity, EasternCornersBetweenDryNeighboursKeepTheirSurface)
             s.bed.dep(i, j) = 1.0f; // every open boundary sees a dry neighbour
     s.bed.zb(nx, ny) = -3.0f;
     s.bed.zb(nx, 2) = -2.5f;
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     EXPECT_EQ(s.flow.eta(nx, ny), -3.0f);
     EXPECT_EQ(s.flow.eta(nx, 2), -2.5f);
 }
@@ -218,7 +218,7 @@ TEST(Continuity, FaceDepthFromItsCellsOnlyWhenWaterStandsAboveItsBed)
             s.flow.qx(i, 5) = 0.2f;
         s.bed.zbx(4, 5) = c.face_bed;
         s.faces.hx(4, 5) = 7.0f;
-        continuity(s);
+        continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
         EXPECT_EQ(s.flow.eta(3, 5), 0.0f);
         EXPECT_EQ(s.flow.eta(4, 5), 0.0f);
         EXPECT_EQ(s.faces.hx(4, 5), c.depth) << c.face_bed;
@@ -235,7 +235,7 @@ TEST(Continuity, ShallowFacesFloorAtMinimumDepth)
     s.flow.qy(4, 5) = 0.1f;
     s.flow.qy(4, 4) = 0.1f;
     s.flow.qy(4, 6) = 0.1f;
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     // D = 0.1 and 0.2: the mean 0.15 is floored, while the surface 0 stands above the bed.
     EXPECT_EQ(s.faces.hy(4, 5), 0.4f);
     EXPECT_FLOAT_EQ(s.flow.v(4, 5), 0.25f);
@@ -254,7 +254,7 @@ TEST(Continuity, CrossVelocitiesFromTheFourSurroundingFluxes)
     s.flow.qy(1, 4) = 0.6f;
     s.flow.qy(1, 5) = 0.2f;
     s.faces.hx(1, 5) = 2.0f; // face 1 keeps the depth the initial state gave it
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     EXPECT_FLOAT_EQ(s.faces.ufy(4, 5), 0.25f * (0.1f + 0.2f + 0.3f + 0.4f) / s.faces.hy(4, 5));
     EXPECT_FLOAT_EQ(s.faces.vfx(1, 5), 0.1f); // 0.25 (0 + 0.2 + 0 + 0.6) / 2
     EXPECT_EQ(s.faces.hx(1, 5), 2.0f);

@@ -27,7 +27,7 @@ TEST(EddyViscosity, UniformFlowHasNone)
     ModelState s = viscous_basin(7, 9);
     s.flow.u.fill(1.3f);
     s.flow.v.fill(-0.7f);
-    eddy_viscosity(s);
+    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     for_each_cell(s, [&](int i, int j) {
         for (const Field *f :
              {&s.eddy.visc, &s.eddy.viscc, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
@@ -55,7 +55,7 @@ TEST_P(Shear, ViscosityIsPointFourShearTimesDepthSquared)
         else
             s.flow.v(i, j) = c.a * (static_cast<float>(i) - 0.5f) * s.grid.dx;
     });
-    eddy_viscosity(s);
+    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
 
     for_each_cell(s, [&](int i, int j) {
         const int inner = i == 1 ? 2 : (i == s.grid.nx ? s.grid.nx - 1 : i);
@@ -79,7 +79,7 @@ TEST_P(NarrowGrid, NoViscosityWithoutRowsAwayFromTheWalls)
         s.flow.u(i, j) = 0.1f * static_cast<float>(j);
         s.flow.v(i, j) = 0.1f * static_cast<float>(i);
     });
-    eddy_viscosity(s);
+    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     for_each_cell(s, [&](int i, int j) {
         for (const Field *f :
              {&s.eddy.visc, &s.eddy.viscc, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
@@ -101,7 +101,7 @@ ModelState with_shear(int nx, int ny)
 TEST(EddyViscosity, CornersAverageTheirFourCells)
 {
     ModelState s = with_shear(7, 9);
-    eddy_viscosity(s);
+    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     for (int j = 1; j <= s.grid.ny - 1; ++j) {
         for (int i = 1; i <= s.grid.nx - 1; ++i) {
             const double mean =
@@ -121,7 +121,7 @@ TEST(EddyViscosity, LinksJoinOnlyWetFaces)
     ModelState s = with_shear(7, 9);
     s.faces.mx(4, 5) = 0.0f;
     s.faces.my(4, 5) = 0.0f;
-    eddy_viscosity(s);
+    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     const float rdx2 = 1.0f / 100.0f;
     for (int j = 2; j <= s.grid.ny; ++j) {
         for (int i = 2; i <= s.grid.nx; ++i) {

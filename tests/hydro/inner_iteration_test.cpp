@@ -48,9 +48,9 @@ TEST(InnerIteration, ConvergedWhenNoValueOfTheWindowMovedBeyondItsTolerance)
                 s.flow.qxi(i, j) = s.flow.qx(i, j);
                 s.flow.qyi(i, j) = s.flow.qy(i, j);
             });
-            ASSERT_TRUE(converged(s));
+            ASSERT_TRUE(converged(s.grid, s.constants, s.flow));
             (s.flow.*c.field)(place(c.i, s.grid.nx), place(c.j, s.grid.ny)) += c.change;
-            EXPECT_EQ(converged(s), c.converged) << c.what << ", " << threads << " threads";
+            EXPECT_EQ(converged(s.grid, s.constants, s.flow), c.converged) << c.what << ", " << threads << " threads";
         }
     }
 }

@@ -79,7 +79,7 @@ TEST_P(Upwind, SideChosenFromTheSignOfTheDecidingValue)
         ModelState s = still_basin();
         s.grid.dy = 20.0f; // tell the two spacings apart
         c.deciding(s).fill(sign);
-        momentum_coefficients(s);
+        momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 
         const float a = 0.5f / (c.along_x ? s.grid.dx : s.grid.dy);
         const Range r = c.all_columns ? y_lines(s) : x_faces(s);
@@ -136,7 +136,7 @@ TEST_P(OldAdvection, HalfAnUpwindDifferenceOfTheMomentumFlux)
         q(i, j) = c.sign * 0.01f * k * k;
         vel(i, j) = c.sign * (2.0f + 0.1f * k);
     });
-    momentum_coefficients(s);
+    momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 
     const double a = 0.5 / 10.0;
     const double dt = s.clock.dt;
@@ -174,7 +174,7 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
     });
     s.flow.qxo(4, 4) = 1.0f;
     s.flow.qyo(4, 4) = 1.0f;
-    momentum_coefficients(s);
+    momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 
     // x: the links of face (4,4) go west through x.nu_along(4,4), east
     // through x.nu_along(5,4), south through x.nu_across(4,4), north through
@@ -201,7 +201,7 @@ TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
     ModelState s = still_basin();
     for (Field *f : {&s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
         f->fill(1.0f);
-    momentum_coefficients(s);
+    momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     const int nx = s.grid.nx, ny = s.grid.ny;
     for (TermOf f : {&MomentumTerms::k_behind, &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind,
                      &MomentumTerms::k_side_ahead, &MomentumTerms::k_along, &MomentumTerms::k_across}) {
@@ -230,7 +230,7 @@ TEST_P(OldPressure, HalfGradientOfTheClippedSurface)
         s.flow.etao(x ? 3 : 4, 4) = c.eta_lo;
         s.flow.etao(4, x ? 4 : 5) = c.eta_hi;
         (x ? s.bed.zbx : s.bed.zby)(4, 4) = c.bed;
-        momentum_coefficients(s);
+        momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
         const float pg = x ? s.x.pressure_old(4, 4) : s.y.pressure_old(4, 4);
         const double expected = c.expected * (9.81 / 40.0 * 10.0);
         EXPECT_NEAR(pg, expected, 1e-6);
@@ -254,7 +254,7 @@ TEST(MomentumCoefficients, OldHalfDivergences)
         s.flow.qxo(i, j) = 0.3f * static_cast<float>(i);
         s.flow.qyo(i, j) = 0.2f * static_cast<float>(j);
     });
-    momentum_coefficients(s);
+    momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     const double dt = s.clock.dt;
     for_range(x_faces(s),
               [&](int i, int j) { EXPECT_NEAR(s.x.divergence_old(i, j), 0.3 * dt / 20.0, 1e-7) << i << "," << j; });

@@ -279,7 +279,7 @@ TEST(Momentum, TinyGridsPassWithoutLeavingTheirFields)
             }
             x_momentum(s);
             y_momentum(s);
-            continuity(s);
+            continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
             for (int j = 0; j <= ny + 1; ++j)
                 for (int i = 0; i <= nx + 1; ++i) {
                     EXPECT_TRUE(std::isfinite(s.flow.qx(i, j))) << nx << "x" << ny << " at " << i << "," << j;

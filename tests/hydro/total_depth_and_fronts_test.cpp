@@ -48,7 +48,7 @@ TEST(TotalDepth, SurfaceAboveBedOrZero)
     // edge copies of the continuity routine live in the halo
     for_each_place(s, [&](int i, int j) { s.flow.D(i, j) = 7.0f; });
 
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
 
     for_each_place(s, [&](int i, int j) {
         const bool cell = i >= 1 && i <= s.grid.nx && j >= 1 && j <= s.grid.ny;
@@ -73,7 +73,7 @@ TEST_P(FrontSpeed, LongWavePlusFlowTowardsTheCell)
     s.clock.dtdx = c.dtdx;
     s.clock.dtdy = c.dtdy;
 
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
 
     // Fronts enter from the east against u and from the north against v; a
     // speed below zero holds the front where it is; a front stops at 1.
@@ -102,7 +102,7 @@ TEST(Fronts, EachFrontFeelsTheVelocityOnItsOwnFace)
     s.flow.uo(3, 3) = -1.0f; // west face
     s.flow.vo(3, 2) = 1.5f;  // south face
     s.flow.vo(3, 3) = -0.5f; // north face
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     const double cel = std::sqrt(0.5 * 9.81 * 2.0);
     EXPECT_NEAR(s.fronts.fre(3, 3), 0.5 + (cel - 2.0) * 0.01, 1e-6);
     EXPECT_NEAR(s.fronts.frw(3, 3), 0.5 + (-1.0 + cel) * 0.01, 1e-6);
@@ -127,7 +127,7 @@ TEST_P(FrontCorners, FrontResetWhenItsFaceStandsDry)
     s.bed.zbc(2, 3) = c.nw;
     s.bed.zbc(3, 3) = c.ne;
 
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
 
     auto check = [](float fr, bool advances, const char *which) {
         if (advances) {
@@ -183,7 +183,7 @@ TEST_P(FrontSlope, FrontsLimitedToTheSubmergedPartOfASlopingCell)
     s.bed.zby(3, 2) = c.bs;
     s.bed.zby(3, 3) = c.bn;
 
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
 
     EXPECT_FLOAT_EQ(s.fronts.fre(3, 3), c.fre);
     EXPECT_FLOAT_EQ(s.fronts.frw(3, 3), c.frw);
@@ -225,7 +225,7 @@ TEST(Fronts, StayWithinZeroAndOneAndOnlyInteriorCellsMove)
         s.clock.dtdy = 0.3f;
         const ModelState before = s;
 
-        total_depth_and_fronts(s);
+        total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
 
         for (auto fr : {&Fronts::fre, &Fronts::frw, &Fronts::frs, &Fronts::frn}) {
             for_each_place(s, [&](int i, int j) {

@@ -35,7 +35,7 @@ inline ModelState wave_on_a_shelf(int nx = 37, int ny = 23, int bi = 12, int bj 
     });
     // Depths, face depths and velocities of these fluxes, taken as the old
     // level of the step.
-    continuity(s);
+    continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     for_each_place(s, [&](int i, int j) {
         s.flow.etao(i, j) = s.flow.eta(i, j);
         s.flow.qxo(i, j) = s.flow.qx(i, j);
@@ -43,9 +43,9 @@ inline ModelState wave_on_a_shelf(int nx = 37, int ny = 23, int bi = 12, int bj 
         s.flow.uo(i, j) = s.flow.u(i, j);
         s.flow.vo(i, j) = s.flow.v(i, j);
     });
-    total_depth_and_fronts(s);
+    total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     per_step_terms(s);
-    eddy_viscosity(s);
+    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     s.clock.time = 2.0f;
     for (int j = 1; j <= ny; ++j)
         s.flow.eta(1, j) = 0.5f;
