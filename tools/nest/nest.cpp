@@ -23,6 +23,7 @@
 #include "io/errors.hpp"
 #include "io/list_reader.hpp"
 #include "io/output_file.hpp"
+#include "run/options_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +116,30 @@ Column recorded_column(const std::string &file, const std::string &text)
     return c;
 }
 
+// An absorbing western edge takes its record as the wave coming in alone and
+// lets what the coast reflects out through it. The nested record is the whole
+// surface at the edge, reflections included: under an absorbing edge they
+// would come in a second time. The fine folder's options file may turn that
+// edge on (--scheme validated does); say so, and what to run instead. An
+// options file the model would refuse is left for the model to name.
+void warn_of_absorbing_edge(const std::string &fine_arg)
+{
+    const std::string name = (fs::path(fine_arg) / vq::options_file_name).string();
+    if (!vq::has_options_file(name)) return;
+    try {
+        const vq::GivenOptions file = vq::read_options_file(name);
+        const vq::Options in_effect = vq::resolve_options(&file, name, vq::GivenOptions{});
+        if (!in_effect.scheme.absorbing_inflow) return;
+    } catch (const std::exception &) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "vornaquell-nest: warning: %s gives the western edge an absorbing inflow, which takes a record as "
+                 "the incoming wave alone; the nested record is the whole surface at the edge, reflections "
+                 "included: run the nested grid with --inflow-boundary imposed\n",
+                 name.c_str());
+}
+
 int run(const std::string &coarse_arg, const std::string &fine_arg)
 {
     fs::path record = coarse_arg;
@@ -192,6 +217,7 @@ int run(const std::string &coarse_arg, const std::string &fine_arg)
     o.write(t.data(), t.size());
     o.sync();
     o.close();
+    warn_of_absorbing_edge(fine_arg);
     std::printf("%s: %zu samples from %s to %s s for the %d rows of the western edge; its column lies %s m from the "
                 "centre of coarse column %d\n",
                 out.c_str(), rec.samples(), num(static_cast<double>(rec.time.front())).c_str(),

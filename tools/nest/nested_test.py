@@ -88,6 +88,20 @@ def main():
             elif abs(peak) > PEAK or rms > RMS:
                 failures.append("%s: peak %+.3f m (limit %.2f), rms %.3f m (limit %.2f)" % (name, peak, PEAK, rms, RMS))
 
+        # A fine folder whose options give it an absorbing western edge: the
+        # record is written, with a warning that names the file and the remedy;
+        # the same file with the edge imposed again is silent.
+        options = os.path.join(harbour, "vornaquell.options")
+        for lines, warned in ((["--scheme validated"], True),
+                              (["--scheme validated", "--inflow-boundary imposed"], False),
+                              (["--side-walls"], False)):
+            open(options, "w").write("\n".join(lines) + "\n")
+            err = run([nest, "coast/output", "harbour"], work).stderr
+            said = "vornaquell.options gives the western edge an absorbing inflow" in err
+            if said != warned or (warned and "--inflow-boundary imposed" not in err):
+                failures.append("nest with options %s said: %r" % (lines, err))
+        os.remove(options)
+
         # Refusals: a fine grid whose western column is not on the coast column,
         # or whose edge reaches beyond it, and a coast run without a record.
         bathy = os.path.join(harbour, "bathy.dat")
