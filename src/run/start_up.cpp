@@ -30,7 +30,7 @@ void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, 
     if (initial && !initial->surface.empty()) read_initial_grid(initial->surface, surface, s.grid.nx, s.grid.ny);
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
-    if (!switch_equals(s.control.sedsw, "no")) sediment_parameters(s);
+    if (!switch_equals(s.control.sedsw, "no")) sediment_parameters(s.grid, s.constants, s.control, s.sed);
     ConsoleLine().text("end of dinput").print();
     if (inflow) check_inflow_record(*inflow, s.grid.ny, s.control.comp_time);
     inflow_setup(s);

@@ -139,7 +139,7 @@ void time_step(ModelState &s, Schedule &sch)
     inner_iteration(s);
     if (sch.sediment) {
         PhaseScope p(Phase::sediment);
-        sediment_step(s);
+        sediment_step(s.grid, s.constants, s.clock, s.bed, s.flow, s.sed);
     }
     {
         PhaseScope p(Phase::save);

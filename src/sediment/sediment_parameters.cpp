@@ -104,22 +104,23 @@ void initial_face_masks(const Grid &grid, SedimentState &sed)
     }
 }
 
-void sediment_parameters(ModelState &s)
+void sediment_parameters(const Grid &grid, const ModelConstants &constants, const ControlRecords &control,
+                         SedimentState &sed)
 {
-    s.sed.phi = sediment_constants::angle_of_repose;
-    s.sed.sinphi = sediment_constants::sin_angle_of_repose;
-    s.sed.bexp = sediment_constants::bed_load_exponent;
+    sed.phi = sediment_constants::angle_of_repose;
+    sed.sinphi = sediment_constants::sin_angle_of_repose;
+    sed.bexp = sediment_constants::bed_load_exponent;
 
-    grain_parameters(s.grid, s.constants, s.control, s.sed);
-    print_grain_lines(s.grid, s.sed, grain_scale(s.constants, s.control));
+    grain_parameters(grid, constants, control, sed);
+    print_grain_lines(grid, sed, grain_scale(constants, control));
 
-    s.sed.fca = sediment_constants::friction_a;
-    s.sed.fcb = sediment_constants::friction_b;
+    sed.fca = sediment_constants::friction_a;
+    sed.fcb = sediment_constants::friction_b;
 
-    initial_face_masks(s.grid, s.sed);
+    initial_face_masks(grid, sed);
 
-    s.sed.rpor = 1.0f / (1.0f - s.control.porosity);
-    ConsoleLine().real(s.sed.rpor).print();
+    sed.rpor = 1.0f / (1.0f - control.porosity);
+    ConsoleLine().real(sed.rpor).print();
 }
 
 } // namespace vq

@@ -5,6 +5,7 @@
 namespace vq {
 
 // Prints one line per cell with D* and the critical Shields parameter, then rpor.
-void sediment_parameters(ModelState &s);
+void sediment_parameters(const Grid &grid, const ModelConstants &constants, const ControlRecords &control,
+                         SedimentState &sed);
 
 } // namespace vq

@@ -16,7 +16,7 @@ TEST(SedimentStep, StillWaterOverFlatBedMovesNothing)
     SedimentGrid g(8, 7);
     g.prepare();
     for (int n = 0; n < 5; ++n)
-        sediment_step(g.s);
+        sediment_step(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     g.for_cells([&](int i, int j) {
         EXPECT_EQ(g.s.bed.dep(i, j), g.s.bed.dep0(i, j)) << i << ", " << j;
         EXPECT_EQ(g.s.sed.csed(i, j), 0.0f) << i << ", " << j;
@@ -38,7 +38,7 @@ TEST(SedimentStep, SteepBankSlumpsInStillWater)
         if (i >= 5) g.s.bed.dep(i, j) = -0.5f;
     });
     g.prepare();
-    sediment_step(g.s);
+    sediment_step(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     double total = 0.0, moved = 0.0;
     g.for_cells([&](int i, int j) {
         const double d = static_cast<double>(g.s.bed.dep(i, j)) - static_cast<double>(g.s.bed.dep0(i, j));
@@ -71,7 +71,7 @@ TEST(SedimentStep, NonErodibleCellsNeverBelowTheirInitialBed)
     g.s.bed.dep0(5, 4) = g.s.bed.dep(5, 4) - 0.004f; // a thin cover on one cell
     g.uniform_flux(5.0f, 1.0f);
     for (int n = 0; n < 20; ++n) {
-        sediment_step(g.s);
+        sediment_step(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         g.s.flow.eta.fill(0.0f); // the sediment step does not move the surface
         for (int j = 3; j <= 6; ++j)
             for (int i = 4; i <= 7; ++i)
@@ -94,7 +94,7 @@ TEST(SedimentStep, NonErodiblePinnacleStopsAtItsInitialBed)
     g.s.sed.mask(4, 4) = 1.0f;
     g.prepare();
     g.s.bed.dep0(4, 4) = -2.004f;
-    sediment_step(g.s);
+    sediment_step(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     const float cap = 0.25f * 0.004f / 1000.0f;
     EXPECT_NEAR(g.s.sed.qbxp(4, 4), cap, 1e-3f * cap);
     EXPECT_NEAR(g.s.sed.qbym(4, 4), cap, 1e-3f * cap);
@@ -111,7 +111,7 @@ TEST(SedimentStep, EdgeRowAndColumnFollowTheInside)
     g.prepare();
     g.uniform_flux(3.0f, -1.0f);
     for (int n = 0; n < 3; ++n)
-        sediment_step(g.s);
+        sediment_step(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     for (int j = 1; j <= ny; ++j)
         EXPECT_EQ(g.s.bed.dep(1, j), g.s.bed.dep(2, j)) << j;
     for (int i = 2; i <= nx; ++i)
@@ -137,7 +137,7 @@ TEST(SedimentStep, HaloNeverWritten)
             g.s.sed.csed(i, j) = 0.1f;
         }
     for (int n = 0; n < 4; ++n)
-        sediment_step(g.s);
+        sediment_step(g.s.grid, g.s.constants, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
 
     SedimentState &f = g.s.sed;
     const std::vector<const Field *> fields = {

@@ -17,7 +17,7 @@ TEST(SedimentSuspension, FirstStepPicksUpFromAClearColumn)
     g.s.clock.dt = 0.5f;
     g.uniform_flux(2.0f, 0.0f); // 1 m/s in 2 m
     g.flow_and_bed_load();
-    suspension(g.s);
+    suspension(g.s.grid, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     const SedimentState &f = g.s.sed;
     const double theta = std::fabs(static_cast<double>(f.thxm(3, 3)));
     const double thc = static_cast<double>(f.thetasc(3, 3));
@@ -42,7 +42,7 @@ TEST(SedimentSuspension, StillWaterDepositsBelowTheExchangeDepth)
         g.prepare();
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = 1.0f; });
         g.flow_and_bed_load();
-        suspension(g.s);
+        suspension(g.s.grid, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         const SedimentState &f = g.s.sed;
         EXPECT_EQ(f.ustar(3, 3), 0.001f);
         EXPECT_EQ(f.rouse(3, 3), 5.0f);
@@ -66,7 +66,7 @@ TEST(SedimentSuspension, NonErodibleCellAtItsInitialBedGainsOnly)
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = content; });
         g.uniform_flux(6.0f, 0.0f);
         g.flow_and_bed_load();
-        suspension(g.s);
+        suspension(g.s.grid, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         const SedimentState &f = g.s.sed;
         EXPECT_LE(f.pick(3, 3), f.depo(3, 3));
         EXPECT_GT(f.pick(3, 4), f.depo(3, 4)); // the erodible neighbour erodes
@@ -96,7 +96,7 @@ TEST(SedimentSuspension, AdvectionKeepsTheContentOfTheExtent)
         if (i >= 2 && j >= 2) before += static_cast<double>(g.s.sed.csed(i, j));
     });
     g.flow_and_bed_load();
-    suspension(g.s);
+    suspension(g.s.grid, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
     double after = 0.0, moved = 0.0;
     g.for_cells([&](int i, int j) {
         if (i < 2 || j < 2) return;
@@ -132,7 +132,7 @@ TEST(SedimentSuspension, ClosedFaceExchangesNothing)
         g.for_cells([&](int i, int j) { g.s.sed.csed(i, j) = 1.0f; });
         g.uniform_flux(0.2f * sense, 0.2f * sense);
         g.flow_and_bed_load();
-        suspension(g.s);
+        suspension(g.s.grid, g.s.clock, g.s.bed, g.s.flow, g.s.sed);
         const SedimentState &f = g.s.sed;
         const int up = sense > 0.0f ? 3 : 5;   // upstream neighbour
         const int down = sense > 0.0f ? 5 : 3; // downstream neighbour

@@ -38,7 +38,7 @@ struct SedimentGrid {
     std::string prepare()
     {
         ::testing::internal::CaptureStdout();
-        sediment_parameters(s);
+        sediment_parameters(s.grid, s.constants, s.control, s.sed);
         std::string out = ::testing::internal::GetCapturedStdout();
         for_cells([&](int i, int j) { s.bed.dep0(i, j) = s.bed.dep(i, j); });
         return out;
@@ -57,8 +57,8 @@ struct SedimentGrid {
     // barriers cut any of them.
     void flow_and_bed_load()
     {
-        sediment_flow_fields(s);
-        bed_load_rates(s);
+        sediment_flow_fields(s.grid, s.constants, s.bed, s.flow, s.sed);
+        bed_load_rates(s.grid, s.clock, s.bed, s.sed);
     }
 };
 
