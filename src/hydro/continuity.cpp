@@ -13,6 +13,7 @@
 
 #include "hydro/boundaries.hpp"
 #include "hydro/face_operators.hpp"
+#include "hydro/momentum_direction.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -62,6 +63,20 @@ void total_depth(const Grid &grid, const ModelConstants &constants, const Bed &b
     }
 }
 
+// Depth and velocity of the faces of one direction in row j, i = 2..nx,
+// written once over the direction:
+//   h = face_depth(zbf, eta-, eta+, D-, D+),   velocity = q / h.
+template <class F>
+void face_depth_and_velocity(const Field &zbf, const Field &eta, const Field &D, const Field &q, float hmin, int nx,
+                             int j, Field &h, Field &velocity)
+{
+    for (int i = 2; i <= nx; ++i) {
+        const CellsOf<F> c(i, j);
+        h(i, j) = face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), D(c.im, c.jm), D(c.ip, c.jp), hmin);
+        velocity(i, j) = q(i, j) / h(i, j);
+    }
+}
+
 // Face depths and velocities, row by row. A face carries the mean depth of its
 // cells only while water on one side stands above its bed; otherwise it keeps
 // the floor depth, so the velocity of whatever flux it has stays finite. The
@@ -73,16 +88,10 @@ void face_flow(const Grid &grid, const ModelConstants &constants, const Bed &bed
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
-        for (int i = 2; i <= grid.nx; ++i) {
-            faces.hx(i, j) = face_depth(bed.zbx(i, j), flow.eta(i - 1, j), flow.eta(i, j), flow.D(i - 1, j),
-                                        flow.D(i, j), constants.hmin);
-            flow.u(i, j) = flow.qx(i, j) / faces.hx(i, j);
-        }
-        for (int i = 2; i <= grid.nx; ++i) {
-            faces.hy(i, j) = face_depth(bed.zby(i, j), flow.eta(i, j), flow.eta(i, j + 1), flow.D(i, j),
-                                        flow.D(i, j + 1), constants.hmin);
-            flow.v(i, j) = flow.qy(i, j) / faces.hy(i, j);
-        }
+        face_depth_and_velocity<XFaces>(bed.zbx, flow.eta, flow.D, flow.qx, constants.hmin, grid.nx, j, faces.hx,
+                                        flow.u);
+        face_depth_and_velocity<YFaces>(bed.zby, flow.eta, flow.D, flow.qy, constants.hmin, grid.nx, j, faces.hy,
+                                        flow.v);
         // x velocity at y faces.
         for (int i = 2; i <= grid.nx; ++i)
             faces.ufy(i, j) = 0.25f * (flow.qx(i, j) + flow.qx(i + 1, j) + flow.qx(i, j + 1) + flow.qx(i + 1, j + 1)) /

@@ -7,6 +7,7 @@
 
 namespace vq {
 
+// Start-up fills the whole state and wires its parts into the readers.
 // Input (with the sediment parameters of a sediment run), the check of a
 // boundary record against the run, inflow set-up, initial state and the two
 // opening lines. Before anything is written, the files of the run (those of

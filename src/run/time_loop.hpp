@@ -46,6 +46,8 @@ struct Checkpointing {
     const StateReader *resume = nullptr;
 };
 
+// The time loop owns the state and wires its parts into the phases, so it
+// takes the whole state.
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it; with initial
 // grids, the run starts from the moved bed and the lifted sea.
