@@ -13,6 +13,7 @@ namespace vq {
 struct InitialGrids {
     std::string surface;    // --initial-surface FILE; empty for still water
     std::string bed_change; // --initial-bed-change FILE; empty for the bed as read
+    float rise_time = 0.0f; // --rise-time T (s): the surface rises over T; 0 for all at t = 0
 };
 
 // No initial surface or bed change is larger than this: a source whose grid

@@ -81,6 +81,22 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             r.given.push_back({std::string(name == "-h" ? "--help" : name), "", false});
         };
         const auto valued = [&](std::string_view v) { r.given.push_back({std::string(name), std::string(v), true}); };
+        // A time T > 0 (T >= 0 where zero is allowed), finite, in the unit named.
+        const auto time_value = [&](const std::string &unit, bool zero) {
+            const std::string opt(name);
+            if (!has_value) {
+                if (k + 1 >= n) usage_error("option " + opt + " needs a time in " + unit);
+                value = words[++k];
+            }
+            float t = 0.0f;
+            const auto c = std::from_chars(value.data(), value.data() + value.size(), t);
+            if (c.ec != std::errc() || c.ptr != value.data() + value.size() || !(zero ? t >= 0.0f : t > 0.0f) ||
+                !(t <= std::numeric_limits<float>::max()))
+                usage_error("option " + opt + " needs a time T " + (zero ? ">=" : ">") + " 0 in " + unit + ", got '" +
+                            printable(value) + "'");
+            valued(value);
+            return t;
+        };
         if (name == "-h" || name == "--help") {
             flag(o.help);
         } else if (name == "--version") {
@@ -161,18 +177,11 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             valued(value);
         } else if (name == "--checkpoint-every") {
             if (o.checkpoint_every > 0.0f) usage_error("option --checkpoint-every is given twice");
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --checkpoint-every needs a time in simulated seconds");
-                value = words[++k];
-            }
-            float every = 0.0f;
-            const auto c = std::from_chars(value.data(), value.data() + value.size(), every);
-            if (c.ec != std::errc() || c.ptr != value.data() + value.size() || !(every > 0.0f) ||
-                !(every <= std::numeric_limits<float>::max()))
-                usage_error("option --checkpoint-every needs a time T > 0 in simulated seconds, got '" +
-                            printable(value) + "'");
-            o.checkpoint_every = every;
-            valued(value);
+            o.checkpoint_every = time_value("simulated seconds", false);
+        } else if (name == "--rise-time") {
+            if (o.rise_time_given) usage_error("option --rise-time is given twice");
+            o.rise_time_given = true;
+            o.rise_time = time_value("seconds", true);
         } else if (name == "--restart") {
             if (!o.restart.empty()) usage_error("option --restart is given twice");
             if (!has_value) {
@@ -240,6 +249,9 @@ Options resolve_options(const GivenOptions *file, const std::string &file_name, 
         o.run_arguments.push_back(g.name);
         if (g.has_value) o.run_arguments.push_back(g.value);
     }
+    if (o.rise_time_given && o.initial_surface.empty() && !o.help && !o.version)
+        throw UsageError("option --rise-time: a rise of the initial surface needs --initial-surface FILE" +
+                         std::string(see_help));
     if (o.netcdf && !netcdf_supported() && !o.help && !o.version)
         throw UsageError("option --netcdf: this vornaquell was built without NetCDF support "
                          "(install libnetcdf-dev and build it again)");
@@ -298,6 +310,9 @@ std::string usage_text()
          "                  move the bed by the grid file FILE (m, up positive) at the\n"
          "                  start, land included; bed changes are measured from the\n"
          "                  moved bed (vornaquell-prepare source writes both files)\n"
+         "  --rise-time T   the initial surface rises at a uniform rate over the first\n"
+         "                  T seconds (the time the sea floor takes to move) instead\n"
+         "                  of standing at t = 0; the bed change stays at t = 0\n"
          "  --checkpoint-every T\n"
          "                  every T simulated seconds, and when SIGTERM, SIGINT or\n"
          "                  SIGUSR1 stops the run, write the whole state the run needs\n"

@@ -34,6 +34,9 @@ struct Options {
     std::string inflow;      // --inflow FILE: the boundary record; empty for the control file's series
     // --initial-surface FILE, --initial-bed-change FILE: a source at t = 0
     std::string initial_surface, initial_bed_change;
+    // --rise-time T: the initial surface rises over T seconds (0: at t = 0)
+    float rise_time = 0.0f;
+    bool rise_time_given = false;
     // --inflow-boundary absorbing, --side-walls, --sea-friction: choices of
     // the scheme; these, unlike the products, change the run.
     SchemeOptions scheme;

@@ -86,7 +86,7 @@ int run(const vq::Options &options)
         vq::InflowRecord inflow;
         if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
         vq::RunFiles files = vq::option_files(options);
-        const vq::InitialGrids initial{options.initial_surface, options.initial_bed_change};
+        const vq::InitialGrids initial{options.initial_surface, options.initial_bed_change, options.rise_time};
         vq::Checkpointing checkpoints;
         checkpoints.every = options.checkpoint_every;
         checkpoints.file = vq::checkpoint_file_name;

@@ -13,7 +13,8 @@
 
 namespace vq {
 
-void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, const InitialGrids *initial)
+void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, const InitialGrids *initial,
+              RisingSurface *rising)
 {
     read_run_input(s, [files](const ModelState &m) {
         check_run_files(m, files ? *files : RunFiles{});
@@ -34,9 +35,11 @@ void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, 
     ConsoleLine().text("end of dinput").print();
     if (inflow) check_inflow_record(*inflow, s.grid.ny, s.control.comp_time);
     inflow_setup(s);
-    build_initial_state(s, surface.allocated() ? &surface : nullptr);
-    // The text of the input files is gone; hand its memory back to the
-    // system rather than keep it for the rest of the run.
+    const bool rises = surface.allocated() && initial->rise_time > 0.0f && rising != nullptr;
+    build_initial_state(s, surface.allocated() && !rises ? &surface : nullptr);
+    if (rises) rising_surface_setup(s.grid, s.bed, s.flow, surface, initial->rise_time, *rising);
+        // The text of the input files is gone; hand its memory back to the
+        // system rather than keep it for the rest of the run.
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -2,6 +2,7 @@
 // Start-up: everything between the command line and the first time step.
 #include "input/inflow_file.hpp"
 #include "input/initial_grids.hpp"
+#include "run/rising_source.hpp"
 #include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
@@ -15,8 +16,10 @@ namespace vq {
 // that is also an output, and an output folder holding snapshots of an
 // earlier run is warned of; the settings that make a run doubtful are
 // warned of at the end. With `initial`, the bed is moved and the sea lifted
-// at t = 0 by its grids, read once the bathymetry has given the grid.
+// at t = 0 by its grids, read once the bathymetry has given the grid; with
+// its rise time, the run starts from still water and `rising` receives the
+// surface that rises over it.
 void start_up(ModelState &s, const InflowRecord *inflow = nullptr, const RunFiles *files = nullptr,
-              const InitialGrids *initial = nullptr);
+              const InitialGrids *initial = nullptr, RisingSurface *rising = nullptr);
 
 } // namespace vq

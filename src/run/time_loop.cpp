@@ -101,10 +101,12 @@ bool first_non_finite(const ModelState &s, int &ci, int &cj, const char *&field)
 
 void time_step(ModelState &s, Schedule &sch)
 {
+    const float before = s.clock.time;
     if (!advance_clock(s))
         throw RunFailure("the time step dt = " + float_text(s.clock.dt) + " s no longer advances the clock at time = " +
                          float_text(s.clock.time) + " s (single precision); the run is stopped");
     if (phase_times) ++phase_times->steps;
+    if (sch.rising) raise_surface(s.grid, s.clock, s.bed, s.flow, *sch.rising, before);
     {
         PhaseScope p(Phase::fronts);
         total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
@@ -203,13 +205,15 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
     // that printed and warned of is not repeated.
     mute_console(resume != nullptr);
     quiet_warnings(resume != nullptr);
-    start_up(s, inflow, files, initial);
+    RisingSurface rising;
+    start_up(s, inflow, files, initial, &rising);
     mute_console(false);
     quiet_warnings(false);
     Schedule sch;
     sch.inflow = inflow;
     sch.sediment = switch_equals(s.control.sedsw, "yes");
     sch.observer = observer;
+    if (rising.surface.allocated()) sch.rising = &rising;
     stop_if_asked();
     const std::vector<RunFile> inputs = run_inputs(s, files ? *files : RunFiles{});
     if (resume) {

@@ -7,6 +7,7 @@
 #include "input/inflow_file.hpp"
 #include "input/initial_grids.hpp"
 #include "products/run_observer.hpp"
+#include "run/rising_source.hpp"
 #include "run/run_files.hpp"
 #include "state/model_state.hpp"
 
@@ -31,8 +32,9 @@ struct Schedule {
     int nsnap = 0;          // snapshots written so far
     float completed = 0.0f; // end of the last whole time step, products included
     bool sediment = false;
-    RunObserver *observer = nullptr;      // optional products computed alongside
-    const InflowRecord *inflow = nullptr; // the boundary record in place of the series
+    RunObserver *observer = nullptr;       // optional products computed alongside
+    const InflowRecord *inflow = nullptr;  // the boundary record in place of the series
+    const RisingSurface *rising = nullptr; // a source rising over its rise time
 };
 
 // Checkpoints of a run (run/checkpoint.hpp): written every `every`

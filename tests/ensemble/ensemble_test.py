@@ -135,6 +135,10 @@ class Refusals(unittest.TestCase):
              "bathymetry has 120 x 40"),
             ("source beyond 100 m", base + "members: {product: {initial_surface: [cm.dat]}}\n",
              "cm.dat: cell i = 2, j = 3: 150.0 m is beyond the +-100 m"),
+            ("rise without a source", base + "options: [--rise-time 30]\nmembers: {product: {offset: [0]}}\n",
+             "--rise-time of the options: the member has no initial_surface to rise"),
+            ("rise time", base + "options: [--rise-time=-3]\nmembers: {product: {offset: [0]}}\n",
+             "--rise-time -3: a time in seconds, 0 or more"),
             ("source as an option", base + "options: [--initial-surface s.dat]\nmembers: {product: {offset: [0]}}\n",
              "--initial-surface is not for this list (give the members an initial_surface)"),
             ("statistics", base + "members: {product: {offset: [0]}}\nstatistics: {percentiles: [150]}\n",
@@ -309,7 +313,7 @@ class SourceMembers(unittest.TestCase):
         write_grid(os.path.join(d, "twice.dat"), 2.0 * hump)
         write_grid(os.path.join(d, "sunk.dat"), np.full((120, 40), -0.25))
         with open(os.path.join(base, "vornaquell.options"), "w") as f:
-            f.write("--initial-surface source/initial_surface.dat\n--inflow-boundary absorbing\n")
+            f.write("--initial-surface source/initial_surface.dat\n--inflow-boundary absorbing\n--rise-time 5\n")
         with open(os.path.join(d, "members.csv"), "w") as f:
             f.write("name,initial_surface,initial_bed_change,duration\nas_base,,,20\n"
                     "twice,twice.dat,,20\nsunk,,sunk.dat,20\n")
@@ -331,8 +335,9 @@ class SourceMembers(unittest.TestCase):
             folder = ens.member_dir(m.name)
             self.assertEqual(os.path.realpath(os.path.join(folder, "initial_surface.dat")),
                              os.path.realpath(m.initial_surface))
-        self.assertEqual(commands["as_base"], ["--maxima", "--netcdf", "--inflow-boundary", "absorbing",
-                                               "--gauges", "gauges.txt", "--initial-surface", "initial_surface.dat"])
+        self.assertEqual(commands["as_base"], ["--maxima", "--netcdf", "--inflow-boundary", "absorbing", "--rise-time",
+                                               "5", "--gauges", "gauges.txt", "--initial-surface",
+                                               "initial_surface.dat"])
         self.assertEqual(commands["sunk"][-4:], ["--initial-surface", "initial_surface.dat",
                                                  "--initial-bed-change", "initial_bed_change.dat"])
         # each member runs as the program runs its grids in a folder of its own
@@ -343,8 +348,8 @@ class SourceMembers(unittest.TestCase):
         shutil.copytree(ens.member_dir("twice"), direct, symlinks=True)
         shutil.rmtree(os.path.join(direct, "output"))
         os.mkdir(os.path.join(direct, "output"))
-        subprocess.run([PROGRAM, "--no-options-file", "--inflow-boundary", "absorbing", "--initial-surface",
-                        os.path.join(d, "twice.dat")], cwd=direct, check=True, capture_output=True)
+        subprocess.run([PROGRAM, "--no-options-file", "--inflow-boundary", "absorbing", "--rise-time", "5",
+                        "--initial-surface", os.path.join(d, "twice.dat")], cwd=direct, check=True, capture_output=True)
 
         def snapshot(folder, name):
             with open(os.path.join(folder, "output", name), "rb") as f:

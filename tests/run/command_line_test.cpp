@@ -39,6 +39,10 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_EQ(source.initial_surface, "eta0.dat");
     EXPECT_EQ(source.initial_bed_change, "uplift.dat");
     EXPECT_TRUE(none.initial_surface.empty() && none.initial_bed_change.empty());
+    EXPECT_EQ(none.rise_time, 0.0f);
+    const Options rising = parse({"--initial-surface", "s.dat", "--rise-time", "45.5"});
+    EXPECT_EQ(rising.rise_time, 45.5f);
+    EXPECT_EQ(rising.run_arguments, (std::vector<std::string>{"--initial-surface", "s.dat", "--rise-time", "45.5"}));
     EXPECT_TRUE(parse({"--inflow-boundary=absorbing"}).scheme.absorbing_inflow);
     EXPECT_FALSE(none.scheme.parallel_lines || parse({"--line-order", "sequential"}).scheme.parallel_lines);
     EXPECT_TRUE(parse({"--line-order", "parallel"}).scheme.parallel_lines);
@@ -109,6 +113,12 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--checkpoint-every", "nan"}, "got 'nan'"},
         {{"--checkpoint-every", "inf"}, "got 'inf'"},
         {{"--checkpoint-every", "5", "--checkpoint-every", "6"}, "given twice"},
+        {{"--rise-time"}, "option --rise-time needs a time in seconds"},
+        {{"--initial-surface", "s.dat", "--rise-time=-1"}, "needs a time T >= 0 in seconds, got '-1'"},
+        {{"--initial-surface", "s.dat", "--rise-time", "nan"}, "got 'nan'"},
+        {{"--initial-surface", "s.dat", "--rise-time", "1min"}, "got '1min'"},
+        {{"--rise-time", "30"}, "a rise of the initial surface needs --initial-surface FILE"},
+        {{"--rise-time", "30", "--rise-time", "20"}, "option --rise-time is given twice"},
         {{"--restart"}, "needs the checkpoint file"},
         {{"--restart", "a", "--restart=b"}, "given twice"},
     };

@@ -81,6 +81,37 @@ TEST(InitialGrids, ZeroGridsChangeNothingAndAMovedBedIsTheNewReference)
     fs::remove_all(moved);
 }
 
+// A rise time of 0 is the sudden source, to the byte; a long one starts the
+// run from still water, the sea rising by T's share each step.
+TEST(InitialGrids, RiseTimeOfZeroIsTheSuddenSourceAndALongOneStartsFromStillWater)
+{
+    const char *files[] = {"output/eta001.mdt", "output/eta010.mdt", "output/bed010.mdt", "output/dbed010.mdt"};
+    std::string sudden[4];
+    for (const char *rise : {"", " --rise-time 0", " --rise-time 400"}) {
+        const fs::path d = product_folder("initial_rise");
+        write_uniform(d / "surface.dat", 0.3f);
+        const RunResult r = run_program(d, std::string("--initial-surface surface.dat") + rise);
+        ASSERT_EQ(r.status, 0) << rise << ": " << r.err;
+        if (*rise == '\0') {
+            for (int k = 0; k < 4; ++k)
+                sudden[k] = read_file(d / files[k]);
+        } else if (std::string(rise) == " --rise-time 0") {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(read_file(d / files[k]), sudden[k]) << files[k];
+        } else {
+            // the first snapshot's depth at sea (a second or two of 400), away from
+            // the imposed western edge, which holds the sea at the series:
+            // the sudden source's less its 0.3 m, but half a percent of it
+            write_file(d / "sudden.mdt", sudden[0]);
+            const GridText rising = read_grid_text(d / files[0]), lifted = read_grid_text(d / "sudden.mdt");
+            for (int i = 4; i <= 16; ++i)
+                EXPECT_NEAR(std::stof(lifted(i, 5)) - std::stof(rising(i, 5)), 0.3f, 0.01f) << "cell " << i;
+            EXPECT_NE(read_file(d / files[1]), sudden[1]);
+        }
+        fs::remove_all(d);
+    }
+}
+
 TEST(InitialGrids, BadGridsAreRefusedNamingTheFileAndTheValue)
 {
     struct Case {

@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
+#include "run/rising_source.hpp"
 #include "run/time_loop.hpp"
 #include "support/model_builder.hpp"
 #include "support/quiet_schedule.hpp"
@@ -94,52 +97,111 @@ TEST(SourceWaves, HumpLeavesThroughAllFourEdgesWhenTheEasternOneIsOpen)
     EXPECT_GT(returned_energy_share(false), 0.15);
 }
 
-// On a flat bed of depth h a one-dimensional hump splits into two waves of
-// half its height that travel apart at sqrt(g h) (linear long-wave theory:
-// eta = f(x - ct) / 2 + f(x + ct) / 2). A channel between slip walls, a hump
-// of 1/500 of the depth, and the two crests after each has travelled ten
-// hump widths (widths at half height).
-TEST(SourceWaves, OneDimensionalHumpSplitsIntoTwoHalvesAtTheLongWaveSpeed)
-{
-    const float depth = 10.0f, dx = 10.0f, height = 0.02f;
-    const float sigma = 4.0f * dx, width = 2.3548f * sigma; // full width at half height
-    const int nx = 260, mid = 130;
-    Scenario c;
-    c.nx = nx;
-    c.ny = 6;
-    c.dx = dx;
-    c.bed = [depth](int, int) { return -depth; };
-    c.surface = [&](int i, int) {
-        const float x = static_cast<float>(i - mid) * dx;
-        return height * std::exp(-x * x / (2.0f * sigma * sigma));
-    };
+// A channel between slip walls, open at both ends, with a hump of 1/500 of
+// its depth in the middle, run until each half of the hump has travelled ten
+// hump widths (widths at half height) beyond the time its source takes to
+// rise; with a rise time the hump's surface rises over it instead of
+// standing at t = 0.
+struct Channel {
+    static constexpr float depth = 10.0f, dx = 10.0f, height = 0.02f;
+    static constexpr float sigma = 4.0f * dx, width = 2.3548f * sigma; // full width at half height
+    static constexpr int nx = 260, mid = 130, j = 4;
     const double speed = std::sqrt(9.81 * static_cast<double>(depth));
-    c.comp_time = static_cast<float>(10.0 * static_cast<double>(width) / speed);
-    ModelState s;
-    s.scheme.side_walls = true;
-    s.scheme.absorbing_inflow = true;
-    s.scheme.open_east_edge = true;
-    prepare(s, c);
-    Schedule sch = quiet();
-    while (s.clock.time < c.comp_time)
-        time_step(s, sch);
-    const int j = 4;
-    // each crest: the largest surface on its side, its place by a parabola
-    // through it and its neighbours
-    for (const int side : {-1, 1}) {
+    std::unique_ptr<ModelState> s = std::make_unique<ModelState>();
+
+    explicit Channel(float rise_time = -1.0f)
+    {
+        Scenario c;
+        c.nx = nx;
+        c.ny = 6;
+        c.dx = dx;
+        c.bed = [](int, int) { return -depth; };
+        const auto hump = [](int i, int) {
+            const float x = static_cast<float>(i - mid) * dx;
+            return height * std::exp(-x * x / (2.0f * sigma * sigma));
+        };
+        if (rise_time < 0.0f) c.surface = hump;
+        const double delay = rise_time > 0.0f ? 0.5 * static_cast<double>(rise_time) : 0.0;
+        c.comp_time = static_cast<float>(10.0 * static_cast<double>(width) / speed + delay);
+        s->scheme.side_walls = true;
+        s->scheme.absorbing_inflow = true;
+        s->scheme.open_east_edge = true;
+        prepare(*s, c);
+        RisingSurface rising;
+        Schedule sch = quiet();
+        if (rise_time >= 0.0f) {
+            Field surface;
+            surface.allocate(nx, c.ny);
+            for_each_cell(*s, [&](int i, int jj) { surface(i, jj) = hump(i, jj); });
+            rising_surface_setup(s->grid, s->bed, s->flow, surface, rise_time, rising);
+            sch.rising = &rising;
+        }
+        while (s->clock.time < c.comp_time)
+            time_step(*s, sch);
+    }
+
+    // The crest on one side: the largest surface there, its place by a
+    // parabola through it and its neighbours; its height and its distance
+    // from the middle.
+    std::pair<double, double> crest(int side) const
+    {
         int k = mid;
         for (int i = mid; i > 1 && i < nx; i += side)
-            if (s.flow.eta(i, j) > s.flow.eta(k, j)) k = i;
-        const double a = s.flow.eta(k - 1, j), b = s.flow.eta(k, j), e = s.flow.eta(k + 1, j);
+            if (s->flow.eta(i, j) > s->flow.eta(k, j)) k = i;
+        const double a = s->flow.eta(k - 1, j), b = s->flow.eta(k, j), e = s->flow.eta(k + 1, j);
         const double shift = 0.5 * (a - e) / (a - 2.0 * b + e);
-        const double crest = b - 0.25 * (a - e) * shift;
-        const double travelled = std::fabs(k + shift - mid) * static_cast<double>(dx);
-        const double v = travelled / static_cast<double>(s.clock.time);
+        return {b - 0.25 * (a - e) * shift, std::fabs(k + shift - mid) * static_cast<double>(dx)};
+    }
+};
+
+// On a flat bed of depth h a one-dimensional hump splits into two waves of
+// half its height that travel apart at sqrt(g h) (linear long-wave theory:
+// eta = f(x - ct) / 2 + f(x + ct) / 2).
+TEST(SourceWaves, OneDimensionalHumpSplitsIntoTwoHalvesAtTheLongWaveSpeed)
+{
+    const Channel ch;
+    const double half = 0.5 * static_cast<double>(Channel::height);
+    for (const int side : {-1, 1}) {
+        const auto [crest, travelled] = ch.crest(side);
+        const double v = travelled / static_cast<double>(ch.s->clock.time);
         std::printf("%s crest: %.5f m (half the hump: %.5f m), at %.3f m/s (sqrt(g h) = %.3f m/s)\n",
-                    side < 0 ? "western" : "eastern", crest, 0.5 * static_cast<double>(height), v, speed);
-        EXPECT_NEAR(crest, 0.5 * static_cast<double>(height), 0.05 * 0.5 * static_cast<double>(height));
-        EXPECT_NEAR(v, speed, 0.02 * speed);
-        EXPECT_GT(travelled, 9.5 * static_cast<double>(width));
+                    side < 0 ? "western" : "eastern", crest, half, v, ch.speed);
+        EXPECT_NEAR(crest, half, 0.05 * half);
+        EXPECT_NEAR(v, ch.speed, 0.02 * ch.speed);
+        EXPECT_GT(travelled, 9.5 * static_cast<double>(Channel::width));
+    }
+}
+
+// A source rising over T: the surface of each step is that of a sudden
+// source at every earlier time of the rise, in equal shares, so each half is
+// the hump averaged over c T along its path (linear theory),
+//   eta = 1/(2 c T) int_0^{cT} f(x - c t + s) ds,
+// a crest of h/2 sqrt(2 pi) sigma / (c T) erf(c T / (2 sqrt(2) sigma)) at
+// c (t - T/2). Over a rise shorter than the first step the whole source
+// enters at once: the run is that of the sudden source to the last byte.
+TEST(SourceWaves, SourceRisingOverItsRiseTimeMakesTheAveragedHumpLateByHalfOfIt)
+{
+    const Channel sudden, instant(1.0e-3f);
+    for (int i = 1; i <= Channel::nx; ++i) {
+        ASSERT_EQ(sudden.s->flow.eta(i, Channel::j), instant.s->flow.eta(i, Channel::j)) << "cell " << i;
+        ASSERT_EQ(sudden.s->flow.qx(i, Channel::j), instant.s->flow.qx(i, Channel::j)) << "face " << i;
+    }
+    const float rise = 8.0f; // c T = 79 m, two sigmas
+    const Channel ch(rise);
+    const double ct = ch.speed * static_cast<double>(rise), sigma = static_cast<double>(Channel::sigma);
+    const double half = 0.5 * static_cast<double>(Channel::height);
+    const double expected = half * std::sqrt(2.0 * M_PI) * sigma / ct * std::erf(ct / (2.0 * std::sqrt(2.0) * sigma));
+    const double place = ch.speed * (static_cast<double>(ch.s->clock.time) - 0.5 * static_cast<double>(rise));
+    // the sudden source's crests, as the same numerics give them
+    for (const int side : {-1, 1}) {
+        const auto [crest, travelled] = ch.crest(side);
+        const double sudden_crest = sudden.crest(side).first;
+        std::printf("rise of %.0f s: crest %.5f m (linear theory %.5f m; sudden source %.5f m) at %.1f m (theory "
+                    "%.1f m)\n",
+                    static_cast<double>(rise), crest, expected, sudden_crest, travelled, place);
+        EXPECT_NEAR(crest, expected, 0.05 * expected);
+        EXPECT_NEAR(travelled, place, 0.02 * place);
+        EXPECT_LT(crest, 0.95 * sudden_crest);
     }
 }
 

@@ -48,11 +48,12 @@ DEFAULTS = {"inflow_factor": 1.0, "offset": 0.0, "roughness_factor": 1.0, "inflo
 TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "options")
 # Options of the program a base scenario may be meant to run with, given to
 # every member: the choices of the scheme (and a nesting boundary written
-# out), each with the values it takes (None: no value; int: a column number).
+# out), each with the values it takes (None: no value; int: a column number;
+# float: a time in seconds).
 MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--open-east-edge": None,
                   "--inflow-boundary": ("imposed", "absorbing"), "--scheme": ("default", "validated"),
                   "--line-order": ("sequential", "parallel"),
-                  "--boundary-out": int}
+                  "--boundary-out": int, "--rise-time": float}
 # Options the workflow sets itself, and where a member gets them instead.
 WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
                     "--gauges": "give the key 'gauges'", "--inflow": "give the members an inflow",
@@ -205,6 +206,8 @@ class Ensemble:
         self.members = self._members(doc["members"])
         for m in self.members:
             m.options = self.options
+            if "--rise-time" in self.options and not m.initial_surface:
+                raise EnsembleError(f"{m.where}: --rise-time of the options: the member has no initial_surface to rise")
         if not any(m.weight > 0.0 for m in self.members):
             raise EnsembleError(f"{self.file}: members: the weights add up to 0")
         self.by_name = {m.name: m for m in self.members}
@@ -296,7 +299,10 @@ class Ensemble:
                     raise EnsembleError(f"{self.file}: options: {name} needs a value")
                 given = words[k]
                 k += 1
-            if takes is int:
+            if takes is float:
+                if _number(given) is None or _number(given) < 0.0:
+                    raise EnsembleError(f"{self.file}: options: {name} {given}: a time in seconds, 0 or more")
+            elif takes is int:
                 if not re.fullmatch(r"[0-9]+", given) or not 1 <= int(given) <= self.nx:
                     raise EnsembleError(f"{self.file}: options: {name} {given}: a column number from 1 to {self.nx}")
             elif given not in takes:
