@@ -104,8 +104,9 @@ TEST(SavedState, ContinuedRunAgreesInEveryField)
         for (std::size_t k = 0; k < fa.size(); ++k) {
             const Field &x = *fa[k].field, &y = *fb[k].field;
             ASSERT_EQ(x.value_bytes(), y.value_bytes()) << fa[k].name;
-            if (x.value_bytes() > 0) // the sediment fields of a run without sediment hold nothing
+            if (x.value_bytes() > 0) { // the sediment fields of a run without sediment hold nothing
                 EXPECT_EQ(std::memcmp(x.data(), y.data(), x.value_bytes()), 0) << fa[k].name << " differs";
+            }
         }
         fs::remove_all(dir);
     }
