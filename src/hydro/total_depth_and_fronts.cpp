@@ -55,31 +55,33 @@ void advance_fronts(const Grid &grid, const ModelConstants &constants, const Clo
                     const Flow &flow, Fronts &fronts)
 {
     const float g = constants.g;
+    const float dtdx = clock.dtdx, dtdy = clock.dtdy;
+    const int nx = grid.nx, ny = grid.ny;
 #pragma omp for schedule(static)
-    for (int j = 2; j <= grid.ny - 1; ++j) {
-        for (int i = 2; i <= grid.nx - 1; ++i) {
+    for (int j = 2; j <= ny - 1; ++j) {
+        for (int i = 2; i <= nx - 1; ++i) {
             const float z = flow.etao(i, j);
             const float dc = flow.D(i, j);
 
             float fre = 0.0f;
             if (bed.zbc(i, j) < z || bed.zbc(i, j - 1) < z) {
                 const float sp = celerity(g, flow.D(i + 1, j), dc) - flow.uo(i + 1, j);
-                fre = advanced(fronts.fre(i, j), sp, clock.dtdx);
+                fre = advanced(fronts.fre(i, j), sp, dtdx);
             }
             float frw = 0.0f;
             if (bed.zbc(i - 1, j) < z || bed.zbc(i - 1, j - 1) < z) {
                 const float sp = flow.uo(i, j) + celerity(g, flow.D(i - 1, j), dc);
-                frw = advanced(fronts.frw(i, j), sp, clock.dtdx);
+                frw = advanced(fronts.frw(i, j), sp, dtdx);
             }
             float frs = 0.0f;
             if (bed.zbc(i, j - 1) < z || bed.zbc(i - 1, j - 1) < z) {
                 const float sp = flow.vo(i, j - 1) + celerity(g, flow.D(i, j - 1), dc);
-                frs = advanced(fronts.frs(i, j), sp, clock.dtdy);
+                frs = advanced(fronts.frs(i, j), sp, dtdy);
             }
             float frn = 0.0f;
             if (bed.zbc(i, j) < z && bed.zbc(i - 1, j) < z) {
                 const float sp = celerity(g, dc, flow.D(i, j + 1)) - flow.vo(i, j);
-                frn = advanced(fronts.frn(i, j), sp, clock.dtdy);
+                frn = advanced(fronts.frn(i, j), sp, dtdy);
             }
 
             const float bw = bed.zbx(i, j);
