@@ -36,12 +36,32 @@ VARIANTS = [
     ("all three and parallel lines",
      ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--line-order", "parallel"], "record"),
     ("shoreline", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "all"], "record"),
+    ("head front", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "head-front"],
+     "record"),
 ]
 
 # The run-up benchmarks at their cells, half of them and a quarter of them
 # (--refine): the plane beach and composite beach A at 2, 1 and 0.5 cm, the
 # island at 5, 2.5 and 1.25 cm laboratory cells.
 REFINED = {"plane": 0.02, "composite_A": 0.02, "island": 0.05}
+
+
+def set_members(binary, name):
+    """The options a --scheme set stands for, as the program's --help lists
+    them (its line "NAME: why", then the members in brackets)."""
+    lines = subprocess.run([binary, "--help"], capture_output=True, text=True).stdout.splitlines()
+    for k, text in enumerate(lines[:-1]):
+        if text.strip().startswith(name + ":") and lines[k + 1].strip().startswith("("):
+            return lines[k + 1].strip().strip("()").split()
+    return []
+
+
+def shoreline_of(options, validated):
+    """The choices of --shoreline a variant's run used ("none" without any)."""
+    full = list(options)
+    if "--scheme" in full and full[full.index("--scheme") + 1] == "validated":
+        full += validated
+    return full[full.index("--shoreline") + 1] if "--shoreline" in full else "none"
 
 
 def supported(binary, options):
@@ -106,8 +126,10 @@ def evaluate_variant(label, options, jobs, walls, args):
     return out
 
 
-def summary_table(results):
-    head = ["| Figure | " + " | ".join(r["label"] for r in results) + " |", "|---|" + "---|" * len(results)]
+def summary_table(results, validated=()):
+    head = ["| Figure | " + " | ".join(r["label"] for r in results) + " |", "|---|" + "---|" * len(results),
+            "| shoreline choices (`--shoreline`) | " + " | ".join(shoreline_of(r["options"], validated)
+                                                                for r in results) + " |"]
 
     def line(name, f):
         cells = []
@@ -192,7 +214,8 @@ def write_report(results, args):
              "for the island; side walls of high land; the gauges on the centre line. All values in laboratory "
              "units. Peaks, crest times and RMS are taken over the main wave: the measured crest ± the solitary "
              "wave's time to fall to 1/20 of its height." % time.strftime("%Y-%m-%d"), "",
-             "## Summary, default scheme and boundary options", "", summary_table(results), ""]
+             "## Summary, default scheme and boundary options", "",
+             summary_table(results, set_members(args.binary, "validated")), ""]
     if args.refine:
         parts += ["## Grid convergence of the run-up", "",
                   "A run-up that moves by more than 10 % when the cells are halved is not yet resolved.", "",

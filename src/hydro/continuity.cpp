@@ -65,33 +65,38 @@ void total_depth(const Grid &grid, const ModelConstants &constants, const Bed &b
 
 // Depth and velocity of the faces of one direction in row j, i = 2..nx,
 // written once over the direction:
-//   h = face_depth(zbf, eta-, eta+, D-, D+),   velocity = q / h.
-template <class F>
+//   h = face_depth(zbf, eta-, eta+, D-, D+),   velocity = q / h,
+// or with the head front (upwind) the depth of the cell the flux comes from,
+//   h = upwind_face_depth(zbf, eta-, eta+, q).
+template <class F, bool upwind>
 void face_depth_and_velocity(const Field &zbf, const Field &eta, const Field &D, const Field &q, float hmin, int nx,
                              int j, Field &h, Field &velocity)
 {
     for (int i = 2; i <= nx; ++i) {
         const CellsOf<F> c(i, j);
-        h(i, j) = face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), D(c.im, c.jm), D(c.ip, c.jp), hmin);
+        h(i, j) = upwind ? upwind_face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), q(i, j), hmin)
+                         : face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), D(c.im, c.jm), D(c.ip, c.jp), hmin);
         velocity(i, j) = q(i, j) / h(i, j);
     }
 }
 
 // Face depths and velocities, row by row. A face carries the mean depth of its
-// cells only while water on one side stands above its bed; otherwise it keeps
-// the floor depth, so the velocity of whatever flux it has stays finite. The
+// cells (with the head front, the depth of the cell its flux comes from) only
+// while water on one side stands above its bed; otherwise it keeps the floor
+// depth, so the velocity of whatever flux it has stays finite. The
 // cross velocities come from the four fluxes around each face and the face
 // depth just computed for the same face (written out for each direction: the
 // four fluxes around an x face and around a y face sit at different offsets
 // and are summed in different orders).
-void face_flow(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow, FaceFlow &faces)
+template <bool upwind>
+void face_flow_of(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow, FaceFlow &faces)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
-        face_depth_and_velocity<XFaces>(bed.zbx, flow.eta, flow.D, flow.qx, constants.hmin, grid.nx, j, faces.hx,
-                                        flow.u);
-        face_depth_and_velocity<YFaces>(bed.zby, flow.eta, flow.D, flow.qy, constants.hmin, grid.nx, j, faces.hy,
-                                        flow.v);
+        face_depth_and_velocity<XFaces, upwind>(bed.zbx, flow.eta, flow.D, flow.qx, constants.hmin, grid.nx, j,
+                                                faces.hx, flow.u);
+        face_depth_and_velocity<YFaces, upwind>(bed.zby, flow.eta, flow.D, flow.qy, constants.hmin, grid.nx, j,
+                                                faces.hy, flow.v);
         // x velocity at y faces.
         for (int i = 2; i <= grid.nx; ++i)
             faces.ufy(i, j) = 0.25f * (flow.qx(i, j) + flow.qx(i + 1, j) + flow.qx(i, j + 1) + flow.qx(i + 1, j + 1)) /
@@ -102,6 +107,15 @@ void face_flow(const Grid &grid, const ModelConstants &constants, const Bed &bed
             faces.vfx(i, j) = 0.25f * (flow.qy(i - 1, j) + flow.qy(i, j) + flow.qy(i - 1, j - 1) + flow.qy(i, j - 1)) /
                               faces.hx(i, j);
     }
+}
+
+void face_flow(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme, const Bed &bed,
+               Flow &flow, FaceFlow &faces)
+{
+    if (scheme.shoreline.head_front)
+        face_flow_of<true>(grid, constants, bed, flow, faces);
+    else
+        face_flow_of<false>(grid, constants, bed, flow, faces);
 }
 
 } // namespace
@@ -118,7 +132,7 @@ void continuity(const Grid &grid, const ModelConstants &constants, const Clock &
             open_boundaries(grid, constants, clock, scheme, bed, faces, incident, flow, x, y);
         }
         total_depth(grid, constants, bed, flow);
-        face_flow(grid, constants, bed, flow, faces);
+        face_flow(grid, constants, scheme, bed, flow, faces);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "hydro/face_operators.hpp"
+#include "hydro/head_front.hpp"
 #include "hydro/momentum_direction.hpp"
 #include "hydro/step_terms.hpp"
 #include "state/parallel.hpp"
@@ -164,6 +165,7 @@ void per_step_terms(ModelState &s)
 {
     step_terms(s);
     momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
+    if (s.scheme.shoreline.head_front) head_front_old_level(s.grid, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 }
 
 } // namespace vq

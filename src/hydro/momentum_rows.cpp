@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "hydro/boundaries.hpp"
+#include "hydro/head_front.hpp"
 #include "hydro/interior_row.hpp"
 #include "hydro/line_solver.hpp"
 #include "hydro/side_walls.hpp"
@@ -53,8 +54,10 @@ template <class F> void assemble_rows(const RowInputs &in, MomentumSystem &sys, 
 {
     for (int j = std::max(j0, first_row<F>); j <= std::min(j1, in.grid.ny); ++j) {
         edge_rows<F>(in, sys, j);
-        if (row_implicit<F>(in.scheme, in.grid.ny, j))
+        if (row_implicit<F>(in.scheme, in.grid.ny, j)) {
             interior_row<F>(in.current, in.flow, in.fric, in.clock.dt, in.grid.nx, sys, j);
+            if (in.scheme.shoreline.head_front) head_front_row<F>(in, sys, j);
+        }
         open_edge_rows<F>(in, sys, j);
     }
 }

@@ -26,6 +26,16 @@
 //   cell only once a front, advancing at sqrt(g D) + u from the face behind,
 //   has crossed the cell before it: over a dry bed the front then runs at a
 //   third of the speed of Ritter's dam break.
+// - head front: their treatment of a flooding front whole, the three choices
+//   above and two more. A face carries the depth of the cell its flux comes
+//   from, above the face's bed (their upwind depth h*, which both makes the
+//   face velocity u = q / h* and moves the water); and where the flow
+//   accelerates along itself the momentum advection keeps the energy head
+//   instead of the momentum, with the pressure gradient on that same depth
+//   (head_front.hpp). Without the upwind depth a face between a wet and a dry
+//   cell carries half the depth of the wet one and the front moves on half
+//   its water; without the head form the flux form loses head at every cell
+//   of the rarefaction behind it.
 #include "state/model_state.hpp"
 
 namespace vq {

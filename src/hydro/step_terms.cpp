@@ -18,10 +18,9 @@ namespace {
 // Bed friction. Buildings covering a share occ (percent) of a cell add
 // building_drag d^(4/3) occ / (100 - occ) to the square of its Manning
 // coefficient (s^2/m^(2/3); building_drag in s^2/m^2); the coefficient is at
-// least least_manning (s/m^(1/3)). The friction factor g n^2 / D^(1/3) is
+// least the model's least_manning. The friction factor g n^2 / D^(1/3) is
 // capped at greatest_friction on land; at sea it is sea_friction.
 constexpr float building_drag = 0.02f;
-constexpr float least_manning = 0.01f;
 constexpr float greatest_friction = 0.1f;
 constexpr float sea_friction = 0.01f;
 
@@ -54,8 +53,8 @@ void friction(const Grid &grid, const ModelConstants &constants, const SchemeOpt
             flow.D(i, j) = d;
             const float occ = bed.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
-            const float rman =
-                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + bed.rgh(i, j)), least_manning);
+            const float rman = std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + bed.rgh(i, j)),
+                                        constants.least_manning);
             if (bed.dep(i, j) >= 0.0f || scheme.sea_friction)
                 bed.fric(i, j) = std::min(constants.g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
@@ -117,9 +116,23 @@ void wet_masks(const Grid &grid, const ModelConstants &constants, const Bed &bed
 }
 
 // Face depths from the old surface: a face whose bed no neighbouring surface
-// overtops carries only the floor depth.
-void face_depths(const Grid &grid, const ModelConstants &constants, const Bed &bed, const Flow &flow, FaceFlow &faces)
+// overtops carries only the floor depth. With the head front a face carries
+// the depth of the cell its old flux comes from (shoreline.hpp).
+void face_depths(const Grid &grid, const ModelConstants &constants, const Bed &bed, const Flow &flow, FaceFlow &faces,
+                 bool upwind)
 {
+    if (upwind) {
+#pragma omp for schedule(static)
+        for (int j = 2; j <= grid.ny; ++j) {
+            for (int i = 2; i <= grid.nx; ++i)
+                faces.hx(i, j) = upwind_face_depth(bed.zbx(i, j), flow.etao(i - 1, j), flow.etao(i, j), flow.qxo(i, j),
+                                                   constants.hmin);
+            for (int i = 1; i <= grid.nx; ++i)
+                faces.hy(i, j) = upwind_face_depth(bed.zby(i, j), flow.etao(i, j), flow.etao(i, j + 1), flow.qyo(i, j),
+                                                   constants.hmin);
+        }
+        return;
+    }
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
         for (int i = 2; i <= grid.nx; ++i)
@@ -141,7 +154,7 @@ void step_terms(ModelState &s)
         friction(s.grid, s.constants, s.scheme, s.bed, s.flow);
         time_step(s.grid, s.constants, s.clock, s.control, s.flow);
         wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts, s.scheme.shoreline.open_front);
-        face_depths(s.grid, s.constants, s.bed, s.flow, s.faces);
+        face_depths(s.grid, s.constants, s.bed, s.flow, s.faces, s.scheme.shoreline.head_front);
     }
 }
 

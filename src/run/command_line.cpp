@@ -24,7 +24,8 @@ constexpr std::string_view see_help = " ('vornaquell --help' lists the options)"
     throw UsageError(what + std::string(see_help));
 }
 
-constexpr std::string_view shoreline_words = "all, or a comma-separated list of centre-bed, film, open-front";
+constexpr std::string_view shoreline_words =
+    "all, or a comma-separated list of centre-bed, film, open-front, head-front";
 
 // The choices of --shoreline: 'all', or a list of the choices' names.
 ShorelineChoices shoreline_choices(std::string_view list)
@@ -41,6 +42,8 @@ ShorelineChoices shoreline_choices(std::string_view list)
             c.film = true;
         else if (word == "open-front")
             c.open_front = true;
+        else if (word == "head-front")
+            c = ShorelineChoices{true, true, true, true};
         else
             usage_error("option --shoreline takes " + std::string(shoreline_words) + ", got '" + printable(list) + "'");
         start = end + 1;
@@ -371,9 +374,12 @@ std::string usage_text()
          "                  flooding: CHOICES is a comma-separated list of\n"
          "                  centre-bed (the bed of a cell at its centre, of a face the\n"
          "                  higher of its cells), film (faces carry their depth down\n"
-         "                  to 1 cm instead of 0.4 m) and open-front (a face opens as\n"
-         "                  soon as the water of one side stands above its bed); all:\n"
-         "                  the three\n"
+         "                  to 1 cm instead of 0.4 m), open-front (a face opens as\n"
+         "                  soon as the water of one side stands above its bed) and\n"
+         "                  head-front (the three, faces carrying the depth of the\n"
+         "                  cell their flux comes from, and an advection that keeps\n"
+         "                  the energy head where the flow accelerates); all: the\n"
+         "                  first three\n"
          "\n"
          "  -h, --help      print this help and exit\n"
          "  --version       print the version and exit\n"

@@ -14,6 +14,9 @@ struct ModelConstants {
     float relax = 1.0f;    // relaxation factor of the inner iteration
     float tolq = 0.001f;   // m^2/s: a pass has converged when no flux changes more
     float tole = 0.0001f;  // m: ... and no surface changes more than this
+
+    // s/m^(1/3): the smallest Manning coefficient of the bed friction
+    float least_manning = 0.01f;
 };
 
 } // namespace vq

@@ -16,7 +16,11 @@ struct ShorelineChoices {
     // A face opens as soon as the water of one side stands above its bed,
     // without waiting for a flooding front to cross the cell.
     bool open_front = false;
-    bool any() const { return centre_bed || film || open_front; }
+    // Faces carry the depth of the cell their flux comes from, and the
+    // momentum advection keeps the energy head where the flow accelerates
+    // (with the three choices above, which the command line turns on with it).
+    bool head_front = false;
+    bool any() const { return centre_bed || film || open_front || head_front; }
 };
 
 struct SchemeOptions {

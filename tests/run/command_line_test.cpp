@@ -57,7 +57,9 @@ TEST(CommandLine, ReadsEveryOption)
     const ShorelineChoices some = parse({"--shoreline", "centre-bed,open-front"}).scheme.shoreline;
     EXPECT_TRUE(some.centre_bed && some.open_front && !some.film);
     const ShorelineChoices all = parse({"--shoreline=all"}).scheme.shoreline;
-    EXPECT_TRUE(all.centre_bed && all.film && all.open_front);
+    EXPECT_TRUE(all.centre_bed && all.film && all.open_front && !all.head_front);
+    const ShorelineChoices head = parse({"--shoreline", "head-front"}).scheme.shoreline;
+    EXPECT_TRUE(head.centre_bed && head.film && head.open_front && head.head_front);
     if (netcdf_supported()) {
         EXPECT_TRUE(parse({"--netcdf"}).netcdf);
     } else {
@@ -94,10 +96,10 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--line-order=parallel", "--line-order=parallel"}, "given twice"},
         {{"--shoreline"},
          "option --shoreline needs a value (all, or a comma-separated list of centre-bed, film, "
-         "open-front)"},
+         "open-front, head-front)"},
         {{"--shoreline", "film,"},
          "option --shoreline takes all, or a comma-separated list of centre-bed, film, "
-         "open-front, got 'film,'"},
+         "open-front, head-front, got 'film,'"},
         {{"--shoreline=centre-bed", "--shoreline=film"}, "option --shoreline is given twice"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},

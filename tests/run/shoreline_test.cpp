@@ -26,15 +26,22 @@ ShorelineChoices choices(bool centre_bed, bool film, bool open_front)
     return c;
 }
 
+// --shoreline head-front: the three and the upwind depths with the head form.
+ShorelineChoices head_front()
+{
+    ShorelineChoices c = choices(true, true, true);
+    c.head_front = true;
+    return c;
+}
+
 // A lake walled by land with a cone of dry land standing out of it: the
 // shoreline cuts the cells of the cone and of the rim at every height. The
 // default lowest-corner bed is not at rest here (measured: surfaces move by
 // up to 0.67 m within the 300 s).
 TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
 {
-    for (const bool film : {false, true}) {
-        const bool centre_bed = true;
-        SCOPED_TRACE(film ? "centre bed and film" : "centre bed");
+    for (const ShorelineChoices &choice : {choices(true, false, false), choices(true, true, false), head_front()}) {
+        SCOPED_TRACE(choice.head_front ? "head front" : choice.film ? "centre bed and film" : "centre bed");
         ModelState s;
         Scenario c;
         c.nx = 24;
@@ -47,7 +54,7 @@ TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
             return std::max(2.0f - 0.7f * r, -3.0f) + std::max(rim - 7.0f, 0.0f) * 1.3f;
         };
         c.comp_time = 300.0f;
-        s.scheme.shoreline = choices(centre_bed, film, false);
+        s.scheme.shoreline = choice;
         prepare(s, c);
         // the interior, away from the open edges (whose cells beside dry land
         // fall to their bed)
@@ -72,56 +79,84 @@ TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
 
 // Ritter's dam break on a dry bed: behind the front the depth is
 //   h = (2 c0 - (x - x0) / t)^2 / (9 g),   c0 = sqrt(g h0),
-// so a depth delta stands at x0 + (2 c0 - 3 sqrt(g delta)) t.
-double ritter_front_ratio(const ShorelineChoices &shoreline, float h0, float dx, float duration, double delta)
+// so a depth delta stands at x0 + (2 c0 - 3 sqrt(g delta)) t and moves at
+// 2 c0 - 3 sqrt(g delta). The front is where the depth last exceeds delta;
+// its distance from the gate after a run of 1800 m at Ritter's speed, and
+// its speed over the second half of the run, as fractions of Ritter's.
+struct RitterFront {
+    double distance = 0.0, speed = 0.0;
+};
+
+RitterFront ritter_front(const ShorelineChoices &shoreline, float h0, float dx, double delta, bool frictionless)
 {
     ModelState s;
     Scenario c;
-    c.nx = 300;
+    const int dam = static_cast<int>(1000.0f / dx); // the gate stands on the east face of this cell
+    c.nx = dam + static_cast<int>(2000.0f / dx);
     c.ny = 4;
     c.dx = dx;
-    const int dam = 100; // the gate stands on the east face of cell 100
     // a wall of land at the western edge; the reservoir is long enough that
     // the rarefaction does not come back from it before the end
     c.bed = [h0](int i, int) { return i <= 2 ? 2.0f * h0 : 0.0f; };
     c.level = [h0, dam](int i, int) { return i <= dam ? h0 : 0.0f; };
     c.rgh = 0.0f;
-    c.comp_time = duration;
+    c.comp_time = 1800.0f / (2.0f * std::sqrt(9.81f * h0));
     s.scheme.side_walls = true;
     s.scheme.shoreline = shoreline;
+    if (frictionless) s.constants.least_manning = 0.0f;
     prepare(s, c);
+    auto front = [&] {
+        int f = dam;
+        for (int i = dam; i <= s.grid.nx - 1; ++i)
+            if (static_cast<double>(s.flow.eta(i, 3) - s.bed.zb(i, 3)) > delta) f = i;
+        return (static_cast<double>(f - dam) + 0.5) * static_cast<double>(dx);
+    };
     Schedule sch = quiet();
-    while (s.clock.time < s.control.comp_time)
+    double t_half = 0.0, x_half = 0.0;
+    while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
-    int front = dam;
-    for (int i = dam; i <= s.grid.nx - 1; ++i)
-        if (static_cast<double>(s.flow.eta(i, 3) - s.bed.zb(i, 3)) > delta) front = i;
-    const double t = static_cast<double>(s.clock.time);
-    const double exact = (2.0 * std::sqrt(g * static_cast<double>(h0)) - 3.0 * std::sqrt(g * delta)) * t;
-    const double computed = (static_cast<double>(front - dam) + 0.5) * static_cast<double>(c.dx);
-    std::printf("Ritter front (depth %.3f m) after %.1f s: %.1f m, exact %.1f m\n", delta, t, computed, exact);
-    return computed / exact;
+        if (t_half == 0.0 && s.clock.time >= 0.5f * s.control.comp_time) {
+            t_half = static_cast<double>(s.clock.time);
+            x_half = front();
+        }
+    }
+    const double t = static_cast<double>(s.clock.time), x = front();
+    const double speed = 2.0 * std::sqrt(g * static_cast<double>(h0)) - 3.0 * std::sqrt(g * delta);
+    std::printf("Ritter front (depth %.3f m) after %.1f s: %.1f m, exact %.1f m; over the second half %.2f m/s, "
+                "exact %.2f m/s\n",
+                delta, t, x, speed * t, (x - x_half) / (t - t_half), speed);
+    return {x / (speed * t), (x - x_half) / (t - t_half) / speed};
 }
 
-// Measured at h0 = 10 m on 10 m cells, the front (1 cm of water) after it
-// has run 180 cells at Ritter's speed: the default scheme reaches 0.43 of
-// Ritter's distance, with the centre bed and the film 0.43, with the open
-// front too 0.59. What
-// is left behind the front is a flow that stops accelerating at a Froude
-// number of about 1.7 (u 2.6 m/s where Ritter has up to 2 c0 = 6.3 m/s): the
-// first-order upwind momentum advection at an expansion, which Stelling and
-// Duinmeijer replace by a head-conserving form (not built). The open front
-// is held here to what it gains.
+// With the model's least roughness (n = 0.01) the thin water of the front
+// is held back by a friction g n^2 u^2 / h^(4/3) that Ritter's solution does
+// not have (at 1 cm and 10 m/s, 21 m/s^2): measured at h0 = 10 m on 10 m
+// cells, the 1 cm front reaches 0.43 of Ritter's distance with the default
+// scheme and with the centre bed and the film, 0.59 with the open front too
+// and 0.62 with the head front. The choices are held here to what they gain.
 TEST(Shoreline, DamBreakFrontOnADryBedGainsOnRittersSpeed)
 {
-    const float h0 = 10.0f, dx = 10.0f;
-    const float duration = 180.0f * dx / (2.0f * std::sqrt(9.81f * h0));
-    const double delta = 0.01;
-    const double corner = ritter_front_ratio(choices(false, false, false), h0, dx, duration, delta);
-    const double open = ritter_front_ratio(choices(true, true, true), h0, dx, duration, delta);
+    const double corner = ritter_front(choices(false, false, false), 10.0f, 10.0f, 0.01, false).distance;
+    const double open = ritter_front(choices(true, true, true), 10.0f, 10.0f, 0.01, false).distance;
+    const double head = ritter_front(head_front(), 10.0f, 10.0f, 0.01, false).distance;
     EXPECT_GT(open, corner + 0.1);
     EXPECT_GT(open, 0.55);
-    EXPECT_LT(open, 1.05);
+    EXPECT_GT(head, open);
+    EXPECT_LT(head, 1.05);
+}
+
+// Without friction, Ritter's front itself. Measured (h0 = 10 m, the 1 cm
+// front): the default scheme 0.41 of Ritter's distance, held back by the
+// flooding fronts; the three choices of --shoreline all 1.16, a film running
+// ahead of a ragged front at the floor depth's velocity; the head front on
+// 10, 5 and 2.5 m cells 0.89, 0.91, 0.94 of the distance (the start lags)
+// and 0.91, 0.94, 0.96 of the speed over the second half of the run, where
+// the tip's first-order smearing is what is left.
+TEST(Shoreline, FrictionlessDamBreakFrontOnADryBedAdvancesAtRittersSpeed)
+{
+    const RitterFront head = ritter_front(head_front(), 10.0f, 2.5f, 0.01, true);
+    EXPECT_NEAR(head.speed, 1.0, 0.05);
+    EXPECT_NEAR(head.distance, 1.0, 0.08);
 }
 
 // Thacker's planar oscillation in a parabolic canal, bed -h0 (1 - x^2 / a^2):
@@ -211,9 +246,12 @@ TEST(Shoreline, OscillatingShorelineInAParabolicBowlKeepsPeriodAndAmplitude)
     // measured: the default scheme 0.926 of the amplitude, the treatment 0.966
     // (the period within 0.5 % in both); what is lost is the friction of the
     // least roughness, n = 0.01, and the upwind advection
-    const Swing got = thacker_swing(choices(true, true, true), exact);
-    EXPECT_NEAR(got.period / exact.period, 1.0, 0.05);
-    EXPECT_NEAR(got.amplitude / exact.amplitude, 1.0, 0.05);
+    for (const ShorelineChoices &choice : {choices(true, true, true), head_front()}) {
+        SCOPED_TRACE(choice.head_front ? "head front" : "the three choices");
+        const Swing got = thacker_swing(choice, exact);
+        EXPECT_NEAR(got.period / exact.period, 1.0, 0.05);
+        EXPECT_NEAR(got.amplitude / exact.amplitude, 1.0, 0.05);
+    }
 }
 
 } // namespace
