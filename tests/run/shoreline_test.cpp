@@ -11,6 +11,7 @@
 #include "run/time_loop.hpp"
 #include "support/model_builder.hpp"
 #include "support/quiet_schedule.hpp"
+#include "support/threads.hpp"
 
 namespace vq::testing {
 namespace {
@@ -251,6 +252,44 @@ TEST(Shoreline, OscillatingShorelineInAParabolicBowlKeepsPeriodAndAmplitude)
         const Swing got = thacker_swing(choice, exact);
         EXPECT_NEAR(got.period / exact.period, 1.0, 0.05);
         EXPECT_NEAR(got.amplitude / exact.amplitude, 1.0, 0.05);
+    }
+}
+
+// A flood out of one corner of the lake over the dry cone and the rim: the
+// faces accelerate and slow in both directions, open and close. The head
+// form is chosen and evaluated face by face, so the bytes are the same on
+// any number of threads.
+TEST(Shoreline, HeadFrontGivesTheSameBytesOnAnyNumberOfThreads)
+{
+    auto run = [](int threads) {
+        const TeamOf team(threads);
+        ModelState s;
+        Scenario c;
+        c.nx = 24;
+        c.ny = 20;
+        c.dx = 10.0f;
+        c.bed = [](int i, int j) {
+            const float r = std::hypot(static_cast<float>(i) - 12.3f, static_cast<float>(j) - 10.6f);
+            return std::max(2.0f - 0.7f * r, -3.0f) + 0.2f * static_cast<float>(i);
+        };
+        c.level = [](int i, int j) { return i + j < 14 ? 4.0f : -1.0f; };
+        c.comp_time = 10.0f;
+        s.scheme.shoreline = head_front();
+        prepare(s, c);
+        Schedule sch = quiet();
+        while (s.clock.time < s.control.comp_time)
+            time_step(s, sch);
+        return s;
+    };
+    const ModelState one = run(1);
+    for (const int threads : {3}) {
+        const ModelState many = run(threads);
+        for (int j = 1; j <= one.grid.ny; ++j)
+            for (int i = 1; i <= one.grid.nx; ++i) {
+                ASSERT_EQ(many.flow.eta(i, j), one.flow.eta(i, j)) << i << "," << j << ", " << threads << " threads";
+                ASSERT_EQ(many.flow.qx(i, j), one.flow.qx(i, j)) << i << "," << j << ", " << threads << " threads";
+                ASSERT_EQ(many.flow.qy(i, j), one.flow.qy(i, j)) << i << "," << j << ", " << threads << " threads";
+            }
     }
 }
 
