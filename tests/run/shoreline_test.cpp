@@ -147,7 +147,7 @@ TEST(Shoreline, DamBreakFrontOnADryBedGainsOnRittersSpeed)
 }
 
 // Without friction, Ritter's front itself. Measured (h0 = 10 m, the 1 cm
-// front): the default scheme 0.41 of Ritter's distance, held back by the
+// front, 10 m cells): the default scheme 0.46 of Ritter's distance, held back by the
 // flooding fronts; the three choices of --shoreline all 1.16, a film running
 // ahead of a ragged front at the floor depth's velocity; the head front on
 // 10, 5 and 2.5 m cells 0.89, 0.91, 0.94 of the distance (the start lags)
