@@ -1,8 +1,12 @@
 // A checkpoint of the full-size grid (1099 x 1599 cells) against a snapshot
 // of the same state, interleaved: the checkpoint holds the fields the steps
-// carry on and the maxima; it is flushed to the disk, the snapshot is not.
+// carry on and the maxima. The run waits while its bytes are written; its
+// flush to the disk (and that of the snapshot before it) and its rename go
+// on beside the next steps, and are timed apart, as "settled". Work of the
+// steps (five updates of the maxima on all threads) is timed while the flush
+// goes on and after it: the steps beside a flush must not be slower.
 //
-//   bench_checkpoint [repeats] [threads of the checkpoint's digests]
+//   OMP_NUM_THREADS=N bench_checkpoint [repeats]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,7 +60,13 @@ int main(int argc, char **argv)
 
     vq::CheckpointWriter writer(1.0f, 0.0f, "output/checkpoint.vqstate", vq::run_identity({}, {}));
     const vq::Schedule sch;
-    std::vector<double> snap, check;
+    const auto work = [&]() {
+        const auto t = std::chrono::steady_clock::now();
+        for (int k = 0; k < 5; ++k)
+            maxima.stepped(vq::run_view(s));
+        return seconds_since(t);
+    };
+    std::vector<double> snap, check, settled, beside, alone;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
         vq::write_snapshot(s, 1);
@@ -64,14 +74,23 @@ int main(int argc, char **argv)
         const auto t1 = std::chrono::steady_clock::now();
         writer.write(s, sch, &maxima);
         check.push_back(seconds_since(t1));
+        beside.push_back(work());
+        writer.settle();
+        settled.push_back(seconds_since(t1));
+        alone.push_back(work());
     }
     const auto bytes = fs::file_size(dir / "output/checkpoint.vqstate");
     std::printf("grid of %d x %d cells; checkpoint %.1f MB (with the maxima)\n", s.grid.nx, s.grid.ny,
                 static_cast<double>(bytes) / 1e6);
     std::printf("snapshot (four files):   best %.0f ms, median %.0f ms\n",
                 1e3 * *std::min_element(snap.begin(), snap.end()), 1e3 * median(snap));
-    std::printf("checkpoint (with fsync): best %.0f ms, median %.0f ms\n",
+    std::printf("checkpoint, run held:    best %.0f ms, median %.0f ms\n",
                 1e3 * *std::min_element(check.begin(), check.end()), 1e3 * median(check));
+    std::printf("checkpoint, settled:     best %.0f ms, median %.0f ms (fsync, rename)\n",
+                1e3 * *std::min_element(settled.begin(), settled.end()), 1e3 * median(settled));
+    std::printf("steps' work beside it:   best %.1f ms, median %.1f ms; alone: best %.1f ms, median %.1f ms\n",
+                1e3 * *std::min_element(beside.begin(), beside.end()), 1e3 * median(beside),
+                1e3 * *std::min_element(alone.begin(), alone.end()), 1e3 * median(alone));
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

@@ -46,6 +46,53 @@ __attribute__((target("sse4.2"))) std::uint32_t by_instruction(std::uint32_t c, 
         c = _mm_crc32_u8(c, *p++);
     return c;
 }
+
+// The instruction takes three cycles to give its result and starts one
+// every cycle: three blocks checked side by side keep it busy. The
+// register is linear in the bytes, so that
+//   crc(A B C, c) = Z_2b crc(A, c)  xor  Z_b crc(B, 0)  xor  crc(C, 0),
+// where Z_n is the register's passage through n zero bytes, a 32 x 32 matrix
+// over GF(2) kept as the images of the 32 unit registers.
+constexpr std::size_t block_bytes = 8192;
+
+struct ZeroShift {
+    std::array<std::uint32_t, 32> column{};
+    std::uint32_t operator()(std::uint32_t c) const
+    {
+        std::uint32_t r = 0;
+        for (int k = 0; k < 32; ++k, c >>= 1)
+            r ^= column[static_cast<std::size_t>(k)] & (0u - (c & 1u));
+        return r;
+    }
+};
+
+ZeroShift zero_shift(std::size_t n)
+{
+    static const std::array<unsigned char, 2 * block_bytes> zeros{};
+    ZeroShift z;
+    for (int k = 0; k < 32; ++k)
+        z.column[static_cast<std::size_t>(k)] = by_instruction(1u << k, zeros.data(), n);
+    return z;
+}
+
+__attribute__((target("sse4.2"))) std::uint32_t by_three_blocks(std::uint32_t c, const unsigned char *p, std::size_t n)
+{
+    static const ZeroShift one = zero_shift(block_bytes), two = zero_shift(2 * block_bytes);
+    for (; n >= 3 * block_bytes; p += 3 * block_bytes, n -= 3 * block_bytes) {
+        std::uint64_t a = c, b = 0, d = 0;
+        for (std::size_t k = 0; k < block_bytes; k += 8) {
+            std::uint64_t va, vb, vd;
+            std::memcpy(&va, p + k, 8);
+            std::memcpy(&vb, p + block_bytes + k, 8);
+            std::memcpy(&vd, p + 2 * block_bytes + k, 8);
+            a = _mm_crc32_u64(a, va);
+            b = _mm_crc32_u64(b, vb);
+            d = _mm_crc32_u64(d, vd);
+        }
+        c = two(static_cast<std::uint32_t>(a)) ^ one(static_cast<std::uint32_t>(b)) ^ static_cast<std::uint32_t>(d);
+    }
+    return by_instruction(c, p, n);
+}
 #endif
 
 } // namespace
@@ -55,7 +102,7 @@ std::uint32_t crc32c(const void *data, std::size_t n)
     const auto *p = static_cast<const unsigned char *>(data);
 #if defined(__x86_64__)
     static const bool instruction = __builtin_cpu_supports("sse4.2");
-    if (instruction) return ~by_instruction(~0u, p, n);
+    if (instruction) return ~by_three_blocks(~0u, p, n);
 #endif
     return ~by_table(~0u, p, n);
 }

@@ -112,24 +112,30 @@ std::string StateWriter::bytes() const
 
 void StateWriter::write(const std::string &file) const
 {
-    const std::string temp = temporary_name(file);
-    const auto fail = [&](int fd, const char *why) {
+    UnsettledFile f = write_unsettled(file);
+    settle(f);
+}
+
+UnsettledFile StateWriter::write_unsettled(const std::string &file) const
+{
+    UnsettledFile f{file, temporary_name(file), -1};
+    const auto fail = [&](const char *why) {
         const int err = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        forget_temporary(temp);
+        if (f.fd >= 0) ::close(f.fd);
+        ::unlink(f.temp.c_str());
+        forget_temporary(f.temp);
         throw OutputError(file + ": " + why + " (" + std::strerror(err) + ")");
     };
     const std::string head = header();
-    ::unlink(temp.c_str()); // the leftover of a run killed while it wrote one
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) fail(-1, "cannot create the checkpoint (does its folder exist and is it writable?)");
-    track_temporary(temp);
+    ::unlink(f.temp.c_str()); // the leftover of a run killed while it wrote one
+    f.fd = ::open(f.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (f.fd < 0) fail("cannot create the checkpoint (does its folder exist and is it writable?)");
+    track_temporary(f.temp);
     const auto put = [&](const char *p, std::size_t n) {
         while (n > 0) {
-            const ssize_t w = ::write(fd, p, n);
+            const ssize_t w = ::write(f.fd, p, n);
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) fail(fd, "writing the checkpoint failed");
+            if (w < 0) fail("writing the checkpoint failed");
             p += w;
             n -= static_cast<std::size_t>(w);
         }
@@ -137,13 +143,28 @@ void StateWriter::write(const std::string &file) const
     put(head.data(), head.size());
     for (const Part &p : parts_)
         put(p.data, p.size);
-    if (::fsync(fd) != 0) fail(fd, "writing the checkpoint to the disk failed");
-    if (::close(fd) != 0) fail(-1, "writing the checkpoint failed");
-    if (::rename(temp.c_str(), file.c_str()) != 0) fail(-1, "cannot put the checkpoint in place under its name");
-    forget_temporary(temp);
+    return f;
+}
+
+void settle(UnsettledFile &f)
+{
+    const auto fail = [&](const char *why) {
+        const int err = errno;
+        if (f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
+        ::unlink(f.temp.c_str());
+        forget_temporary(f.temp);
+        throw OutputError(f.file + ": " + why + " (" + std::strerror(err) + ")");
+    };
+    if (::fsync(f.fd) != 0) fail("writing the checkpoint to the disk failed");
+    const int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0) fail("writing the checkpoint failed");
+    if (::rename(f.temp.c_str(), f.file.c_str()) != 0) fail("cannot put the checkpoint in place under its name");
+    forget_temporary(f.temp);
     // the rename itself on the disk too
-    const std::size_t slash = file.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    const std::size_t slash = f.file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : f.file.substr(0, slash + 1);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -13,7 +13,9 @@
 // short, damaged on the disk or changed by hand is known as such before
 // anything is taken from it. The file is written under a temporary name,
 // flushed to the disk and renamed into place: a run killed while it writes
-// keeps the file it wrote before.
+// keeps the file it wrote before. The two halves can be taken apart: once
+// the bytes are written, the caller may change what they came from while
+// the system takes them to the disk.
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -24,6 +26,18 @@
 #include <vector>
 
 namespace vq {
+
+// A file of saved state written under its temporary name, its bytes in the
+// system's hands: neither surely on the disk nor in place yet.
+struct UnsettledFile {
+    std::string file, temp;
+    int fd = -1;
+};
+
+// Flushes the file to the disk, renames it into place and flushes the rename
+// too; throws OutputError naming the file, whose temporary is then removed.
+// Touches nothing but the file: it may run on a thread of its own.
+void settle(UnsettledFile &f);
 
 class StateWriter {
   public:
@@ -48,6 +62,9 @@ class StateWriter {
     // Temporary, fsync, rename, fsync of the folder; throws OutputError
     // naming the file. A stop asked for by a signal waits until it is done.
     void write(const std::string &file) const;
+    // The first half: every byte written under the temporary name. The
+    // parts are no longer needed once it returns.
+    UnsettledFile write_unsettled(const std::string &file) const;
     // The whole file in memory (the digests are those write() computes).
     std::string bytes() const;
 

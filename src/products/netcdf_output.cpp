@@ -2,6 +2,7 @@
 
 #if VQ_HAVE_NETCDF
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "io/interruption.hpp"
 #include "io/output_file.hpp"
 #include "products/cell_centre.hpp"
+#include "products/record_log.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
@@ -89,9 +91,9 @@ int close_file(int id)
 class NetcdfOutput : public RunObserver {
   public:
     NetcdfOutput(std::string file, const Maxima *maxima, int boundary_column, std::optional<Georef> georef,
-                 RunSettings settings)
+                 RunSettings settings, std::string record_log)
         : file_(std::move(file)), temp_(temporary_name(file_)), maxima_(maxima), column_(boundary_column),
-          georef_(std::move(georef)), settings_(std::move(settings))
+          georef_(std::move(georef)), settings_(std::move(settings)), log_file_(std::move(record_log))
     {
     }
     ~NetcdfOutput() override
@@ -115,6 +117,7 @@ class NetcdfOutput : public RunObserver {
     void finished(const RunView &s) override;
     void save(StateWriter &w) override;
     void resume(const RunView &s, const StateReader &r) override;
+    void released() override;
 
   private:
     struct VarText {
@@ -167,6 +170,11 @@ class NetcdfOutput : public RunObserver {
     void put_grid(int var, const std::vector<float> &values, bool per_snapshot);
     void define_boundary();
     void put_boundary(const RunView &s);
+    void put_boundary_row(double t);
+    void put_snapshot_grid(int var, const std::vector<float> &values);
+    // The grids of a snapshot, in the order it writes and logs them.
+    std::array<int, 5> snapshot_vars() const { return {var_depth_, var_u_, var_v_, var_bed_, var_dbed_}; }
+    void rebuild(const RunView &s, const StateReader &r);
 
     std::string file_, temp_;
     const Maxima *maxima_;
@@ -197,6 +205,11 @@ class NetcdfOutput : public RunObserver {
     std::chrono::steady_clock::time_point start_;
     double seconds_before_ = 0.0; // wall-clock seconds of the run before it was continued
     std::string failure_;         // why the file could not be created; empty if it was
+    std::string history_;         // when the file was begun, kept by a continued run
+    // With checkpoints, every record once more in a log that a kill cannot
+    // damage, from which a continued run builds the file again.
+    std::string log_file_;
+    std::optional<RecordLog> log_;
     // Values of one grid in the order of the file (x fastest); u and v are taken
     // at every step, before a snapshot masks the face velocities in place.
     std::vector<float> u_, v_, work_;
@@ -311,7 +324,8 @@ void NetcdfOutput::control_values(const RunView &s)
     text(NC_GLOBAL, "program", "vornaquell");
     text(NC_GLOBAL, "version", VQ_VERSION);
     text(NC_GLOBAL, "source", "vornaquell " VQ_VERSION);
-    text(NC_GLOBAL, "history", utc_now() + " written by vornaquell " VQ_VERSION);
+    if (history_.empty()) history_ = utc_now() + " written by vornaquell " VQ_VERSION;
+    text(NC_GLOBAL, "history", history_);
     text(NC_GLOBAL, "control_file", control_file_name);
     real(NC_GLOBAL, "dtmax", s.control.dtmax);
     real(NC_GLOBAL, "comp_time", s.control.comp_time);
@@ -363,6 +377,8 @@ void NetcdfOutput::started(const RunView &s)
                          " x " + std::to_string(s.grid.ny));
     try {
         create(s);
+        if (!log_file_.empty()) log_.emplace(log_file_);
+        if (column_ > 0) put_boundary(s);
     } catch (const OutputError &e) {
         failure_ = e.what();
         if (ncid_ >= 0) close_file(ncid_);
@@ -462,7 +478,6 @@ void NetcdfOutput::create(const RunView &s)
     u_.assign(cells, fill);
     v_.assign(cells, fill);
     work_.assign(cells, 0.0f);
-    if (column_ > 0) put_boundary(s);
 }
 
 void NetcdfOutput::define_boundary()
@@ -490,10 +505,20 @@ void NetcdfOutput::define_boundary()
 
 void NetcdfOutput::put_boundary(const RunView &s)
 {
-    const double t = static_cast<double>(s.clock.time);
-    check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
     for (int j = 1; j <= model_ny_; ++j)
         work_[static_cast<std::size_t>(j - 1)] = s.flow.eta(column_, j);
+    const double t = static_cast<double>(s.clock.time);
+    if (log_) {
+        log_->begin({RecordLog::boundary_row, static_cast<std::uint32_t>(model_ny_), t});
+        log_->append(work_.data(), static_cast<std::size_t>(model_ny_));
+    }
+    put_boundary_row(t);
+}
+
+// Row nstep_ of the boundary surface, from the first values of work_.
+void NetcdfOutput::put_boundary_row(double t)
+{
+    check(nc_put_var1_double(ncid_, var_bt_, &nstep_, &t), "values of boundary_time");
     const std::size_t start[] = {nstep_, 0}, count[] = {1, static_cast<std::size_t>(model_ny_)};
     check(nc_put_vara_float(ncid_, var_bs_, start, count, work_.data()), "values of boundary_surface");
     ++nstep_;
@@ -538,20 +563,28 @@ void NetcdfOutput::put_grid(int var, const std::vector<float> &values, bool per_
     check(status, std::string("values of ") + name);
 }
 
+void NetcdfOutput::put_snapshot_grid(int var, const std::vector<float> &values)
+{
+    if (log_) log_->append(values.data(), cell_.size());
+    put_grid(var, values, true);
+}
+
 void NetcdfOutput::snapshot_written(const RunView &s, int)
 {
     report_failure();
     check_in_place();
     const double t = static_cast<double>(s.clock.time);
     check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &t), "values of time");
+    if (log_) log_->begin({RecordLog::snapshot, static_cast<std::uint32_t>(cell_.size()), t});
     const auto grid = [&](int var, auto value) {
         for (std::size_t k = 0; k < cell_.size(); ++k)
             work_[k] = value(cell_[k].first, cell_[k].second);
-        put_grid(var, work_, true);
+        put_snapshot_grid(var, work_);
     };
+    // in the order of snapshot_vars()
     grid(var_depth_, [&](int i, int j) { return shown_depth(s.flow, s.bed, i, j); });
-    put_grid(var_u_, u_, true);
-    put_grid(var_v_, v_, true);
+    put_snapshot_grid(var_u_, u_);
+    put_snapshot_grid(var_v_, v_);
     grid(var_bed_, [&](int i, int j) { return s.bed.dep(i, j); });
     grid(var_dbed_, [&](int i, int j) { return s.bed.dep(i, j) - s.bed.dep0(i, j); });
     ++nsnap_;
@@ -561,20 +594,16 @@ void NetcdfOutput::snapshot_written(const RunView &s, int)
 
 void NetcdfOutput::save(StateWriter &w)
 {
-    if (ncid_ >= 0) {
-        check(nc_sync(ncid_), "writing the records before the checkpoint");
-        // the library hands its buffers to the system; the system to the disk
-        const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-        if (!synced) check(NC_EIO, "writing the records before the checkpoint to the disk");
-    }
+    // The records reach the disk in the log, which the checkpoint's flush of
+    // the output folder takes along; the file itself need not be whole then.
     const double seconds =
         seconds_before_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     w.value("netcdf.snapshots", nsnap_);
     w.value("netcdf.boundary_rows", nstep_);
     w.value("netcdf.steps", steps_);
     w.value("netcdf.seconds", seconds);
+    w.value("netcdf.log_bytes", log_ ? log_->size() : std::uint64_t{0});
+    w.text("netcdf.history", history_);
     w.text("netcdf.failure", failure_);
 }
 
@@ -582,70 +611,58 @@ void NetcdfOutput::resume(const RunView &s, const StateReader &r)
 {
     start_ = std::chrono::steady_clock::now();
     seconds_before_ = r.value<double>("netcdf.seconds");
-    nsnap_ = r.value<std::size_t>("netcdf.snapshots");
-    nstep_ = r.value<std::size_t>("netcdf.boundary_rows");
     steps_ = r.value<long>("netcdf.steps");
     failure_ = r.text("netcdf.failure");
     if (!failure_.empty()) return;
-    place_cells(s);
-    // The file of the run so far, still under its temporary name; records
-    // after the checkpoint, of a run killed later, are written over again.
-    const auto refuse = [&](const std::string &why) {
-        if (ncid_ >= 0) nc_close(ncid_);
+    history_ = r.text("netcdf.history");
+    try {
+        rebuild(s, r);
+    } catch (...) {
+        if (ncid_ >= 0) close_file(ncid_);
         ncid_ = -1;
-        throw InputError(temp_ + " (the NetCDF file of the run so far): " + why +
+        ::unlink(temp_.c_str());
+        forget_temporary(temp_);
+        throw;
+    }
+}
+
+// The file of the run so far made again from the log, whatever a kill left
+// of it: begun as at the start (the initial state is the one the start
+// took), then every record the checkpoint counted.
+void NetcdfOutput::rebuild(const RunView &s, const StateReader &r)
+{
+    if (log_file_.empty())
+        throw InputError(r.file() + ": the run that wrote the checkpoint kept no log of its NetCDF records");
+    log_.emplace(RecordLog::reopen(log_file_, r.value<std::uint64_t>("netcdf.log_bytes")));
+    create(s);
+    nsnap_ = nstep_ = 0;
+    const auto damaged = [&](const std::string &why) {
+        throw InputError(log_file_ + " (the log of the NetCDF records so far): " + why +
                          "; the run cannot be continued from its checkpoint");
     };
-    struct stat st;
-    // A run stopped by a signal after its checkpoint put the file under its
-    // name, readable; it goes back under its temporary name to grow again.
-    if (::lstat(temp_.c_str(), &st) != 0 && ::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::rename(file_.c_str(), temp_.c_str());
-    if (::lstat(temp_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) refuse("is missing or no regular file");
-    const int opened = nc_open(temp_.c_str(), NC_WRITE, &ncid_);
-    if (opened != NC_NOERR) {
-        ncid_ = -1;
-        refuse(std::string("cannot be opened (") + nc_strerror(opened) + ")");
+    RecordLog::Head h{};
+    while (log_->next(h)) {
+        if (h.kind == RecordLog::boundary_row && column_ > 0 && h.values == static_cast<std::uint32_t>(model_ny_)) {
+            log_->read(work_.data(), h.values);
+            put_boundary_row(h.time);
+        } else if (h.kind == RecordLog::snapshot && h.values == cell_.size()) {
+            check(nc_put_var1_double(ncid_, var_t_, &nsnap_, &h.time), "values of time");
+            for (const int var : snapshot_vars()) {
+                log_->read(work_.data(), h.values);
+                put_grid(var, work_, true);
+            }
+            ++nsnap_;
+        } else {
+            damaged("a record of " + std::to_string(h.values) + " values fits no grid of this run");
+        }
     }
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    track_temporary(temp_);
-    // every variable create() defines, found again by its name
-    const auto var = [&](const char *name) {
-        int id = -1;
-        if (nc_inq_varid(ncid_, name, &id) != NC_NOERR) refuse(std::string("holds no variable ") + name);
-        return id;
-    };
-    var_t_ = var("time");
-    var_depth_ = var("depth");
-    var_u_ = var("u");
-    var_v_ = var("v");
-    var_bed_ = var("bed");
-    var_dbed_ = var("bed_change");
-    if (maxima_) {
-        var_hmax_ = var("max_depth");
-        var_smax_ = var("max_speed");
-        var_fmax_ = var("max_momentum_flux");
-        var_dvmax_ = var("max_depth_velocity");
-        var_hrmax_ = var("max_hazard_rating");
-        var_arrival_ = var("arrival_time");
-        var_twet_ = var("time_wet");
-    }
-    std::size_t records = 0;
-    if (nc_inq_dimid(ncid_, "time", &dim_t_) != NC_NOERR || nc_inq_dimlen(ncid_, dim_t_, &records) != NC_NOERR ||
-        records < nsnap_)
-        refuse("holds fewer snapshots than the " + std::to_string(nsnap_) + " written before the checkpoint");
-    if (column_ > 0) {
-        var_bt_ = var("boundary_time");
-        var_bs_ = var("boundary_surface");
-        if (nc_inq_dimid(ncid_, "boundary_time", &dim_bt_) != NC_NOERR ||
-            nc_inq_dimlen(ncid_, dim_bt_, &records) != NC_NOERR || records < nstep_)
-            refuse("holds fewer boundary rows than the " + std::to_string(nstep_) + " written before the checkpoint");
-    }
-    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-    u_.assign(cells, fill);
-    v_.assign(cells, fill);
-    work_.assign(cells, 0.0f);
+    const std::size_t snapshots = r.value<std::size_t>("netcdf.snapshots"),
+                      rows = r.value<std::size_t>("netcdf.boundary_rows");
+    if (nsnap_ != snapshots || nstep_ != rows)
+        damaged("it holds " + std::to_string(nsnap_) + " snapshots and " + std::to_string(nstep_) +
+                " boundary rows where the checkpoint counted " + std::to_string(snapshots) + " and " +
+                std::to_string(rows));
+    check(nc_sync(ncid_), "writing the records again");
 }
 
 void NetcdfOutput::finished(const RunView &s)
@@ -695,6 +712,11 @@ void NetcdfOutput::finished(const RunView &s)
     }
 }
 
+void NetcdfOutput::released()
+{
+    if (log_) log_->remove();
+}
+
 } // namespace
 
 bool netcdf_file_left_open()
@@ -710,9 +732,10 @@ std::string netcdf_library_version()
 }
 
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const Maxima *maxima, int boundary_column,
-                                                std::optional<Georef> georef, const RunSettings &settings)
+                                                std::optional<Georef> georef, const RunSettings &settings,
+                                                const std::string &record_log)
 {
-    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef), settings);
+    return std::make_unique<NetcdfOutput>(file, maxima, boundary_column, std::move(georef), settings, record_log);
 }
 
 } // namespace vq
@@ -732,7 +755,7 @@ std::string netcdf_library_version()
 }
 
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string &, const Maxima *, int, std::optional<Georef>,
-                                                const RunSettings &)
+                                                const RunSettings &, const std::string &)
 {
     return nullptr;
 }

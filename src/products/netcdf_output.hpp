@@ -16,6 +16,8 @@
 namespace vq {
 
 inline constexpr const char *netcdf_file_name = "output/vornaquell.nc";
+// The log of its records that a run with checkpoints keeps beside it.
+inline constexpr const char *netcdf_record_log_name = "output/.vornaquell.nc.records";
 
 // What drove a run besides the control file, among the global attributes:
 // `inflow_file`, the boundary record in place of the series ts (empty for
@@ -59,8 +61,14 @@ std::string netcdf_library_version();
 // CF grid mapping variable `crs` carries the CRS. The boundary column stays
 // in the model's terms, along a dimension `model_j` where the turn makes the
 // site's rows differ from the model's.
+//
+// With a `record_log` (a run with checkpoints) every record goes into that
+// log too, and a continued run builds the file again from it: the NetCDF
+// file of a run killed inside one of the library's writes may be
+// unreadable, the log up to the checkpoint is not. The log is removed once
+// the file is complete and the checkpoint gone (released()).
 std::unique_ptr<RunObserver> make_netcdf_output(const std::string &file, const Maxima *maxima, int boundary_column = 0,
                                                 std::optional<Georef> georef = std::nullopt,
-                                                const RunSettings &settings = {});
+                                                const RunSettings &settings = {}, const std::string &record_log = "");
 
 } // namespace vq

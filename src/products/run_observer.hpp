@@ -28,6 +28,9 @@ class RunObserver {
     // In place of started(), when the run continues from a checkpoint: the
     // state saved, and the files as they stood then.
     virtual void resume(const RunView &s, const StateReader &) { started(s); }
+    // After finished(), once the run's checkpoint is removed: what was kept
+    // for a continuation can go (until then a kill still continues from it).
+    virtual void released() {}
 };
 
 } // namespace vq

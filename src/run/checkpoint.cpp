@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "io/console.hpp"
@@ -83,6 +84,20 @@ CheckpointWriter::CheckpointWriter(float every, float from, std::string file, Ru
 {
 }
 
+CheckpointWriter::~CheckpointWriter()
+{
+    if (flushing_.joinable()) flushing_.join();
+}
+
+void CheckpointWriter::settle()
+{
+    if (flushing_.joinable()) flushing_.join();
+    if (failure_.empty()) return;
+    const std::string why = std::move(failure_);
+    failure_.clear();
+    throw OutputError(why);
+}
+
 void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *observer)
 {
     next_ = s.clock.time + every_; // also after a checkpoint that fails: the next is tried a period later
@@ -106,8 +121,23 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
     w.value("schedule.completed", sch.completed);
     w.value("console.bytes", console_bytes());
     if (observer) observer->save(w);
-    sync_outputs(file_);
-    w.write(file_);
+    settle();
+    UnsettledFile f = w.write_unsettled(file_);
+    // The snapshots, tables and logs written since the checkpoint before
+    // reach the disk before this one stands under its name.
+    auto flush = [this, f]() mutable {
+        try {
+            sync_outputs(file_);
+            vq::settle(f);
+        } catch (const OutputError &e) {
+            failure_ = e.what();
+        }
+    };
+    try {
+        flushing_ = std::thread(flush);
+    } catch (const std::system_error &) {
+        flush(); // no thread to be had: the run waits for the disk
+    }
 }
 
 StateReader open_checkpoint(const std::string &file, const std::vector<std::string> &arguments)

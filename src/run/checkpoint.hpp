@@ -19,6 +19,7 @@
 // stopped, and its console lines are those that run printed after the
 // checkpoint.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/state_file.hpp"
@@ -44,19 +45,35 @@ struct RunIdentity {
 RunIdentity run_identity(const std::vector<RunFile> &inputs, const std::vector<std::string> &arguments);
 
 // Writes the checkpoints of one run.
+//
+// The run waits while the state is written into the system's buffers; the
+// flush of the file and of the outputs it counts on to the disk, and its
+// rename into place, go on beside the next steps. Until it is in place the
+// checkpoint before stands under the name, whole.
 class CheckpointWriter {
   public:
     // Every `every` simulated seconds from `from`, into `file`.
     CheckpointWriter(float every, float from, std::string file, RunIdentity id);
+    // Waits for the checkpoint still on its way to the disk.
+    ~CheckpointWriter();
+    CheckpointWriter(const CheckpointWriter &) = delete;
+    CheckpointWriter &operator=(const CheckpointWriter &) = delete;
     bool due(float time) const { return time >= next_; }
-    // The state at the end of a step, its products' included.
+    // The state at the end of a step, its products' included; throws
+    // OutputError when its bytes cannot be written. The checkpoint before
+    // must have settled.
     void write(ModelState &s, const Schedule &sch, RunObserver *observer);
+    // Waits until the last checkpoint written is on the disk under its name;
+    // throws OutputError naming it when it could not be put there.
+    void settle();
     const std::string &file() const { return file_; }
 
   private:
     float every_, next_;
     std::string file_;
     RunIdentity id_;
+    std::thread flushing_;
+    std::string failure_; // of the flush, written by its thread before it ends
 };
 
 // Reads the checkpoint `file` and checks it against this program and

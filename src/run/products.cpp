@@ -45,7 +45,10 @@ Products::Products(const Options &o)
         settings.options = o.in_effect;
         settings.options_file = o.options_file;
         settings.scheme_set = o.scheme_set;
-        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef), settings);
+        // a run that may be continued keeps the log it is built again from
+        const bool continuable = o.checkpoint_every > 0.0f || !o.restart.empty();
+        const std::string log = continuable ? netcdf_record_log_name : "";
+        netcdf_ = make_netcdf_output(netcdf_file_name, maxima_.get(), o.boundary_out, std::move(georef), settings, log);
         if (netcdf_) order_.push_back(netcdf_.get());
     }
 }
@@ -88,6 +91,12 @@ void Products::resume(const RunView &s, const StateReader &r)
 {
     for (RunObserver *p : order_)
         p->resume(s, r);
+}
+
+void Products::released()
+{
+    for (RunObserver *p : order_)
+        p->released();
 }
 
 } // namespace vq

@@ -33,6 +33,7 @@ class Products : public RunObserver {
     void finished(const RunView &s) override;
     void save(StateWriter &w) override;
     void resume(const RunView &s, const StateReader &r) override;
+    void released() override;
 
   private:
     std::unique_ptr<Maxima> maxima_;

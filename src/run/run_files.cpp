@@ -107,6 +107,8 @@ RunFiles option_files(const Options &o)
                               "output/arrival_time.mdt", "output/time_wet.mdt"})
             f.outputs.push_back({m, "a map of the maxima (--maxima)"});
     if (o.checkpoint_every > 0.0f) f.outputs.push_back({checkpoint_file_name, "the checkpoint (--checkpoint-every)"});
+    if ((o.checkpoint_every > 0.0f || !o.restart.empty()) && o.netcdf)
+        f.outputs.push_back({netcdf_record_log_name, "the log of the NetCDF records (--checkpoint-every)"});
     return f;
 }
 

@@ -169,11 +169,12 @@ void time_step(ModelState &s, Schedule &sch)
 namespace {
 
 // A checkpoint is the run's insurance, not one of its results: one that
-// cannot be written (a full disk) is warned of, and the run goes on.
-bool checkpoint(CheckpointWriter &writer, ModelState &s, Schedule &sch)
+// cannot be written (a full disk) is warned of, and the run goes on. One
+// still on its way to the disk is waited for first, and at a stop.
+bool settled(CheckpointWriter &writer)
 {
     try {
-        writer.write(s, sch, sch.observer);
+        writer.settle();
         return true;
     } catch (const OutputError &e) {
         warning(std::string(e.what()) + "; the run goes on without this checkpoint");
@@ -181,12 +182,24 @@ bool checkpoint(CheckpointWriter &writer, ModelState &s, Schedule &sch)
     }
 }
 
+bool checkpoint(CheckpointWriter &writer, ModelState &s, Schedule &sch, bool wait = false)
+{
+    settled(writer);
+    try {
+        writer.write(s, sch, sch.observer);
+    } catch (const OutputError &e) {
+        warning(std::string(e.what()) + "; the run goes on without this checkpoint");
+        return false;
+    }
+    return !wait || settled(writer);
+}
+
 // The stop a signal asked for, taken between two steps: with checkpoints,
 // after a checkpoint of the step just ended.
 void stop_between_steps(ModelState &s, Schedule &sch, CheckpointWriter *writer)
 {
     if (stop_signal() == 0) return;
-    if (writer && checkpoint(*writer, s, sch)) {
+    if (writer && checkpoint(*writer, s, sch, true)) {
         std::fflush(stdout);
         std::fprintf(stderr,
                      "vornaquell: checkpoint at simulated time %.9g s written to %s; continue with --restart %s\n",
@@ -257,7 +270,11 @@ void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *in
     hold_stops(false);
     if (observer) observer->finished(run_view(s));
     // the run is complete: nothing is left to continue
-    if (writer) std::remove(writer->file().c_str());
+    if (writer) {
+        settled(*writer);
+        std::remove(writer->file().c_str());
+    }
+    if (observer) observer->released();
 }
 
 } // namespace vq

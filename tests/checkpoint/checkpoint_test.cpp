@@ -9,6 +9,7 @@
 #include "io/errors.hpp"
 #include "io/sha256.hpp"
 #include "io/state_file.hpp"
+#include "products/record_log.hpp"
 #include "support/process.hpp"
 #include "support/product_scenario.hpp"
 
@@ -46,6 +47,30 @@ TEST(Crc32c, GivesTheCheckValueOfTheStandard)
     const std::string zeros(32, '\0'), ones(32, '\xff');
     EXPECT_EQ(crc32c(zeros.data(), 32), 0x8A9136AAu);
     EXPECT_EQ(crc32c(ones.data(), 32), 0x62A8AB43u);
+}
+
+TEST(Crc32c, LongTextsGiveTheBitwiseChecksum)
+{
+    // Long texts are checked in blocks side by side and joined: every length
+    // around the joins gives the checksum of the definition, bit by bit.
+    const auto bitwise = [](const std::string &t) {
+        std::uint32_t c = ~0u;
+        for (const unsigned char b : t) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+        }
+        return ~c;
+    };
+    std::string text(3 * 3 * 8192 + 77, '\0');
+    std::uint32_t x = 12345u;
+    for (char &c : text) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    for (const std::size_t n : {std::size_t{3 * 8192 - 1}, std::size_t{3 * 8192}, std::size_t{3 * 8192 + 5},
+                                std::size_t{6 * 8192 + 8}, text.size()})
+        EXPECT_EQ(crc32c(text.data(), n), bitwise(text.substr(0, n))) << n << " bytes";
 }
 
 std::string state_bytes()
@@ -187,6 +212,50 @@ TEST(Checkpoint, OneThatCannotBeWrittenIsWarnedOfAndTheRunGoesOn)
         EXPECT_EQ(read_file(plain / f), read_file(blocked / f)) << f;
     fs::remove_all(plain);
     fs::remove_all(blocked);
+}
+
+TEST(RecordLog, IsCutBackToTheCheckpointAndRefusedWhenShorterOrDamaged)
+{
+    const fs::path d = fresh_folder("record_log");
+    const std::string file = (d / "log").string();
+    const std::vector<float> row = {0.5f, -1.0f, 2.0f};
+    std::uint64_t counted = 0;
+    {
+        RecordLog log(file);
+        log.begin({RecordLog::boundary_row, 3, 0.25});
+        log.append(row.data(), 3);
+        counted = log.size();
+        log.begin({RecordLog::snapshot, 3, 1.5}); // a record the kill cut short
+        log.append(row.data(), 1);
+    }
+    RecordLog log = RecordLog::reopen(file, counted);
+    EXPECT_EQ(fs::file_size(file), counted);
+    RecordLog::Head h{};
+    ASSERT_TRUE(log.next(h));
+    EXPECT_EQ(h.kind, RecordLog::boundary_row);
+    EXPECT_EQ(h.values, 3u);
+    EXPECT_EQ(h.time, 0.25);
+    std::vector<float> back(3);
+    log.read(back.data(), 3);
+    EXPECT_EQ(back, row);
+    EXPECT_FALSE(log.next(h));
+
+    const auto refused = [&](std::uint64_t keep, const std::string &message) {
+        try {
+            RecordLog r = RecordLog::reopen(file, keep);
+            while (r.next(h))
+                r.read(back.data(), h.values);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const InputError &e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    };
+    refused(counted + 1, "fewer than the " + std::to_string(counted + 1) + " the checkpoint counted");
+    write_file(d / "log", std::string(counted, '\x7f'));
+    refused(counted, "of no known kind");
+    fs::remove(file);
+    refused(0, "cannot be opened");
+    fs::remove_all(d);
 }
 
 } // namespace

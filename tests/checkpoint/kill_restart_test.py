@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """A run killed by SIGKILL at random moments and continued each time from its
 last checkpoint ends with the files of a run never stopped, byte for byte:
-snapshots, maxima, gauges, the boundary column and the console lines. The
-NetCDF file is left out of the killed runs: a kill inside the storage
-library's write can leave it unreadable (the continued run then stops with
-the file named), so it is checked where a stop signal ends the run between
-steps. The uninterrupted run goes on one thread and without
-checkpoints, the interrupted ones on several threads. SIGTERM and SIGUSR1
-write a checkpoint before the run stops.
+snapshots, maxima, gauges, the boundary column and the console lines; and
+the NetCDF file with the same data (compared as ncdump prints it, less the
+history and the wall-clock time: the storage library lays out the bytes of
+a file written again otherwise). A kill inside the storage library's write
+can leave the NetCDF file unreadable; the continued run builds it again from
+the log of its records, as one run here does whose file is overwritten with
+noise after its checkpoint.
+The uninterrupted run goes on one thread and without checkpoints, the
+interrupted ones on several threads. SIGTERM and SIGUSR1 write a checkpoint
+before the run stops.
 
     kill_restart_test.py BINARY [SEED]
 """
@@ -113,6 +116,16 @@ def netcdf_data(path):
     return "\n".join(l for l in text.splitlines()[1:] if ":history" not in l and ":wall_clock_seconds" not in l)
 
 
+def damage_netcdf(folder):
+    """What a kill inside the library's write can leave: a file that is no
+    NetCDF file, under its temporary name."""
+    for name in (".vornaquell.nc.tmp", "vornaquell.nc"):
+        path = os.path.join(folder, "output", name)
+        if os.path.exists(path):
+            with open(path, "r+b") as f:
+                f.write(os.urandom(4096))
+
+
 def same_results(ref, run):
     problems = []
     names = sorted(os.listdir(os.path.join(ref, "output")))
@@ -141,7 +154,6 @@ def main():
     print("seed %d" % seed)
     netcdf = has_netcdf(binary) and shutil.which("ncdump") is not None
     args = arguments(netcdf)
-    killed_args = arguments(False)
     work = tempfile.mkdtemp(prefix="vq_kill_")
     failures = []
     try:
@@ -153,11 +165,6 @@ def main():
         wall = time.monotonic() - t0
         assert status == 0, "the uninterrupted run ended with status %d" % status
         print("uninterrupted run: %.2f s" % wall)
-        ref_killed = os.path.join(work, "ref_killed")
-        scenario(ref_killed)
-        with open(os.path.join(ref_killed, "console.txt"), "wb") as console:
-            status = start(binary, ref_killed, killed_args, 1, console).wait(120)
-        assert status == 0, "the uninterrupted run without NetCDF ended with status %d" % status
 
         # two runs, each killed at three random moments and continued
         for threads in (2, 3):
@@ -167,16 +174,16 @@ def main():
             for _ in range(3):
                 at = rnd.uniform(0.05, 0.8) * wall
                 moments.append(round(at, 3))
-                status = go_on(binary, run, killed_args, threads, stop_at=at)
+                status = go_on(binary, run, args, threads, stop_at=at)
                 if status == 0:
                     break
-            status = go_on(binary, run, killed_args, threads)
+            status = go_on(binary, run, args, threads)
             label = "%d threads, killed after %s s" % (threads, moments)
             if status != 0:
                 failures.append("%s: the last run ended with status %d: %s" %
                                 (label, status, open(os.path.join(run, "stderr.txt")).read()[-400:]))
                 continue
-            problems = same_results(ref_killed, run)
+            problems = same_results(ref, run)
             failures += ["%s: %s" % (label, p) for p in problems]
             print("%s: %s" % (label, "different files" if problems else "same files"))
 
@@ -189,6 +196,8 @@ def main():
             if status != 128 + sig.value or "checkpoint at simulated time" not in err:
                 failures.append("%s: status %d, stderr %r" % (sig.name, status, err[-300:]))
                 continue
+            if sig == signal.SIGUSR1 and netcdf:
+                damage_netcdf(run)
             status = go_on(binary, run, args, 2)
             problems = same_results(ref, run) if status == 0 else ["the continued run ended with status %d" % status]
             failures += ["%s: %s" % (sig.name, p) for p in problems]
