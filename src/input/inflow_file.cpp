@@ -1,5 +1,6 @@
 #include "input/inflow_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "io/errors.hpp"
+#include "io/input_file.hpp"
 #include "io/list_reader.hpp"
 #include "io/message_text.hpp"
 #include "io/number_text.hpp"
@@ -109,27 +111,44 @@ bool is_netcdf(const std::string &file)
 
 std::string InflowRecord::where(std::size_t n) const
 {
-    return file + ", " + place_name + " " + std::to_string(n < place.size() ? place[n] : 0) + ": ";
+    return file + ", " + place_name + " " + std::to_string(place(n)) + ": ";
 }
 
-InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
+void InflowRecord::add_place(std::size_t n, int p)
 {
-    // A byte-order mark left by a spreadsheet program is not part of the header.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (place_runs.empty() || static_cast<std::size_t>(p - place_runs.back().second) != n - place_runs.back().first)
+        place_runs.emplace_back(n, p);
+}
+
+int InflowRecord::place(std::size_t n) const
+{
+    const auto after = std::upper_bound(place_runs.begin(), place_runs.end(), n,
+                                        [](std::size_t m, const auto &run) { return m < run.first; });
+    if (after == place_runs.begin()) return 0;
+    const auto &run = *(after - 1);
+    return run.second + static_cast<int>(n - run.first);
+}
+
+namespace {
+
+// The record from its lines, given by `open()` as often as asked (each a
+// source with next(line)): once to count the lines of values, so that its
+// arrays are sized once, then to read them. The record is held once, in
+// single precision; no line is kept.
+template <class Open> InflowRecord parse_csv_lines(const std::string &file, Open open)
+{
     InflowRecord r;
     r.file = file;
     bool header = false;
-    // The record is held once, in single precision: its arrays are sized
-    // from a first count of the lines of values, and no line is kept.
     std::size_t most_samples = 0;
     {
-        LineCursor count(text);
+        auto count = open();
         std::string_view l;
         while (count.next(l))
             if (!trim(l.substr(0, l.find('#'))).empty()) ++most_samples;
     }
     std::vector<std::string_view> cells;
-    LineCursor lines(text);
+    auto lines = open();
     std::string_view l;
     for (int line = 1; lines.next(l); ++line) {
         l = trim(l.substr(0, l.find('#')));
@@ -140,7 +159,6 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
             r.header_line = line;
             header = true;
             r.time.reserve(most_samples);
-            r.place.reserve(most_samples);
             r.surface.reserve(most_samples * r.width());
             continue;
         }
@@ -152,8 +170,8 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
         if (!cell_number(cells[0], t))
             throw InputError(file + ", line " + std::to_string(line) + ": the time '" + printable(cells[0]) +
                              "' is not a number");
+        r.add_place(r.time.size(), line);
         r.time.push_back(t);
-        r.place.push_back(line);
         for (std::size_t c = 1; c <= w; ++c) {
             float v = 0.0f;
             if (!cell_number(cells[c], v))
@@ -166,6 +184,15 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
     if (!header) throw InputError(file + ": the file has no header line ('time,surface' or 'time,j1,j2,...,jN')");
     check_samples(r);
     return r;
+}
+
+} // namespace
+
+InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
+{
+    // A byte-order mark left by a spreadsheet program is not part of the header.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return parse_csv_lines(file, [text]() { return LineCursor(text); });
 }
 
 InflowRecord read_inflow_file(const std::string &file)
@@ -186,7 +213,8 @@ InflowRecord read_inflow_file(const std::string &file)
         check_samples(r);
         return r;
     }
-    return parse_inflow_csv(file, read_whole_file(file));
+    // read a block at a time: the record is held, not the text of the file
+    return parse_csv_lines(file, [&file]() { return LineFile(file, max_record_bytes, "a boundary record"); });
 }
 
 void check_inflow_record(const InflowRecord &r, int ny, float comp_time)

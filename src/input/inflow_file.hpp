@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vq {
@@ -22,13 +23,20 @@ struct InflowRecord {
     int rows = 0;               // 0: one surface for the edge; otherwise the number of rows
     std::vector<float> time;    // s, strictly increasing
     std::vector<float> surface; // m, sample n of row j at n * width() + (j - 1)
-    std::vector<int> place;     // line of the CSV file (NetCDF: time index from 1) of every sample
+    // Where each sample stands: the line of the CSV file (NetCDF: the time
+    // index from 1), kept as runs of samples on consecutive lines, each by
+    // its first sample and place (one run where no comment or blank line
+    // comes between samples).
+    std::vector<std::pair<std::size_t, int>> place_runs;
     const char *place_name = "line";
     int header_line = 0; // line of the CSV header; 0 for NetCDF
 
     bool per_row() const { return rows > 0; }
     std::size_t width() const { return rows > 0 ? static_cast<std::size_t>(rows) : 1; }
     std::size_t samples() const { return time.size(); }
+    // Sample n stands at `place`; samples are added in order.
+    void add_place(std::size_t n, int place);
+    int place(std::size_t n) const;
     // "FILE, line 12: " for messages about sample n.
     std::string where(std::size_t n) const;
 };

@@ -289,9 +289,7 @@ InflowRecord read_inflow_netcdf(const std::string &file)
     r.rows = static_cast<int>(rows);
     r.time = read_values(nc, r, tvar, "time", tp, nt, 1);
     r.surface = read_values(nc, r, svar, "surface", sp, nt, r.width());
-    r.place.reserve(nt);
-    for (std::size_t n = 0; n < nt; ++n)
-        r.place.push_back(static_cast<int>(n) + 1);
+    r.add_place(0, 1);
     return r;
 }
 

@@ -85,6 +85,68 @@ int open_regular(const std::string &name, struct stat &st)
 
 } // namespace
 
+LineFile::LineFile(const std::string &name, std::uint64_t max_bytes, const std::string &layout)
+    : name_(name), layout_(layout), max_bytes_(max_bytes), buf_(std::size_t{1} << 20, '\0')
+{
+    struct stat st;
+    fd_ = open_regular(name, st);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (size > max_bytes) {
+        ::close(fd_);
+        refuse_size(name, size, max_bytes, layout);
+    }
+}
+
+LineFile::~LineFile()
+{
+    ::close(fd_);
+}
+
+// More of the file after the unread rest of the block; false at its end.
+bool LineFile::fill()
+{
+    if (eof_) return false;
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_); // the unread rest to the front
+    end_ -= pos_;
+    pos_ = 0;
+    if (end_ == buf_.size()) buf_.resize(2 * buf_.size()); // a line longer than the block
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw InputError(name_ + ": read error: " + std::strerror(errno));
+        if (n == 0) eof_ = true;
+        end_ += static_cast<std::size_t>(n);
+        read_ += static_cast<std::uint64_t>(n);
+        // a file that grows while it is read is caught by its limit all the same
+        if (read_ > max_bytes_) refuse_size(name_, read_, max_bytes_, layout_);
+        return n > 0;
+    }
+}
+
+bool LineFile::next(std::string_view &line)
+{
+    const auto take = [&](std::size_t len, std::size_t skip) {
+        line = std::string_view(buf_.data() + pos_, len);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos_ += len + skip;
+        return true;
+    };
+    for (;;) {
+        if (first_ && (end_ - pos_ >= byte_order_mark.size() || eof_)) {
+            first_ = false;
+            if (std::string_view(buf_.data() + pos_, end_ - pos_).substr(0, byte_order_mark.size()) == byte_order_mark)
+                pos_ += byte_order_mark.size();
+        }
+        if (!first_) {
+            const std::string_view rest(buf_.data() + pos_, end_ - pos_);
+            const std::size_t nl = rest.find('\n');
+            if (nl != std::string_view::npos) return take(nl, 1);
+            if (eof_) return !rest.empty() && take(rest.size(), 0);
+        }
+        fill();
+    }
+}
+
 void require_regular_file(const std::string &name)
 {
     struct stat st;

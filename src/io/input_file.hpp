@@ -32,6 +32,29 @@ std::uint64_t grid_file_bytes(int nx, int ny);
 // 12 x 8 cells").
 std::string read_input_file(const std::string &name, std::uint64_t max_bytes, const std::string &layout);
 
+// The lines of a regular file of at most max_bytes bytes (without their line
+// ends, a trailing carriage return dropped, and without a byte-order mark at
+// the start), read a block at a time: the file is never held whole, only
+// its longest line. Throws InputError as read_input_file does.
+class LineFile {
+  public:
+    LineFile(const std::string &name, std::uint64_t max_bytes, const std::string &layout);
+    ~LineFile();
+    LineFile(const LineFile &) = delete;
+    LineFile &operator=(const LineFile &) = delete;
+    // The next line, valid until the next call; false at the end of the file.
+    bool next(std::string_view &line);
+
+  private:
+    bool fill();
+    std::string name_, layout_;
+    std::uint64_t max_bytes_, read_ = 0;
+    int fd_ = -1;
+    std::string buf_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false, first_ = true;
+};
+
 // Throws InputError naming the file unless it can be opened for reading and
 // is a regular file (before a reader opens it in a way that would block on a
 // named pipe).

@@ -46,8 +46,7 @@ RecordLog RecordLog::reopen(std::string file, std::uint64_t keep)
     return log;
 }
 
-RecordLog::RecordLog(RecordLog &&o) noexcept
-    : file_(std::move(o.file_)), fd_(o.fd_), size_(o.size_), read_(o.read_)
+RecordLog::RecordLog(RecordLog &&o) noexcept : file_(std::move(o.file_)), fd_(o.fd_), size_(o.size_), read_(o.read_)
 {
     o.fd_ = -1;
 }
@@ -64,8 +63,7 @@ void RecordLog::put(const void *p, std::size_t n)
         const ssize_t w = ::pwrite(fd_, c, n, static_cast<off_t>(size_));
         if (w < 0 && errno == EINTR) continue;
         if (w < 0)
-            throw OutputError(file_ + ": writing the log of the NetCDF records failed (" + std::strerror(errno) +
-                              ")");
+            throw OutputError(file_ + ": writing the log of the NetCDF records failed (" + std::strerror(errno) + ")");
         c += w;
         n -= static_cast<std::size_t>(w);
         size_ += static_cast<std::uint64_t>(w);

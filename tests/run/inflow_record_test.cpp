@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sys/resource.h>
 
 #include "../support/product_scenario.hpp"
 #include "input/inflow_file.hpp"
@@ -187,8 +188,9 @@ TEST(InflowRecord, CsvRecordIsHeldOnceInSinglePrecision)
             text += std::to_string(n) + ",0.25,-0.5\n";
         const InflowRecord r = parse_inflow_csv("r.csv", text);
         ASSERT_EQ(r.samples(), samples);
-        const std::size_t held = 4 * (r.time.capacity() + r.place.capacity() + r.surface.capacity());
-        EXPECT_LE(held, 16 * (samples + 1)) << samples;
+        const std::size_t held =
+            4 * (r.time.capacity() + r.surface.capacity()) + sizeof(r.place_runs[0]) * r.place_runs.capacity();
+        EXPECT_LE(held, 12 * (samples + 1) + 16) << samples;
     }
 }
 
@@ -340,6 +342,39 @@ TEST(InflowRecord, ConstantRowsEqualTheSingleRecordWithUnitFactors)
     expect_same_snapshots(a, b);
     fs::remove_all(a);
     fs::remove_all(b);
+}
+
+long largest_child_kib()
+{
+    struct rusage u {};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_maxrss;
+}
+
+TEST(InflowRecord, CsvFileCostsItsValuesNotItsText)
+{
+    // 40 MB of text for 80 000 samples (0.6 MB held): the file is read a
+    // block at a time, and the comments and blank lines between samples
+    // still leave every sample its line in messages.
+    const fs::path plain = product_folder("inflow_text_plain");
+    const fs::path d = product_folder("inflow_text");
+    const std::string comment = "  # " + std::string(480, '~') + "\n";
+    std::string text = "time,surface\n";
+    for (int k = 0; k < 80000; ++k) {
+        text += real_text(0.0005 * k) + ",0.25" + comment;
+        if (k % 1000 == 999) text += "\n# a comment between samples\n";
+    }
+    text += "40.0,NaN\n";
+    write_file(d / "in.csv", text);
+    write_file(plain / "in.csv", "time,surface\n0,0.25\n40,0.25\n");
+    ASSERT_EQ(run_program(plain, "--inflow in.csv").status, 0);
+    const long before = largest_child_kib();
+    const RunResult r = run_program(d, "--inflow in.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("in.csv, line 80162: the surface is not finite (nan)"), std::string::npos) << r.err;
+    EXPECT_LT(largest_child_kib() - before, 8 * 1024);
+    fs::remove_all(plain);
+    fs::remove_all(d);
 }
 
 TEST(InflowRecord, BadRecordStopsTheProgramBeforeTheRun)
