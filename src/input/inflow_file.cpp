@@ -195,7 +195,7 @@ InflowRecord parse_inflow_csv(const std::string &file, std::string_view text)
     return parse_csv_lines(file, [text]() { return LineCursor(text); });
 }
 
-InflowRecord read_inflow_file(const std::string &file)
+InflowRecord read_inflow_declaration(const std::string &file)
 {
     // Only a regular file of a sane size is read: a folder, a pipe or a device
     // would fail late or never end.
@@ -208,13 +208,24 @@ InflowRecord read_inflow_file(const std::string &file)
     if (!ec && size > max_record_bytes)
         throw InputError(file + ": the file holds " + std::to_string(size) +
                          " bytes, more than a boundary record may (" + std::to_string(max_record_bytes) + ")");
-    if (is_netcdf(file)) {
-        InflowRecord r = read_inflow_netcdf(file);
-        check_samples(r);
-        return r;
-    }
+    if (is_netcdf(file)) return read_inflow_netcdf(file, false);
     // read a block at a time: the record is held, not the text of the file
     return parse_csv_lines(file, [&file]() { return LineFile(file, max_record_bytes, "a boundary record"); });
+}
+
+void read_record_values(InflowRecord &r, int ny)
+{
+    if (!r.values_pending) return;
+    if (r.per_row() && r.rows != ny) check_inflow_record(r, ny, 0.0f); // refused, naming the rows
+    r = read_inflow_netcdf(r.file);
+    check_samples(r);
+}
+
+InflowRecord read_inflow_file(const std::string &file)
+{
+    InflowRecord r = read_inflow_declaration(file);
+    read_record_values(r, r.rows);
+    return r;
 }
 
 void check_inflow_record(const InflowRecord &r, int ny, float comp_time)

@@ -30,6 +30,10 @@ struct InflowRecord {
     std::vector<std::pair<std::size_t, int>> place_runs;
     const char *place_name = "line";
     int header_line = 0; // line of the CSV header; 0 for NetCDF
+    // A NetCDF record whose values are still in the file: its declaration
+    // was read, and the count of its samples.
+    bool values_pending = false;
+    std::size_t declared_samples = 0;
 
     bool per_row() const { return rows > 0; }
     std::size_t width() const { return rows > 0 ? static_cast<std::size_t>(rows) : 1; }
@@ -50,9 +54,17 @@ inline constexpr std::uintmax_t max_record_bytes = std::uintmax_t{1} << 32;
 // large, and naming the file and line of a malformed header or row, a
 // value that is not a finite number, or a time that does not increase.
 InflowRecord read_inflow_file(const std::string &file);
+// The same, but of a NetCDF record only its declaration (variables, units,
+// sizes): its values are read by read_record_values once the grid is known.
+InflowRecord read_inflow_declaration(const std::string &file);
+// The values of a record read by its declaration, for a grid of ny rows: a
+// record of other rows, or larger than the memory left, is refused before
+// anything is read. Nothing to do for a record read whole.
+void read_record_values(InflowRecord &r, int ny);
 InflowRecord parse_inflow_csv(const std::string &file, std::string_view text);
-// The NetCDF layout; throws InputError in a build without NetCDF support.
-InflowRecord read_inflow_netcdf(const std::string &file);
+// The NetCDF layout, its declaration only when `values` is false; throws
+// InputError in a build without NetCDF support.
+InflowRecord read_inflow_netcdf(const std::string &file, bool values = true);
 
 // Checks the record against the run: a per-row record has one column for each
 // of the ny rows, and the samples cover the run from time 0 to comp_time.

@@ -248,7 +248,7 @@ std::vector<float> read_values(const NcFile &nc, const InflowRecord &r, int var,
 
 } // namespace
 
-InflowRecord read_inflow_netcdf(const std::string &file)
+InflowRecord read_inflow_netcdf(const std::string &file, bool values)
 {
     const NcFile nc(file);
     const int tvar = nc.variable("time"), svar = nc.variable("surface");
@@ -282,11 +282,17 @@ InflowRecord read_inflow_netcdf(const std::string &file)
     if (rows > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         held > static_cast<double>(max_record_bytes))
         nc.fail(declared + ", more than a boundary record may hold (" + bytes_text(max_record_bytes) + " in memory)");
+    r.rows = static_cast<int>(rows);
+    r.declared_samples = nt;
+    if (!values) {
+        r.values_pending = true;
+        return r;
+    }
+    // the memory left once the grid is held
     const AvailableMemory have = available_memory();
     if (held > static_cast<double>(have.bytes))
         nc.fail(declared + ", " + bytes_text(static_cast<std::size_t>(held)) + " in memory, but only " +
                 bytes_text(have.bytes) + " of memory are " + have.source);
-    r.rows = static_cast<int>(rows);
     r.time = read_values(nc, r, tvar, "time", tp, nt, 1);
     r.surface = read_values(nc, r, svar, "surface", sp, nt, r.width());
     r.add_place(0, 1);
@@ -295,7 +301,7 @@ InflowRecord read_inflow_netcdf(const std::string &file)
 
 #else
 
-InflowRecord read_inflow_netcdf(const std::string &file)
+InflowRecord read_inflow_netcdf(const std::string &file, bool)
 {
     throw InputError(file + ": a NetCDF boundary record, but this vornaquell was built without NetCDF support "
                             "(install libnetcdf-dev and build it again, or give the record as CSV)");

@@ -97,14 +97,14 @@ __attribute__((target("sse4.2"))) std::uint32_t by_three_blocks(std::uint32_t c,
 
 } // namespace
 
-std::uint32_t crc32c(const void *data, std::size_t n)
+std::uint32_t crc32c(const void *data, std::size_t n, std::uint32_t before)
 {
     const auto *p = static_cast<const unsigned char *>(data);
 #if defined(__x86_64__)
     static const bool instruction = __builtin_cpu_supports("sse4.2");
-    if (instruction) return ~by_three_blocks(~0u, p, n);
+    if (instruction) return ~by_three_blocks(~before, p, n);
 #endif
-    return ~by_table(~0u, p, n);
+    return ~by_table(~before, p, n);
 }
 
 } // namespace vq

@@ -8,6 +8,8 @@
 
 namespace vq {
 
-std::uint32_t crc32c(const void *data, std::size_t n);
+// The checksum of n bytes; with `before`, the checksum of the bytes that
+// gave `before` followed by these (a file checked a block at a time).
+std::uint32_t crc32c(const void *data, std::size_t n, std::uint32_t before = 0);
 
 } // namespace vq

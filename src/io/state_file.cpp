@@ -1,5 +1,6 @@
 #include "io/state_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -172,17 +173,12 @@ void settle(UnsettledFile &f)
     }
 }
 
-StateReader StateReader::from_file(const std::string &file)
-{
-    return from_bytes(read_whole_file(file), file);
-}
-
-StateReader StateReader::from_bytes(std::string bytes, const std::string &file)
+// The notes and the table of the parts from the header (up to and with its
+// empty line), checked against its digest and the size of the file.
+StateReader StateReader::from_header(std::string_view all, std::size_t file_size, const std::string &file)
 {
     StateReader r;
     r.file_ = file;
-    r.bytes_ = std::move(bytes);
-    const std::string_view all = r.bytes_;
     if (all.substr(0, first_line.size()) != first_line)
         throw InputError(file + ": not a checkpoint of vornaquell (its first line is not '" +
                          std::string(first_line.substr(0, first_line.size() - 1)) + "')");
@@ -195,12 +191,7 @@ StateReader StateReader::from_bytes(std::string bytes, const std::string &file)
     const std::string_view sum = head.substr(last + 7, head.size() - last - 8);
     if (hex(sha256(head.data(), last)) != sum) damaged(file, "the checksum of its header does not match");
 
-    // the notes and the table of the parts
-    struct Entry {
-        std::string name, sum;
-        std::size_t size;
-    };
-    std::vector<Entry> table;
+    std::size_t offset = end + 2;
     std::size_t pos = first_line.size();
     while (pos < last) {
         const std::size_t eol = head.find('\n', pos);
@@ -214,28 +205,119 @@ StateReader StateReader::from_bytes(std::string bytes, const std::string &file)
             continue;
         }
         const std::size_t a = rest.find(' '), b = rest.rfind(' ');
-        Entry e{std::string(rest.substr(0, a)), std::string(rest.substr(b + 1)), 0};
-        const std::string_view size = rest.substr(a + 1, b - a - 1);
-        if (a == b || std::from_chars(size.data(), size.data() + size.size(), e.size).ec != std::errc())
+        const std::string name(rest.substr(0, a));
+        const std::string_view size = rest.substr(a + 1, b - a - 1), crc = rest.substr(b + 1);
+        Place p{offset, 0, 0};
+        const auto whole = [](std::string_view t, auto &v, int base) {
+            const auto got = std::from_chars(t.data(), t.data() + t.size(), v, base);
+            return got.ec == std::errc() && got.ptr == t.data() + t.size();
+        };
+        if (a == b || !whole(size, p.size, 10) || !whole(crc, p.crc, 16))
             damaged(file, "a line of its table of parts is unreadable");
-        table.push_back(std::move(e));
+        r.parts_[name] = p;
+        offset += p.size;
     }
-    std::size_t offset = end + 2, total = offset;
-    for (const Entry &e : table)
-        total += e.size;
-    if (all.size() < total)
-        damaged(file, "it is cut short: " + std::to_string(all.size()) + " of " + std::to_string(total) + " bytes");
-    if (all.size() > total) damaged(file, std::to_string(all.size() - total) + " bytes follow its last part");
+    if (file_size < offset)
+        damaged(file, "it is cut short: " + std::to_string(file_size) + " of " + std::to_string(offset) + " bytes");
+    if (file_size > offset) damaged(file, std::to_string(file_size - offset) + " bytes follow its last part");
+    return r;
+}
+
+StateReader StateReader::from_file(const std::string &file)
+{
+    // not held by a named pipe: a file that is none is refused as read_whole_file refuses it
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return from_bytes(read_whole_file(file), file); // says why it cannot be read
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return from_bytes(read_whole_file(file), file);
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const auto read = [&](std::size_t offset, char *p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) damaged(file, "it cannot be read to its end");
+            p += got;
+            offset += static_cast<std::size_t>(got);
+            n -= static_cast<std::size_t>(got);
+        }
+    };
+    // the header, read until its empty line
+    constexpr std::size_t longest_header = std::size_t{16} << 20;
+    std::string head;
+    for (std::size_t want = 1u << 16;; want *= 4) {
+        head.resize(std::min(std::min(want, longest_header), size));
+        read(0, head.data(), head.size());
+        if (head.find("\n\n") != std::string::npos || head.size() == size || head.size() == longest_header) break;
+    }
+    StateReader r = from_header(head, size, file);
+    // every part checked, a block at a time
+    std::vector<char> block(std::size_t{4} << 20);
+    for (const auto &[name, p] : r.parts_) {
+        std::uint32_t crc = 0;
+        for (std::size_t k = 0; k < p.size; k += block.size()) {
+            const std::size_t n = std::min(block.size(), p.size - k);
+            read(p.offset + k, block.data(), n);
+            crc = crc32c(block.data(), n, crc);
+        }
+        if (crc != p.crc) damaged(file, "the checksum of its part '" + name + "' does not match");
+    }
+    return r;
+}
+
+StateReader StateReader::from_bytes(std::string bytes, const std::string &file)
+{
+    StateReader r = from_header(bytes, bytes.size(), file);
+    r.in_memory_ = true;
+    r.bytes_ = std::move(bytes);
     std::vector<std::pair<const char *, std::size_t>> spans;
-    for (const Entry &e : table) {
-        spans.emplace_back(all.data() + offset, e.size);
-        r.parts_[e.name] = {offset, e.size};
-        offset += e.size;
+    std::vector<const std::pair<const std::string, Place> *> order;
+    for (const auto &e : r.parts_) {
+        spans.emplace_back(r.bytes_.data() + e.second.offset, e.second.size);
+        order.push_back(&e);
     }
     const std::vector<std::string> sums = digests(spans);
-    for (std::size_t k = 0; k < table.size(); ++k)
-        if (sums[k] != table[k].sum) damaged(file, "the checksum of its part '" + table[k].name + "' does not match");
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(order[k]->second.crc));
+        if (sums[k] != text) damaged(file, "the checksum of its part '" + order[k]->first + "' does not match");
+    }
     return r;
+}
+
+void StateReader::read_at(std::size_t offset, void *p, std::size_t n) const
+{
+    if (in_memory_) {
+        std::memcpy(p, bytes_.data() + offset, n);
+        return;
+    }
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw InputError(file_ + ": the checkpoint cannot be read again (" + std::strerror(errno) + ")");
+    char *c = static_cast<char *>(p);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, c, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            damaged(file_, "it changed while it was read");
+        }
+        c += got;
+        offset += static_cast<std::size_t>(got);
+        n -= static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+}
+
+const StateReader::Place &StateReader::place(const std::string &name) const
+{
+    const auto it = parts_.find(name);
+    if (it == parts_.end())
+        throw InputError(file_ + ": the checkpoint holds no part '" + name +
+                         "' (was it written by another build of vornaquell?)");
+    return it->second;
 }
 
 const std::string *StateReader::note(const std::string &key) const
@@ -244,22 +326,23 @@ const std::string *StateReader::note(const std::string &key) const
     return it == notes_.end() ? nullptr : &it->second;
 }
 
-std::string_view StateReader::part(const std::string &name) const
+std::string StateReader::part(const std::string &name) const
 {
-    const auto it = parts_.find(name);
-    if (it == parts_.end())
-        throw InputError(file_ + ": the checkpoint holds no part '" + name +
-                         "' (was it written by another build of vornaquell?)");
-    return std::string_view(bytes_).substr(it->second.first, it->second.second);
+    const Place &p = place(name);
+    std::string b(p.size, '\0');
+    read_at(p.offset, b.data(), p.size);
+    if (!in_memory_ && crc32c(b.data(), b.size()) != p.crc) damaged(file_, "it changed while it was read");
+    return b;
 }
 
 void StateReader::copy(const std::string &name, void *p, std::size_t n) const
 {
-    const std::string_view b = part(name);
-    if (b.size() != n)
-        throw InputError(file_ + ": the part '" + name + "' of the checkpoint holds " + std::to_string(b.size()) +
+    const Place &at = place(name);
+    if (at.size != n)
+        throw InputError(file_ + ": the part '" + name + "' of the checkpoint holds " + std::to_string(at.size) +
                          " bytes where this run keeps " + std::to_string(n));
-    std::memcpy(p, b.data(), n);
+    read_at(at.offset, p, n);
+    if (!in_memory_ && crc32c(p, n) != at.crc) damaged(file_, "it changed while it was read");
 }
 
 } // namespace vq

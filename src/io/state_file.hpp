@@ -17,6 +17,7 @@
 // the bytes are written, the caller may change what they came from while
 // the system takes them to the disk.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -82,8 +83,11 @@ class StateWriter {
 
 class StateReader {
   public:
-    // Reads and checks a whole file; throws InputError naming it when it
-    // cannot be read, is no file of saved state, or is damaged or cut short.
+    // Checks a whole file, a block at a time; throws InputError naming it
+    // when it cannot be read, is no file of saved state, or is damaged or
+    // cut short. Only its header is kept: a part is read from the file when
+    // it is taken (and checked again), so that a continued run does not
+    // hold its state twice.
     static StateReader from_file(const std::string &file);
     // The same for bytes held in memory; `file` names them in messages.
     static StateReader from_bytes(std::string bytes, const std::string &file);
@@ -93,7 +97,7 @@ class StateReader {
     const std::string *note(const std::string &key) const;
     bool has(const std::string &name) const { return parts_.count(name) != 0; }
     // The bytes of a part; throws InputError when the file holds no such part.
-    std::string_view part(const std::string &name) const;
+    std::string part(const std::string &name) const;
     // A part into n bytes at p; throws InputError when it holds another size.
     void copy(const std::string &name, void *p, std::size_t n) const;
     template <class T> T value(const std::string &name) const
@@ -103,13 +107,21 @@ class StateReader {
         copy(name, &v, sizeof(T));
         return v;
     }
-    std::string text(const std::string &name) const { return std::string(part(name)); }
+    std::string text(const std::string &name) const { return part(name); }
 
   private:
+    struct Place {
+        std::size_t offset, size; // in the file
+        std::uint32_t crc;
+    };
+    static StateReader from_header(std::string_view head, std::size_t file_size, const std::string &file);
+    void read_at(std::size_t offset, void *p, std::size_t n) const;
+    const Place &place(const std::string &name) const;
     std::string file_;
-    std::string bytes_;
+    bool in_memory_ = false;
+    std::string bytes_; // the whole file, for one given in memory
     std::map<std::string, std::string> notes_;
-    std::map<std::string, std::pair<std::size_t, std::size_t>> parts_; // offset and size in bytes_
+    std::map<std::string, Place> parts_;
 };
 
 } // namespace vq

@@ -81,10 +81,11 @@ int run(const vq::Options &options)
         // Declared inside the try: a run stopped by an error closes the
         // products' files on the way out, keeping what they hold.
         vq::Products products(options);
-        // A boundary record is read whole before the run, so that a bad one
-        // stops the program before anything is computed.
+        // A boundary record is read before the run, so that a bad one stops
+        // the program before anything is computed; the values of a NetCDF
+        // record once the grid says how many rows it must have.
         vq::InflowRecord inflow;
-        if (!options.inflow.empty()) inflow = vq::read_inflow_file(options.inflow);
+        if (!options.inflow.empty()) inflow = vq::read_inflow_declaration(options.inflow);
         vq::RunFiles files = vq::option_files(options);
         const vq::InitialGrids initial{options.initial_surface, options.initial_bed_change, options.rise_time};
         vq::Checkpointing checkpoints;

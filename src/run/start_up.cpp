@@ -13,7 +13,7 @@
 
 namespace vq {
 
-void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, const InitialGrids *initial,
+void start_up(ModelState &s, InflowRecord *inflow, const RunFiles *files, const InitialGrids *initial,
               RisingSurface *rising)
 {
     read_run_input(s, [files](const ModelState &m) {
@@ -33,7 +33,10 @@ void start_up(ModelState &s, const InflowRecord *inflow, const RunFiles *files, 
     // belong to the input phase of the console.
     if (!switch_equals(s.control.sedsw, "no")) sediment_parameters(s.grid, s.constants, s.control, s.sed);
     ConsoleLine().text("end of dinput").print();
-    if (inflow) check_inflow_record(*inflow, s.grid.ny, s.control.comp_time);
+    if (inflow) {
+        read_record_values(*inflow, s.grid.ny);
+        check_inflow_record(*inflow, s.grid.ny, s.control.comp_time);
+    }
     inflow_setup(s);
     const bool rises = surface.allocated() && initial->rise_time > 0.0f && rising != nullptr;
     build_initial_state(s, surface.allocated() && !rises ? &surface : nullptr);

@@ -210,7 +210,7 @@ void stop_between_steps(ModelState &s, Schedule &sch, CheckpointWriter *writer)
 
 } // namespace
 
-void run_simulation(ModelState &s, RunObserver *observer, const InflowRecord *inflow, const RunFiles *files,
+void run_simulation(ModelState &s, RunObserver *observer, InflowRecord *inflow, const RunFiles *files,
                     const InitialGrids *initial, const Checkpointing *checkpoints)
 {
     const StateReader *resume = checkpoints ? checkpoints->resume : nullptr;

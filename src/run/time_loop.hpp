@@ -53,7 +53,7 @@ struct Checkpointing {
 // Input, inflow set-up, initial state, opening lines, then the time loop.
 // With a boundary record, the wave enters as it gives it; with initial
 // grids, the run starts from the moved bed and the lifted sea.
-void run_simulation(ModelState &s, RunObserver *observer = nullptr, const InflowRecord *inflow = nullptr,
+void run_simulation(ModelState &s, RunObserver *observer = nullptr, InflowRecord *inflow = nullptr,
                     const RunFiles *files = nullptr, const InitialGrids *initial = nullptr,
                     const Checkpointing *checkpoints = nullptr);
 // One time step: clock, wet/dry, per-step terms, eddy viscosity, progress line,

@@ -118,15 +118,33 @@ TEST(StateFile, DamageIsFoundAndNamed)
         {flipped(data + 5), "the checksum of its part 'flow.eta' does not match"},
         {flipped(good.find("program") + 12), "the checksum of its header does not match"},
     };
-    for (const auto &c : cases) {
-        try {
-            StateReader::from_bytes(c.bytes, "c.vqstate");
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const InputError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).rfind("c.vqstate: ", 0), 0u) << e.what();
+    // held in memory, and read from a file a block at a time
+    const fs::path d = fresh_folder("state_damage");
+    const std::string file = (d / "c.vqstate").string();
+    for (const auto &c : cases)
+        for (const bool on_disk : {false, true}) {
+            try {
+                if (on_disk) {
+                    write_file(file, c.bytes);
+                    StateReader::from_file(file);
+                } else {
+                    StateReader::from_bytes(c.bytes, file);
+                }
+                ADD_FAILURE() << "accepted: " << c.message;
+            } catch (const InputError &e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind(file + ": ", 0), 0u) << e.what();
+            }
         }
-    }
+    // a good file gives its parts from the disk, and a part changed after the
+    // check is found when it is taken
+    write_file(file, good);
+    const StateReader r = StateReader::from_file(file);
+    EXPECT_EQ(r.text("gauges.tail"), "a,1\n");
+    write_file(file, flipped(data + 5));
+    std::vector<float> eta(3);
+    EXPECT_THROW(r.copy("flow.eta", eta.data(), 12), InputError);
+    fs::remove_all(d);
 }
 
 // A run of the product scenario stopped by SIGTERM once it has written a checkpoint.

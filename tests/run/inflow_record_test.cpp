@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sys/resource.h>
 
+#include "../support/process.hpp"
 #include "../support/product_scenario.hpp"
 #include "input/inflow_file.hpp"
 #include "io/errors.hpp"
@@ -344,13 +344,6 @@ TEST(InflowRecord, ConstantRowsEqualTheSingleRecordWithUnitFactors)
     fs::remove_all(b);
 }
 
-long largest_child_kib()
-{
-    struct rusage u {};
-    ::getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss;
-}
-
 TEST(InflowRecord, CsvFileCostsItsValuesNotItsText)
 {
     // 40 MB of text for 80 000 samples (0.6 MB held): the file is read a
@@ -568,6 +561,40 @@ TEST(InflowRecord, NetcdfValuesAreUnpackedInMetresAndMissingSamplesRefused)
                   std::string::npos)
             << e.what();
     }
+    fs::remove_all(d);
+}
+
+TEST(InflowRecord, NetcdfRecordOfOtherRowsIsRefusedBeforeItsValuesAreRead)
+{
+    // A file of a few KB declaring 40 million rows of valid values (never
+    // written, read as zeros): the grid has 10 rows, so nothing of its
+    // 320 MB is read or held.
+    const fs::path plain = product_folder("inflow_rows_plain");
+    const fs::path d = product_folder("inflow_rows_wide");
+    int nc = -1, dt = -1, dj = -1, vt = -1, vs = -1;
+    ASSERT_EQ(nc_create((d / "wide.nc").c_str(), NC_CLOBBER | NC_NETCDF4, &nc), NC_NOERR);
+    nc_def_dim(nc, "time", 2, &dt);
+    nc_def_dim(nc, "j", 40000000, &dj);
+    nc_def_var(nc, "time", NC_DOUBLE, 1, &dt, &vt);
+    const int dims[] = {dt, dj};
+    nc_def_var(nc, "surface", NC_FLOAT, 2, dims, &vs);
+    nc_def_var_deflate(nc, vs, 0, 1, 1);
+    nc_def_var_fill(nc, vs, NC_NOFILL, nullptr);
+    nc_enddef(nc);
+    const double times[] = {0.0, 40.0};
+    nc_put_var_double(nc, vt, times);
+    ASSERT_EQ(nc_close(nc), NC_NOERR);
+    write_file(plain / "in.csv", "time,surface\n0,0.25\n40,0.25\n");
+    ASSERT_EQ(run_program(plain, "--inflow in.csv").status, 0);
+    const long before = largest_child_kib();
+    const RunResult r = run_program(d, "--inflow wide.nc");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("wide.nc, variable surface: the record has a surface for 40000000 boundary rows, the grid "
+                         "has ny = 10 rows"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LT(largest_child_kib() - before, 8 * 1024);
+    fs::remove_all(plain);
     fs::remove_all(d);
 }
 #endif

@@ -156,13 +156,6 @@ TEST(InputSafety, InputsThatAreNoPlainFilesOrFarTooLargeAreRefused)
     run_cases(cases);
 }
 
-long largest_child_kib()
-{
-    struct rusage u {};
-    ::getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss;
-}
-
 TEST(InputSafety, ReadingCostsMemoryOfTheGridNotOfTheLineCount)
 {
     // A million blank lines after the blocks of two grid files, within their

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,6 +15,15 @@
 #include "scenario.hpp"
 
 namespace vq::testing {
+
+// The peak resident memory of the largest child ended so far, in KiB: the
+// memory a run of the program took, measured from outside it.
+inline long largest_child_kib()
+{
+    struct rusage u {};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_maxrss;
+}
 
 struct Child {
     pid_t pid = -1;
