@@ -221,9 +221,12 @@ double metres_per(const std::string &units)
 constexpr std::size_t values_per_block = std::size_t{1} << 18;
 
 // The values of a variable of (time) or (time, j), unpacked; a missing
-// sample is refused, naming the file, the variable and the place.
+// sample is refused, naming the file, the variable and the place. Times
+// (`increasing`) are read up to the first that is not finite or does not
+// increase, which ends the values: the rest of a series declared without
+// bound is never read, and the record's check names that sample.
 std::vector<float> read_values(const NcFile &nc, const InflowRecord &r, int var, const char *name, const Packing &p,
-                               std::size_t nt, std::size_t w)
+                               std::size_t nt, std::size_t w, bool increasing = false)
 {
     const bool per_row = w > 1 || (r.per_row() && std::string_view(name) == "surface");
     std::vector<float> v;
@@ -240,7 +243,10 @@ std::vector<float> read_values(const NcFile &nc, const InflowRecord &r, int var,
                                  (per_row ? " of row j = " + std::to_string(k % w + 1) : "") + " " + why + " (" +
                                  number_text(stored[k]) + "): a missing sample");
             }
-            v.push_back(unpacked(p, stored[k]));
+            const float x = unpacked(p, stored[k]);
+            const bool ends = increasing && (!std::isfinite(x) || (!v.empty() && !(x > v.back())));
+            v.push_back(x);
+            if (ends) return v;
         }
     }
     return v;
@@ -293,8 +299,8 @@ InflowRecord read_inflow_netcdf(const std::string &file, bool values)
     if (held > static_cast<double>(have.bytes))
         nc.fail(declared + ", " + bytes_text(static_cast<std::size_t>(held)) + " in memory, but only " +
                 bytes_text(have.bytes) + " of memory are " + have.source);
-    r.time = read_values(nc, r, tvar, "time", tp, nt, 1);
-    r.surface = read_values(nc, r, svar, "surface", sp, nt, r.width());
+    r.time = read_values(nc, r, tvar, "time", tp, nt, 1, true);
+    r.surface = read_values(nc, r, svar, "surface", sp, r.time.size(), r.width());
     r.add_place(0, 1);
     return r;
 }

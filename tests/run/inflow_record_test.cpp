@@ -564,38 +564,62 @@ TEST(InflowRecord, NetcdfValuesAreUnpackedInMetresAndMissingSamplesRefused)
     fs::remove_all(d);
 }
 
-TEST(InflowRecord, NetcdfRecordOfOtherRowsIsRefusedBeforeItsValuesAreRead)
+// A record of `samples` times and `rows` rows (0: one surface for the edge)
+// of which only the first two times are written: the rest of it reads as
+// zeros.
+void write_declared_record(const fs::path &p, std::size_t samples, std::size_t rows)
 {
-    // A file of a few KB declaring 40 million rows of valid values (never
-    // written, read as zeros): the grid has 10 rows, so nothing of its
-    // 320 MB is read or held.
-    const fs::path plain = product_folder("inflow_rows_plain");
-    const fs::path d = product_folder("inflow_rows_wide");
     int nc = -1, dt = -1, dj = -1, vt = -1, vs = -1;
-    ASSERT_EQ(nc_create((d / "wide.nc").c_str(), NC_CLOBBER | NC_NETCDF4, &nc), NC_NOERR);
-    nc_def_dim(nc, "time", 2, &dt);
-    nc_def_dim(nc, "j", 40000000, &dj);
+    ASSERT_EQ(nc_create(p.c_str(), NC_CLOBBER | NC_NETCDF4, &nc), NC_NOERR);
+    nc_def_dim(nc, "time", samples, &dt);
+    if (rows > 0) nc_def_dim(nc, "j", rows, &dj);
     nc_def_var(nc, "time", NC_DOUBLE, 1, &dt, &vt);
     const int dims[] = {dt, dj};
-    nc_def_var(nc, "surface", NC_FLOAT, 2, dims, &vs);
-    nc_def_var_deflate(nc, vs, 0, 1, 1);
-    nc_def_var_fill(nc, vs, NC_NOFILL, nullptr);
+    nc_def_var(nc, "surface", NC_FLOAT, rows > 0 ? 2 : 1, dims, &vs);
+    for (const int v : {vt, vs}) {
+        nc_def_var_deflate(nc, v, 0, 1, 1);
+        nc_def_var_fill(nc, v, NC_NOFILL, nullptr);
+    }
     nc_enddef(nc);
     const double times[] = {0.0, 40.0};
-    nc_put_var_double(nc, vt, times);
+    const std::size_t start[] = {0}, count[] = {2};
+    nc_put_vara_double(nc, vt, start, count, times);
     ASSERT_EQ(nc_close(nc), NC_NOERR);
+}
+
+TEST(InflowRecord, NetcdfRecordIsReadWithinWhatTheGridNeeds)
+{
+    // Files of a few KB declaring hundreds of MB of valid values: 40 million
+    // rows for a grid of 10, refused before any value is read; 100 million
+    // samples whose third time does not increase, read no further than it
+    // (the storage library then holds one compressed chunk of the times,
+    // some 50 MB, where reading the record took 1.2 GB).
+    const fs::path plain = product_folder("inflow_declared_plain");
     write_file(plain / "in.csv", "time,surface\n0,0.25\n40,0.25\n");
     ASSERT_EQ(run_program(plain, "--inflow in.csv").status, 0);
     const long before = largest_child_kib();
-    const RunResult r = run_program(d, "--inflow wide.nc");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("wide.nc, variable surface: the record has a surface for 40000000 boundary rows, the grid "
-                         "has ny = 10 rows"),
-              std::string::npos)
-        << r.err;
-    EXPECT_LT(largest_child_kib() - before, 8 * 1024);
+    const struct {
+        const char *name;
+        std::size_t samples, rows;
+        const char *message;
+        long kib;
+    } cases[] = {
+        {"wide.nc", 2, 40000000,
+         "wide.nc, variable surface: the record has a surface for 40000000 boundary rows, the grid has ny = 10 rows",
+         8 * 1024},
+        {"long.nc", 100000000, 0, "long.nc, time index 3: the time 0 s does not increase", 80 * 1024},
+    };
+    for (const auto &c : cases) {
+        const fs::path d = product_folder("inflow_declared");
+        write_declared_record(d / c.name, c.samples, c.rows);
+        EXPECT_LT(fs::file_size(d / c.name), 100000u);
+        const RunResult r = run_program(d, std::string("--inflow ") + c.name);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_LT(largest_child_kib() - before, c.kib) << c.name;
+        fs::remove_all(d);
+    }
     fs::remove_all(plain);
-    fs::remove_all(d);
 }
 #endif
 
