@@ -1,10 +1,13 @@
 // Runs a scenario folder (see bench_scenario) for a number of time steps and
 // reports where the time goes, phase by phase.
 //
-//   bench_steps [--line-order parallel] DIR [steps] [solve_repeats] [SCHEME OPTIONS]
+//   bench_steps [--line-order parallel] DIR [steps] [solve_repeats] [SCHEME OPTIONS] [--inflow=FILE]
 //
 // steps: time steps to run (default: until comp_time). The choices of the
-// scheme (--shoreline all, --side-walls, ...) are those of the program. After the steps the
+// scheme (--shoreline=all, --side-walls, --courant=0.45,0.6, ...) are those
+// of the program, each option one word; --inflow=FILE drives the western
+// edge by the record FILE of the scenario folder, as the program does.
+// After the steps the
 // line solver is timed alone on the last system of each direction,
 // solve_repeats times (default 5), to compare a whole inner pass with one
 // momentum solve. The thread count follows OMP_NUM_THREADS.
@@ -88,13 +91,14 @@ int main(int argc, char **argv)
                      argv[0]);
         return 2;
     }
-    vq::SchemeOptions scheme;
+    vq::Options given;
     try {
-        scheme = vq::parse_command_line(static_cast<int>(options.size()), options.data()).scheme;
+        given = vq::parse_command_line(static_cast<int>(options.size()), options.data());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    const vq::SchemeOptions &scheme = given.scheme;
     const char *dir = numbers[0];
     const long max_steps = numbers.size() > 1 ? std::atol(numbers[1]) : -1;
     const int solve_repeats = numbers.size() > 2 ? std::atoi(numbers[2]) : 5;
@@ -114,11 +118,18 @@ int main(int argc, char **argv)
     if (parallel_lines) s.scheme.parallel_lines = true;
     vq::PhaseTimes times;
     vq::phase_times = &times;
-    {
+    // the boundary record of --inflow FILE, read in the scenario folder
+    vq::InflowRecord inflow;
+    try {
+        if (!given.inflow.empty()) inflow = vq::read_inflow_file(given.inflow);
         vq::PhaseScope scope(vq::Phase::input);
-        vq::start_up(s);
+        vq::start_up(s, given.inflow.empty() ? nullptr : &inflow);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
     vq::Schedule sch;
+    if (!given.inflow.empty()) sch.inflow = &inflow;
     sch.sediment = vq::switch_equals(s.control.sedsw, "yes");
 
     const double cpu0 = cpu_seconds();

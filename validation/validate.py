@@ -38,6 +38,9 @@ VARIANTS = [
     ("shoreline", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "all"], "record"),
     ("head front", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "head-front"],
      "record"),
+    ("courant 1", ["--courant", "0.45,1"], "record"),
+    ("courant 1.5", ["--courant", "0.45,1.5"], "record"),
+    ("validated set and courant 1", ["--scheme", "validated", "--courant", "0.45,1"], "record"),
 ]
 
 # The run-up benchmarks at their cells, half of them and a quarter of them
@@ -107,8 +110,12 @@ def variant_jobs(label, options, args):
     return jobs
 
 
-def evaluate_variant(label, options, jobs, walls, args):
-    out = {"label": label, "options": options, "wall_seconds": walls}
+def evaluate_variant(label, options, jobs, costs, args):
+    """costs: key -> wall and CPU seconds and time steps of the run (None
+    for a run not made here)."""
+    out = {"label": label, "options": options,
+           "wall_seconds": {k: c["wall"] for k, c in costs.items() if c},
+           "cost": {k: c for k, c in costs.items() if c}}
     for key in jobs:
         if key == "plane" or key.startswith("plane_x"):
             out[key] = plane_beach.evaluate(*jobs[key], args.data)
@@ -204,6 +211,25 @@ def convergence_table(results, factors):
     return "\n".join(head + rows) if rows else ""
 
 
+def cost_table(results):
+    """Time steps, wall and CPU seconds of each run, and their sums."""
+    keys = [k for k in ("plane", "composite_A", "composite_B", "composite_C", "island")
+            if any(k in r.get("cost", {}) for r in results)]
+    head = ["| Variant | " + " | ".join(keys) + " | all |", "|---|" + "---|" * (len(keys) + 1)]
+    rows = []
+    for r in results:
+        cost = r.get("cost", {})
+        if not all(k in cost for k in keys):
+            continue
+        cells = ["%d steps, %.0f s wall, %.0f s CPU" % (cost[k]["steps"], cost[k]["wall"], cost[k]["cpu"])
+                 for k in keys]
+        total = ["%d steps, %.0f s wall, %.0f s CPU" % (sum(cost[k]["steps"] for k in keys),
+                                                         sum(cost[k]["wall"] for k in keys),
+                                                         sum(cost[k]["cpu"] for k in keys))]
+        rows.append("| %s | %s |" % (r["label"], " | ".join(cells + total)))
+    return "\n".join(head + rows) if rows else ""
+
+
 def write_report(results, args):
     os.makedirs(args.report, exist_ok=True)
     base = results[0]
@@ -216,6 +242,10 @@ def write_report(results, args):
              "wave's time to fall to 1/20 of its height." % time.strftime("%Y-%m-%d"), "",
              "## Summary, default scheme and boundary options", "",
              summary_table(results, set_members(args.binary, "validated")), ""]
+    costs = cost_table(results)
+    if costs:
+        parts += ["## Cost of each run", "", "Runs %d at a time on %d thread%s each." % (
+            args.jobs, args.threads, "" if args.threads == 1 else "s"), "", costs, ""]
     if args.refine:
         parts += ["## Grid convergence of the run-up", "",
                   "A run-up that moves by more than 10 % when the cells are halved is not yet resolved.", "",
@@ -305,15 +335,16 @@ def main():
     def go(item):
         label, options, forcing, key, (scen, _) = item
         if args.evaluate_only:
-            return (label, key), 0.0
+            return (label, key), None
         scen.write()
-        wall = scen.run(args.binary, options, threads=args.threads, forcing=forcing)
-        print("validate: %-20s %-12s %4.0f s" % (label, key, wall), flush=True)
-        return (label, key), wall
+        scen.run(args.binary, options, threads=args.threads, forcing=forcing)
+        print("validate: %-20s %-12s %4.0f s wall, %4.0f s CPU, %6d steps" % (
+            label, key, scen.cost["wall"], scen.cost["cpu"], scen.cost["steps"]), flush=True)
+        return (label, key), scen.cost
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        walls = dict(pool.map(go, queue))
-    results = [evaluate_variant(label, options, jobs, {k: walls[(label, k)] for k in jobs}, args)
+        costs = dict(pool.map(go, queue))
+    results = [evaluate_variant(label, options, jobs, {k: costs[(label, k)] for k in jobs}, args)
                for label, options, forcing, jobs in chosen]
     write_report(results, args)
     print("validate: report in %s (%.0f s)" % (args.report, time.time() - t0))

@@ -8,6 +8,7 @@
 #include "hydro/absorbing_inflow.hpp"
 #include "hydro/face_operators.hpp"
 #include "hydro/identity_row.hpp"
+#include "hydro/long_wave_coupling.hpp"
 #include "hydro/side_walls.hpp"
 
 namespace vq {
@@ -27,6 +28,7 @@ template <class F> void explicit_rows(const RowInputs &in, MomentumSystem &sys, 
         const float rhs =
             (m.qo(i, j) - m.g2d * (in.flow.D(c.im, c.jm) + in.flow.D(c.ip, c.jp)) * step * in.clock.dt) * m.mask(i, j);
         identity_row(sys, i, j, rhs);
+        if (in.scheme.courant.on) couple_explicit_row<F>(in, sys, i, j);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "hydro/head_front.hpp"
 #include "hydro/interior_row.hpp"
 #include "hydro/line_solver.hpp"
+#include "hydro/long_wave_coupling.hpp"
 #include "hydro/side_walls.hpp"
 #include "state/parallel.hpp"
 
@@ -57,6 +58,7 @@ template <class F> void assemble_rows(const RowInputs &in, MomentumSystem &sys, 
         if (row_implicit<F>(in.scheme, in.grid.ny, j)) {
             interior_row<F>(in.current, in.flow, in.fric, in.clock.dt, in.grid.nx, sys, j);
             if (in.scheme.shoreline.head_front) head_front_row<F>(in, sys, j);
+            if (in.scheme.courant.on) couple_interior_row<F>(in, sys, j);
         }
         open_edge_rows<F>(in, sys, j);
     }

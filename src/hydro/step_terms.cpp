@@ -1,7 +1,9 @@
 // Terms fixed for a time step, from the state at its start: the bed friction
 // factor cf = g n^2 / D^(1/3) (Manning, buildings adding to n^2), the time
 // step from the Courant limit
-//   dt = courant_number dx / (sqrt(g h) + |U|),
+//   dt = courant_number dx / (sqrt(g h) + |U|)
+// (or, under a rule of two Courant numbers, from each speed on its own:
+//   dt = min(dx, dy) / max(|U| / flow, sqrt(g h) / wave)),
 // the wet masks of the faces and the face depths.
 #include "hydro/step_terms.hpp"
 
@@ -68,15 +70,26 @@ void friction(const Grid &grid, const ModelConstants &constants, const SchemeOpt
 // bounds of the run. Each thread takes the minimum over its rows and the
 // smallest of those is the minimum over all cells, in whatever order they
 // come (a candidate that is not a number is passed over, as in a scan).
-void time_step(const Grid &grid, const ModelConstants &constants, Clock &clock, const ControlRecords &control,
-               const Flow &flow)
+// Under a rule of two Courant numbers the first estimate is scaled to the
+// rule's wave number and the limit of each cell is the rule's.
+void time_step(const Grid &grid, const ModelConstants &constants, const TimeStepRule &rule, Clock &clock,
+               const ControlRecords &control, const Flow &flow)
 {
-    const float dtc0 = clock.dtini <= longest_step ? clock.dtini : longest_step;
+    const float first = rule.on ? clock.dtini * (rule.wave / first_estimate_courant) : clock.dtini;
+    const float dtc0 = first <= longest_step ? first : longest_step;
     float local = dtc0;
+    if (rule.on) {
 #pragma omp for schedule(static) nowait
-    for (int j = 3; j <= grid.ny - 1; ++j) {
-        for (int i = 2; i <= grid.nx - 1; ++i)
-            local = std::min(local, courant_time_step(grid, constants, flow, i, j));
+        for (int j = 3; j <= grid.ny - 1; ++j) {
+            for (int i = 2; i <= grid.nx - 1; ++i)
+                local = std::min(local, rule_time_step(grid, constants, rule, flow, i, j));
+        }
+    } else {
+#pragma omp for schedule(static) nowait
+        for (int j = 3; j <= grid.ny - 1; ++j) {
+            for (int i = 2; i <= grid.nx - 1; ++i)
+                local = std::min(local, courant_time_step(grid, constants, flow, i, j));
+        }
     }
 #pragma omp single
     clock.dt = dtc0;
@@ -152,7 +165,7 @@ void step_terms(ModelState &s)
     {
         old_surface(s.grid, s.constants, s.bed, s.flow);
         friction(s.grid, s.constants, s.scheme, s.bed, s.flow);
-        time_step(s.grid, s.constants, s.clock, s.control, s.flow);
+        time_step(s.grid, s.constants, s.scheme.courant, s.clock, s.control, s.flow);
         wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts, s.scheme.shoreline.open_front);
         face_depths(s.grid, s.constants, s.bed, s.flow, s.faces, s.scheme.shoreline.head_front);
     }

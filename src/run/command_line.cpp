@@ -51,6 +51,33 @@ ShorelineChoices shoreline_choices(std::string_view list)
     return c;
 }
 
+constexpr std::string_view courant_words = "FLOW[,WAVE]: Courant numbers > 0 of the flow speed and of the long wave";
+
+// A Courant number of --courant: a finite number > 0, all of the text.
+bool courant_number_text(std::string_view text, float &number)
+{
+    const auto c = std::from_chars(text.data(), text.data() + text.size(), number);
+    return c.ec == std::errc() && c.ptr == text.data() + text.size() && number > 0.0f &&
+           number <= std::numeric_limits<float>::max();
+}
+
+// The rule of --courant FLOW[,WAVE]; WAVE is FLOW when left out, and never
+// below it: the long wave is the implicit part of the scheme.
+TimeStepRule courant_rule(std::string_view value)
+{
+    const std::size_t comma = value.find(',');
+    const std::string_view flow = value.substr(0, comma);
+    const std::string_view wave = comma == std::string_view::npos ? flow : value.substr(comma + 1);
+    TimeStepRule r;
+    r.on = true;
+    if (!courant_number_text(flow, r.flow) || !courant_number_text(wave, r.wave))
+        usage_error("option --courant takes " + std::string(courant_words) + ", got '" + printable(value) + "'");
+    if (r.wave < r.flow)
+        usage_error("option --courant: the long wave's Courant number may not be below the flow's, got '" +
+                    printable(value) + "' (WAVE " + std::string(wave) + " < FLOW " + std::string(flow) + ")");
+    return r;
+}
+
 } // namespace
 
 bool GivenOptions::names(const std::string &name) const
@@ -139,6 +166,14 @@ GivenOptions parse_options(const std::vector<std::string> &words)
                 o.scheme.parallel_lines = true;
             else if (value != "sequential")
                 usage_error("option --line-order takes sequential or parallel, got '" + printable(value) + "'");
+            valued(value);
+        } else if (name == "--courant") {
+            if (o.scheme.courant.on) usage_error("option --courant is given twice");
+            if (!has_value) {
+                if (k + 1 >= n) usage_error("option --courant needs a value (" + std::string(courant_words) + ")");
+                value = words[++k];
+            }
+            o.scheme.courant = courant_rule(value);
             valued(value);
         } else if (name == "--scheme") {
             if (!o.scheme_set.empty()) usage_error("option --scheme is given twice");
@@ -350,6 +385,13 @@ std::string usage_text()
          "                  momentum solver one after the other; parallel: in bands\n"
          "                  of two colours that all threads solve side by side\n"
          "                  (the same solution to the rounding of the maps)\n"
+         "  --courant FLOW[,WAVE]\n"
+         "                  the time step from two Courant numbers: the flow crosses\n"
+         "                  at most FLOW of a cell per step, the long wave at most\n"
+         "                  WAVE (>= FLOW; FLOW when left out), instead of 0.45 of a\n"
+         "                  cell for the two speeds added; the inner iteration then\n"
+         "                  takes the surface's answer to the fluxes into its lines\n"
+         "                  (--courant 0.45,1: some 2.3 times fewer steps)\n"
          "  --scheme NAME   a set of these choices, each member given unless the\n"
          "                  command line or the options file names it:\n";
     for (const SchemeSet &set : scheme_sets()) {

@@ -5,6 +5,7 @@
 
 #include "hydro/momentum_coefficients.hpp"
 #include "hydro/shoreline.hpp"
+#include "hydro/step_terms.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 
 namespace vq {
@@ -43,10 +44,9 @@ void face_beds(ModelState &s)
         s.bed.zby(i, s.grid.ny) = s.bed.dep(i, s.grid.ny);
 }
 
-// The first estimate: half a cell per step at the celerity of the deepest
-// water of the input (at least 1 m deep). The time step of the run never
+// The first estimate: first_estimate_courant of a cell per step at the
+// celerity of the deepest water of the input (at least 1 m deep). The time step of the run never
 // falls below a hundredth of it, and that floor is at most 0.01 s.
-constexpr float first_step_cells = 0.5f;     // cells a long wave crosses in the first step
 constexpr float first_step_min_depth = 1.0f; // m
 constexpr float dtmin_divisor = 100.0f;
 constexpr float dtmin_cap = 0.01f; // s
@@ -57,7 +57,7 @@ void first_time_step(ModelState &s)
     for (int j = 1; j <= s.grid.ny; ++j)
         for (int i = 1; i <= s.grid.nx; ++i)
             hmax = std::max(hmax, s.flow.D(i, j));
-    s.clock.dt = first_step_cells * std::min(s.grid.dx, s.grid.dy) / std::sqrt(s.constants.g * hmax);
+    s.clock.dt = first_estimate_courant * std::min(s.grid.dx, s.grid.dy) / std::sqrt(s.constants.g * hmax);
     s.clock.dtini = s.clock.dt;
     s.clock.dtmin = std::min(s.clock.dt / dtmin_divisor, dtmin_cap);
     s.clock.dtdx = s.clock.dt / s.grid.dx;

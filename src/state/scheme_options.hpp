@@ -23,6 +23,17 @@ struct ShorelineChoices {
     bool any() const { return centre_bed || film || open_front || head_front; }
 };
 
+// The time step from a Courant number of its own for each speed that limits
+// it: the flow speed, whose advection is upwinded from the old level, and
+// the long wave, whose surface gradient and continuity are trapezoidal,
+//   dt = min(dx, dy) / max(|U| / flow, sqrt(g h) / wave),
+// instead of the one number for their sum.
+struct TimeStepRule {
+    bool on = false;
+    float flow = 0.0f; // |U| dt / dx
+    float wave = 0.0f; // sqrt(g h) dt / dx, at least flow
+};
+
 struct SchemeOptions {
     // The western edge lets what the grid reflects leave while the series
     // drives the incident wave in (characteristic, absorbing-generating).
@@ -43,6 +54,8 @@ struct SchemeOptions {
     // The treatment of the moving shoreline (shoreline.hpp in hydro/ says
     // what each choice does and where it comes from).
     ShorelineChoices shoreline;
+    // The Courant numbers of the time step (step_terms.hpp in hydro/).
+    TimeStepRule courant;
 };
 
 } // namespace vq

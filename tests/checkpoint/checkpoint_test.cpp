@@ -192,6 +192,9 @@ TEST(Checkpoint, ContinuationsOfAnotherRunAreRefusedBeforeAnythingIsWritten)
          "was written by another program (vornaquell 0.0.1, build 0123456789ab)"},
         {"other options", "--checkpoint-every 20 --restart output/checkpoint.vqstate", [] {}, [] {},
          "written for other options ('--gauges gauges.txt'; this run has '')"},
+        {"another time-step rule", args + "output/checkpoint.vqstate --courant 0.45,0.6", [] {}, [] {},
+         "written for other options ('--gauges gauges.txt'; this run has '--gauges gauges.txt --courant "
+         "0.45,0.6')"},
         {"a changed input", args + "output/checkpoint.vqstate",
          [&] { write_file(d / "mask.dat", read_file(d / "mask.dat") + "\n"); },
          [&] {

@@ -149,6 +149,8 @@ class Refusals(unittest.TestCase):
              "--gauges is not for this list (give the key 'gauges')"),
             ("option value", base + "options: [--inflow-boundary open]\nmembers: {product: {offset: [0]}}\n",
              "--inflow-boundary open: takes imposed or absorbing"),
+            ("time-step rule", base + "options: ['--courant 0.6,0.45']\nmembers: {product: {offset: [0]}}\n",
+             "--courant 0.6,0.45: takes FLOW[,WAVE], Courant numbers > 0 with WAVE >= FLOW"),
             ("option without its value", base + "options: [--boundary-out]\nmembers: {product: {offset: [0]}}\n",
              "--boundary-out needs a value"),
             ("boundary beyond the grid", base + "options: [--boundary-out=121]\nmembers: {product: {offset: [0]}}\n",

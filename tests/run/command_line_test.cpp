@@ -60,6 +60,13 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(all.centre_bed && all.film && all.open_front && !all.head_front);
     const ShorelineChoices head = parse({"--shoreline", "head-front"}).scheme.shoreline;
     EXPECT_TRUE(head.centre_bed && head.film && head.open_front && head.head_front);
+    EXPECT_FALSE(none.scheme.courant.on);
+    const TimeStepRule two = parse({"--courant", "0.45,0.6"}).scheme.courant;
+    EXPECT_TRUE(two.on && two.flow == 0.45f && two.wave == 0.6f);
+    const TimeStepRule one = parse({"--courant=0.5"}).scheme.courant;
+    EXPECT_TRUE(one.on && one.flow == 0.5f && one.wave == 0.5f);
+    // a rule is part of what makes the run: a continuation must repeat it
+    EXPECT_EQ(parse({"--courant", "0.45,0.6"}).run_arguments, (std::vector<std::string>{"--courant", "0.45,0.6"}));
     if (netcdf_supported()) {
         EXPECT_TRUE(parse({"--netcdf"}).netcdf);
     } else {
@@ -121,6 +128,20 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--initial-surface", "s.dat", "--rise-time", "1min"}, "got '1min'"},
         {{"--rise-time", "30"}, "a rise of the initial surface needs --initial-surface FILE"},
         {{"--rise-time", "30", "--rise-time", "20"}, "option --rise-time is given twice"},
+        {{"--courant"}, "option --courant needs a value (FLOW[,WAVE]"},
+        {{"--courant", "0"},
+         "option --courant takes FLOW[,WAVE]: Courant numbers > 0 of the flow speed and of "
+         "the long wave, got '0'"},
+        {{"--courant", "-0.5,1"}, "option --courant takes FLOW[,WAVE]"},
+        {{"--courant=0.45,0"}, "got '0.45,0'"},
+        {{"--courant", "nan"}, "got 'nan'"},
+        {{"--courant", "0.45,inf"}, "got '0.45,inf'"},
+        {{"--courant", "half"}, "got 'half'"},
+        {{"--courant", "0.45,"}, "got '0.45,'"},
+        {{"--courant", "0.45,0.6,1"}, "got '0.45,0.6,1'"},
+        {{"--courant", "0.6,0.45"},
+         "option --courant: the long wave's Courant number may not be below the flow's, got '0.6,0.45'"},
+        {{"--courant=0.5", "--courant=0.6"}, "option --courant is given twice"},
         {{"--restart"}, "needs the checkpoint file"},
         {{"--restart", "a", "--restart=b"}, "given twice"},
     };

@@ -58,6 +58,9 @@ TEST(OptionsFile, CommandLineOverridesTheFileOptionByOption)
     }
     EXPECT_EQ(resolved("--gauges my gauges.txt\n", {}).gauges, "my gauges.txt");
     EXPECT_EQ(resolved("--inflow a.csv\n", {"--inflow=b.csv"}).inflow, "b.csv");
+    // a time-step rule of the folder, and the command line's over it
+    EXPECT_EQ(resolved("--courant 0.45,0.6\n", {}).scheme.courant.wave, 0.6f);
+    EXPECT_EQ(resolved("--courant 0.45,0.6\n", {"--courant=0.5"}).scheme.courant.wave, 0.5f);
 
     // without a file: the set on the command line, a choice outside it added
     const char *argv[] = {"vornaquell", "--scheme", "validated", "--side-walls"};
@@ -78,6 +81,8 @@ TEST(OptionsFile, BadLinesAreRefusedNamingTheFileAndLine)
         {"--inflow a.csv\n--inflow=b.csv\n", "vornaquell.options, line 2: option --inflow is given twice"},
         {"--scheme fast\n", "vornaquell.options, line 1: option --scheme takes default or validated, got 'fast'"},
         {"--help\n", "vornaquell.options, line 1: option --help belongs on the command line only"},
+        {"--courant 0.6,0.45\n", "vornaquell.options, line 1: option --courant: the long wave's Courant number may "
+                                 "not be below the flow's, got '0.6,0.45'"},
         {"--no-options-file\n", "line 1: option --no-options-file belongs on the command line only"},
         {"--m\x1b[2J\n", "line 1: unknown option '--m\\x1b[2J'"},
     };

@@ -38,17 +38,8 @@ TEST(Physics, FlatSeaWithoutForcingStaysExactlyAtRest)
 TEST(Physics, SmallPulseTravelsAtLongWaveSpeed)
 {
     ModelState s;
-    Scenario c;
-    // wide enough that the open side edges, which let waves leave, do not
-    // drain the pulse on its way down the channel
-    c.nx = 120;
-    c.ny = 30;
-    c.dx = 20.0f;
-    const float h = 4.0f;
-    c.bed = [h](int, int) { return -h; };
-    c.comp_time = 390.0f;
-    c.series.assign(27, 0.0f); // one value every 15 s
-    c.series[1] = 0.02f;       // a 2 cm pulse peaking at t = 15 s
+    const Scenario c = pulse_channel();
+    const float h = pulse_channel_depth;
     prepare(s, c);
     const int i1 = 20, i2 = 80, j = 15;
     const float front = 0.002f; // 10 % of the pulse height
@@ -84,17 +75,7 @@ TEST(Physics, BasinStoresWhatFlowsIn)
     for (const bool beach : {false, true}) {
         SCOPED_TRACE(beach ? "sloping beach, wetted and drained" : "flat basin");
         ModelState s;
-        Scenario c;
-        c.nx = 40;
-        c.ny = 16;
-        c.dx = 10.0f;
-        // land (+5 m) along the north, south and east edges; a 3 m deep basin
-        c.bed = [&](int i, int j) {
-            if (j <= 3 || j >= c.ny - 2 || i >= c.nx - 3) return 5.0f;
-            return beach ? -3.0f + 0.12f * static_cast<float>(i) : -3.0f;
-        };
-        c.comp_time = 120.0f;
-        c.series = {0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
+        const Scenario c = walled_basin(beach);
         prepare(s, c);
         auto stored = [&] {
             double v = 0.0;

@@ -59,4 +59,40 @@ inline void prepare(ModelState &s, const Scenario &c)
     s.clock.time = 0.0f;
 }
 
+// A basin 40 x 16 cells of 10 m walled by land (+5 m) along the north,
+// south and east edges, 3 m deep or (beach) rising towards the east land,
+// into which a 0.3 m wave enters for 40 s and drains out again in 120 s.
+inline Scenario walled_basin(bool beach)
+{
+    Scenario c;
+    c.nx = 40;
+    c.ny = 16;
+    c.dx = 10.0f;
+    c.bed = [beach, nx = c.nx, ny = c.ny](int i, int j) {
+        if (j <= 3 || j >= ny - 2 || i >= nx - 3) return 5.0f;
+        return beach ? -3.0f + 0.12f * static_cast<float>(i) : -3.0f;
+    };
+    c.comp_time = 120.0f;
+    c.series = {0.0f, 0.3f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
+    return c;
+}
+
+// A flat channel 4 m deep, 120 x 30 cells of 20 m, into which a 2 cm pulse
+// enters (peak at t = 15 s, one series value every 15 s), run for 390 s: wide
+// enough that the open side edges, which let waves leave, do not drain the
+// pulse on its way down the channel.
+inline constexpr float pulse_channel_depth = 4.0f; // m
+inline Scenario pulse_channel()
+{
+    Scenario c;
+    c.nx = 120;
+    c.ny = 30;
+    c.dx = 20.0f;
+    c.bed = [](int, int) { return -pulse_channel_depth; };
+    c.comp_time = 390.0f;
+    c.series.assign(27, 0.0f);
+    c.series[1] = 0.02f;
+    return c;
+}
+
 } // namespace vq::testing

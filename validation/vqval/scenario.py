@@ -106,11 +106,24 @@ class Scenario:
             cmd += ["--inflow", "inflow.csv"]
         import time
         t0 = time.time()
-        with open(os.path.join(self.folder, "console.txt"), "w") as out:
-            res = subprocess.run(cmd, cwd=self.folder, stdout=out, stderr=subprocess.PIPE, text=True, env=env)
-        if res.returncode != 0:
-            raise RuntimeError("%s failed in %s (status %d): %s" % (binary, self.folder, res.returncode, res.stderr))
-        return time.time() - t0
+        with open(os.path.join(self.folder, "console.txt"), "w") as out, \
+                open(os.path.join(self.folder, "stderr.txt"), "w+") as err:
+            proc = subprocess.Popen(cmd, cwd=self.folder, stdout=out, stderr=err, text=True, env=env)
+            # the CPU time of this run alone, whatever else runs beside it
+            _, status, usage = os.wait4(proc.pid, 0)
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            err.seek(0)
+            errors = err.read()
+        wall = time.time() - t0
+        if proc.returncode != 0:
+            raise RuntimeError("%s failed in %s (status %d): %s" % (binary, self.folder, proc.returncode, errors))
+        self.cost = {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "steps": self.steps()}
+        return wall
+
+    def steps(self):
+        """Time steps of the run: the gauges record the start and every step."""
+        first = gauge_file.read(os.path.join(self.folder, "output", "gauges.csv"))[0]
+        return len(first.time) - 1
 
     def gauge_records(self):
         """name -> dict of arrays time, surface, depth, u, bed (model scale)."""

@@ -53,7 +53,7 @@ TOP_KEYS = ("base", "gauges", "output", "members", "statistics", "resources", "o
 MEMBER_OPTIONS = {"--sea-friction": None, "--side-walls": None, "--open-east-edge": None,
                   "--inflow-boundary": ("imposed", "absorbing"), "--scheme": ("default", "validated"),
                   "--line-order": ("sequential", "parallel"),
-                  "--boundary-out": int, "--rise-time": float}
+                  "--courant": "courant", "--boundary-out": int, "--rise-time": float}
 # Options the workflow sets itself, and where a member gets them instead.
 WORKFLOW_OPTIONS = {"--maxima": "every member runs with it", "--netcdf": "every member runs with it",
                     "--gauges": "give the key 'gauges'", "--inflow": "give the members an inflow",
@@ -109,6 +109,16 @@ def _mapping_without_repeats(loader, node, deep=False):
 
 
 _UniqueKeyLoader.add_constructor(yaml.resolver.BaseResolver.DEFAULT_MAPPING_TAG, _mapping_without_repeats)
+
+
+def _courant_numbers(text):
+    """Whether text is FLOW or FLOW,WAVE as the program's --courant takes it:
+    numbers above 0, the wave's not below the flow's."""
+    parts = text.split(",")
+    if len(parts) > 2 or not all(re.fullmatch(NUMBER_TEXT, p) for p in parts):
+        return False
+    numbers = [float(p) for p in parts]
+    return all(0.0 < n < math.inf for n in numbers) and numbers[-1] >= numbers[0]
 
 
 def _number(v):
@@ -299,7 +309,11 @@ class Ensemble:
                     raise EnsembleError(f"{self.file}: options: {name} needs a value")
                 given = words[k]
                 k += 1
-            if takes is float:
+            if takes == "courant":
+                if not _courant_numbers(given):
+                    raise EnsembleError(f"{self.file}: options: {name} {given}: takes FLOW[,WAVE], Courant numbers "
+                                        "> 0 with WAVE >= FLOW")
+            elif takes is float:
                 if _number(given) is None or _number(given) < 0.0:
                     raise EnsembleError(f"{self.file}: options: {name} {given}: a time in seconds, 0 or more")
             elif takes is int:
