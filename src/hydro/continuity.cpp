@@ -73,9 +73,7 @@ void face_depth_and_velocity(const Field &zbf, const Field &eta, const Field &D,
                              int j, Field &h, Field &velocity)
 {
     for (int i = 2; i <= nx; ++i) {
-        const CellsOf<F> c(i, j);
-        h(i, j) = upwind ? upwind_face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), q(i, j), hmin)
-                         : face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), D(c.im, c.jm), D(c.ip, c.jp), hmin);
+        h(i, j) = upwind ? upwind_face_depth_at<F>(zbf, eta, q, hmin, i, j) : face_depth_at<F>(zbf, eta, D, hmin, i, j);
         velocity(i, j) = q(i, j) / h(i, j);
     }
 }

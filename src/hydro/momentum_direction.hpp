@@ -1,13 +1,14 @@
 #pragma once
-// The fields of one momentum equation named by their role, so that a kernel
-// whose arithmetic is the same in x and in y is written once over the
-// direction.
+// The two directions of the staggered grid and the fields of one momentum
+// equation named by their role, so that a kernel whose arithmetic is the same
+// in x and in y is written once over the direction.
 //
 // "Along" is the direction of the equation's flux, "across" the other one.
 // An x face (i, j) is the west face of cell (i, j); a y face (i, j) the north
 // face of cell (i, j). So the two cells of a face, and the two faces of a
 // cell along the direction, sit at different offsets in the two directions;
 // XFaces and YFaces give them.
+#include "hydro/face_operators.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -33,6 +34,10 @@ struct XFaces {
     static constexpr Field MomentumTerms::*k_east = &MomentumTerms::k_ahead;
     static constexpr Field MomentumTerms::*k_south = &MomentumTerms::k_side_behind;
     static constexpr Field MomentumTerms::*k_north = &MomentumTerms::k_side_ahead;
+    // The fronts that open the face: the one moving west in the cell west of
+    // it, the one moving east in the cell east of it.
+    static constexpr Field Fronts::*front_minus = &Fronts::frw;
+    static constexpr Field Fronts::*front_plus = &Fronts::fre;
 };
 
 // Offsets of the staggered grid for y faces.
@@ -47,6 +52,8 @@ struct YFaces {
     static constexpr Field MomentumTerms::*k_east = &MomentumTerms::k_side_ahead;
     static constexpr Field MomentumTerms::*k_south = &MomentumTerms::k_behind;
     static constexpr Field MomentumTerms::*k_north = &MomentumTerms::k_ahead;
+    static constexpr Field Fronts::*front_minus = &Fronts::frs;
+    static constexpr Field Fronts::*front_plus = &Fronts::frn;
 };
 
 // The cells on the minus and plus sides of face (i, j).
@@ -57,6 +64,36 @@ template <class F> struct CellsOf {
     {
     }
 };
+
+// Depth of face (i, j) from the surface eta and the depth D of its two cells
+// (face_depth in face_operators.hpp).
+template <class F> float face_depth_at(const Field &zbf, const Field &eta, const Field &D, float hmin, int i, int j)
+{
+    const CellsOf<F> c(i, j);
+    return face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), D(c.im, c.jm), D(c.ip, c.jp), hmin);
+}
+
+// With the head front, the depth of the cell the flux q of face (i, j) comes
+// from (upwind_face_depth in face_operators.hpp).
+template <class F>
+float upwind_face_depth_at(const Field &zbf, const Field &eta, const Field &q, float hmin, int i, int j)
+{
+    const CellsOf<F> c(i, j);
+    return upwind_face_depth(zbf(i, j), eta(c.im, c.jm), eta(c.ip, c.jp), q(i, j), hmin);
+}
+
+// Wet mask of face (i, j): 0 while it is shut (face_shut in
+// face_operators.hpp), 1 once it is open; with open_front every front counts
+// as crossed.
+template <class F>
+float face_mask_at(const Field &zbf, const Flow &flow, const Fronts &fronts, float dmin, bool open_front, int i, int j)
+{
+    const CellsOf<F> c(i, j);
+    const bool shut =
+        face_shut(zbf(i, j), flow.eta(c.im, c.jm), flow.eta(c.ip, c.jp), flow.D(c.im, c.jm), flow.D(c.ip, c.jp), dmin,
+                  open_front ? 1.0f : (fronts.*F::front_minus)(c.im, c.jm), (fronts.*F::front_plus)(c.ip, c.jp));
+    return shut ? 0.0f : 1.0f;
+}
 
 // Row j of a field moved by (di, dj): element [i] is the value at (i + di, j + dj).
 template <int di, int dj> const float *shifted_row(const Field &f, int j)

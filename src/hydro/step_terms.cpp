@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "hydro/face_operators.hpp"
+#include "hydro/momentum_direction.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -116,14 +117,8 @@ void wet_masks(const Grid &grid, const ModelConstants &constants, const Bed &bed
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
         for (int i = 2; i <= grid.nx; ++i) {
-            const bool xshut =
-                face_shut(bed.zbx(i, j), flow.eta(i - 1, j), flow.eta(i, j), flow.D(i - 1, j), flow.D(i, j),
-                          constants.dmin, open_front ? 1.0f : fronts.frw(i - 1, j), fronts.fre(i, j));
-            faces.mx(i, j) = xshut ? 0.0f : 1.0f;
-            const bool yshut =
-                face_shut(bed.zby(i, j), flow.eta(i, j), flow.eta(i, j + 1), flow.D(i, j), flow.D(i, j + 1),
-                          constants.dmin, open_front ? 1.0f : fronts.frs(i, j), fronts.frn(i, j + 1));
-            faces.my(i, j) = yshut ? 0.0f : 1.0f;
+            faces.mx(i, j) = face_mask_at<XFaces>(bed.zbx, flow, fronts, constants.dmin, open_front, i, j);
+            faces.my(i, j) = face_mask_at<YFaces>(bed.zby, flow, fronts, constants.dmin, open_front, i, j);
         }
     }
 }
@@ -138,22 +133,18 @@ void face_depths(const Grid &grid, const ModelConstants &constants, const Bed &b
 #pragma omp for schedule(static)
         for (int j = 2; j <= grid.ny; ++j) {
             for (int i = 2; i <= grid.nx; ++i)
-                faces.hx(i, j) = upwind_face_depth(bed.zbx(i, j), flow.etao(i - 1, j), flow.etao(i, j), flow.qxo(i, j),
-                                                   constants.hmin);
+                faces.hx(i, j) = upwind_face_depth_at<XFaces>(bed.zbx, flow.etao, flow.qxo, constants.hmin, i, j);
             for (int i = 1; i <= grid.nx; ++i)
-                faces.hy(i, j) = upwind_face_depth(bed.zby(i, j), flow.etao(i, j), flow.etao(i, j + 1), flow.qyo(i, j),
-                                                   constants.hmin);
+                faces.hy(i, j) = upwind_face_depth_at<YFaces>(bed.zby, flow.etao, flow.qyo, constants.hmin, i, j);
         }
         return;
     }
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
         for (int i = 2; i <= grid.nx; ++i)
-            faces.hx(i, j) = face_depth(bed.zbx(i, j), flow.etao(i - 1, j), flow.etao(i, j), flow.D(i - 1, j),
-                                        flow.D(i, j), constants.hmin);
+            faces.hx(i, j) = face_depth_at<XFaces>(bed.zbx, flow.etao, flow.D, constants.hmin, i, j);
         for (int i = 1; i <= grid.nx; ++i)
-            faces.hy(i, j) = face_depth(bed.zby(i, j), flow.etao(i, j), flow.etao(i, j + 1), flow.D(i, j),
-                                        flow.D(i, j + 1), constants.hmin);
+            faces.hy(i, j) = face_depth_at<YFaces>(bed.zby, flow.etao, flow.D, constants.hmin, i, j);
     }
 }
 
