@@ -704,6 +704,22 @@ class LocalRun(unittest.TestCase):
             # the grid files hold 3 decimals
             self.assertAlmostEqual(float(maps[int((y - gt[3]) / gt[5]), int((x - gt[0]) / gt[1])]), depth[i - 1, j - 1],
                                    delta=0.0005)
+        # the example's plot follows the site: the sea where the ground says, axes in the CRS
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("plot_exceedance",
+                                                      os.path.join(EXAMPLES, "ensemble", "plot_exceedance.py"))
+        plot = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(plot)
+        for nc, side in [(os.path.join(self.out, "ensemble.nc"), "west"),
+                         (os.path.join(turned, "turned_results", "ensemble.nc"), "south")]:
+            with self.subTest(side=side), xr.open_dataset(nc, decode_times=False) as ds:
+                self.assertEqual(plot.caption(ds), "the sea to the " + side)
+                self.assertEqual(plot.frame(ds)[:2], ("easting [m], EPSG:25832", "northing [m]"))
+        png = os.path.join(turned, "exceedance.png")
+        r = subprocess.run(["/usr/bin/python3", spec.origin, os.path.join(turned, "turned_results", "ensemble.nc"), png,
+                            "0.2"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(os.path.getsize(png), 5000)
 
 
 def processes_in(folder):
