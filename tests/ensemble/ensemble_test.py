@@ -12,6 +12,7 @@ import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -638,6 +639,14 @@ class LocalRun(unittest.TestCase):
         for text in ["EPSG:25832", "<th>inundated_area_m2</th>", "<td>broken</td>", "<td>failed</td>",
                      '<p class="description">Beach &lt;north&gt; &amp; dunes</p>']:
             self.assertIn(text, page)
+        # the land alone, its own colour scale: the sea's 4 m and more would hide the flood on land
+        with xr.open_dataset(os.path.join(self.out, "ensemble.nc"), decode_times=False) as e:
+            land = e.bed.values > 0
+            depth = e.max_depth_percentile.values
+        top = float(re.search(r"50-th percentile of the members\. The colour scale ends at ([0-9.]+) m", page).group(1))
+        self.assertGreaterEqual(top, np.percentile(depth[:, land][depth[:, land] > 0], 99))
+        self.assertLess(top, np.nanmax(depth[:, ~land]))
+        self.assertIn("Probability that the largest depth exceeds 0.5 m on land", page)
 
     def test_2_rerun_redoes_missing_and_failed(self):
         def stamp(n):

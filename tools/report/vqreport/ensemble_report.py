@@ -16,7 +16,9 @@ import xarray as xr  # noqa: E402
 from matplotlib.ticker import MaxNLocator  # noqa: E402
 
 from .html_page import description_html  # noqa: E402
-from .maps import DPI, WIDTH_IN, north_arrow, scale_top  # noqa: E402
+from matplotlib.colors import ListedColormap  # noqa: E402
+
+from .maps import DPI, SCALE_PERCENTILE, SEA_COLOUR, WIDTH_IN, north_arrow, scale_top  # noqa: E402
 from .run_data import ReportError  # noqa: E402
 
 STYLE = """body{font-family:sans-serif;max-width:1060px;margin:1em auto;padding:0 1em;color:#222}
@@ -29,12 +31,17 @@ def is_ensemble(folder):
     return os.path.isfile(os.path.join(folder, "ensemble.nc"))
 
 
-def _map(path, title, x, y, values, label, cmap, vmin, vmax, on_map, crs_name):
+def _map(path, title, x, y, values, label, cmap, vmin, vmax, on_map, crs_name, sea=None):
+    """One map of values ((y, x), NaN for nothing); `sea`, where given, the
+    cells drawn as sea beneath them."""
     extent = (x[0] - (x[1] - x[0]) / 2, x[-1] + (x[1] - x[0]) / 2, y[0] - (y[1] - y[0]) / 2,
               y[-1] + (y[1] - y[0]) / 2) if len(x) > 1 and len(y) > 1 else None
     w, h = abs(x[-1] - x[0]) or 1.0, abs(y[-1] - y[0]) or 1.0
     fig, ax = plt.subplots(figsize=(WIDTH_IN, min(max((WIDTH_IN - 2.4) * h / w + 1.6, 4.0), 12.0)), dpi=DPI,
                            layout="constrained")
+    if sea is not None:
+        ax.imshow(np.ma.masked_where(~sea, np.ones(sea.shape)), origin="lower", extent=extent, interpolation="nearest",
+                  cmap=ListedColormap([SEA_COLOUR]), aspect="equal")
     im = ax.imshow(np.ma.masked_invalid(values), origin="lower", extent=extent, interpolation="nearest",
                    cmap=cmap, vmin=vmin, vmax=vmax, aspect="equal")
     ax.set_title(title)
@@ -76,23 +83,34 @@ def write(folder, out=None):
         a = np.asarray(a, float)
         return a[::-1, :] if flip else a
 
+    # The maps show the land, where the ground of the base stands above its
+    # still water, as the members' figures count it: the sea's depth and its
+    # certain exceedance would set the scale and hide the flood on land.
+    if "bed" in ds.variables:
+        land = field(ds.bed.values) > 0.0
+        sea, where = ~land, " on land"
+    else:
+        land, sea, where = np.ones((len(y), len(x)), dtype=bool), None, ""
     pictures = []
     for k, t in enumerate(np.asarray(ds.threshold.values, float)):
         name = "exceedance_%g.png" % t
-        title = "Probability that the largest depth exceeds %g m" % t
-        _map(os.path.join(out, name), title, x, y, np.where(field(ds.exceedance_probability.values[k]) > 0,
-             field(ds.exceedance_probability.values[k]), np.nan), "probability", "YlOrRd", 0.0, 1.0, on_map, crs_name)
+        title = "Probability that the largest depth exceeds %g m%s" % (t, where)
+        prob = field(ds.exceedance_probability.values[k])
+        _map(os.path.join(out, name), title, x, y, np.where(land & (prob > 0), prob, np.nan), "probability", "YlOrRd",
+             0.0, 1.0, on_map, crs_name, sea)
         pictures.append((name, title))
     depth = np.asarray(ds.max_depth_percentile.values, float)
-    top, largest = scale_top(depth[np.isfinite(depth) & (depth > 0)])
+    depth = np.stack([field(d) for d in depth])
+    on_land = np.where(land & (depth > 0), depth, np.nan)
+    top, largest = scale_top(on_land[np.isfinite(on_land)])
     for k, p in enumerate(np.asarray(ds.percentile.values, float)):
         name = "max_depth_p%g.png" % p
-        title = "Largest depth, %g-th percentile of the members" % p
-        d = field(depth[k])
-        _map(os.path.join(out, name), title, x, y, np.where(d > 0, d, np.nan), "largest depth [m]", "viridis_r",
-             0.0, top, on_map, crs_name)
-        caption = title + (". The colour scale ends at %g m; the largest value, %.2f m, is drawn in the top colour"
-                           % (top, largest) if largest is not None and largest > top else "")
+        title = "Largest depth%s, %g-th percentile of the members" % (where, p)
+        _map(os.path.join(out, name), title, x, y, on_land[k], "largest depth [m]", "viridis_r", 0.0, top, on_map,
+             crs_name, sea)
+        caption = title + ". The colour scale ends at %g m (at least the %g-th percentile of the cells shown)" % (
+            top, SCALE_PERCENTILE) + ("; the largest value, %.2f m, is drawn in the top colour" % largest
+                                      if largest is not None and largest > top else "")
         pictures.append((name, caption))
     members = []
     path = os.path.join(folder, "members.csv")
@@ -110,6 +128,9 @@ def write(folder, out=None):
     if str(ds.attrs.get("description", "")).strip():  # the base scenario's
         p.append(description_html(str(ds.attrs["description"])))
     p.append("<h2>Maps</h2>")
+    if sea is not None:
+        p.append("<p>The maps show the land, where the ground of the base scenario stands above its still water "
+                 "(the members' figures count the same land); the sea is drawn in blue.</p>")
     for name, caption in pictures:
         p.append('<h3>%s</h3><p><a href="%s"><img src="%s" alt="%s"></a></p>' % (esc(caption), esc(name), esc(name),
                                                                                  esc(caption)))
