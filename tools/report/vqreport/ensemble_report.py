@@ -13,11 +13,10 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 import xarray as xr  # noqa: E402
+from matplotlib.colors import ListedColormap  # noqa: E402
 from matplotlib.ticker import MaxNLocator  # noqa: E402
 
 from .html_page import description_html  # noqa: E402
-from matplotlib.colors import ListedColormap  # noqa: E402
-
 from .maps import DPI, SCALE_PERCENTILE, SEA_COLOUR, WIDTH_IN, north_arrow, scale_top  # noqa: E402
 from .run_data import ReportError  # noqa: E402
 
