@@ -90,7 +90,7 @@ base: $examples/beach
 members:
   product:
     inflow_factor: [0.8, 1.2]
-    duration: [600]
+    duration: [1500]
 YAML
 t5=$(date +%s)
 "$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/preempted" --slurm --jobs 4 \
