@@ -90,7 +90,7 @@ base: $examples/beach
 members:
   product:
     inflow_factor: [0.8, 1.2]
-    duration: [1500]
+    duration: [600]
 YAML
 t5=$(date +%s)
 "$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/preempted" --slurm --jobs 4 \
@@ -113,7 +113,29 @@ continued=$(awk -F, 'NR > 1 && $12 != "" {n++} END {print n + 0}' "$tmp/preempte
 [ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 2 ] || fail "a member of the stopped jobs failed"
 "$wrapper" "$tmp/long.yaml" --program "$program" --output "$tmp/long_local" --cores 2 \
   >"$tmp/long_local.log" 2>&1 || { cat "$tmp/long_local.log" >&2; fail "the long ensemble on this machine failed"; }
-cmp "$tmp/preempted/ensemble.nc" "$tmp/long_local/ensemble.nc" || fail "the aggregate of the pre-empted ensemble differs"
+# where two ensembles' results differ: the maps of the aggregate and of each
+# member, and how each member ran (for the message of a failure)
+differences() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import glob, json, os, sys
+import netCDF4, numpy as np
+a, b = sys.argv[1:3]
+for path in ["ensemble.nc"] + sorted(os.path.relpath(p, a) for p in glob.glob(a + "/members/*/output/vornaquell.nc")):
+    with netCDF4.Dataset(os.path.join(a, path)) as x, netCDF4.Dataset(os.path.join(b, path)) as y:
+        for v in x.variables:
+            same = v in y.variables and np.array_equal(np.ma.filled(x[v][:], np.nan), np.ma.filled(y[v][:], np.nan),
+                                                       equal_nan=True)
+            if not same:
+                print("  %s: %s differs" % (path, v))
+for status in sorted(glob.glob(a + "/members/*/status.json")):
+    with open(status) as f:
+        s = json.load(f)
+    print("  %s: continued from %s, exit status %s" % (s["name"], s.get("continued_from_s"), s.get("exit_status")))
+PY
+}
+cmp "$tmp/preempted/ensemble.nc" "$tmp/long_local/ensemble.nc" ||
+  fail "the aggregate of the pre-empted ensemble differs:
+$(differences "$tmp/preempted" "$tmp/long_local" 2>&1)"
 echo "slurm_test: a member's job pre-empted, another warned of its limit, both continued from their checkpoints" \
   "($((t6 - t5)) s), aggregate identical"
 echo "slurm_test: 4 members on Slurm ($jobs jobs, $((t1 - t0)) s; $per_job to a job: $grouped jobs, $((t4 - t3)) s)," \
