@@ -159,13 +159,13 @@ void momentum_coefficients(const Grid &grid, const ModelConstants &constants, co
     }
 }
 
-// The wiring of the step's terms for the time loop and the start-up, which
-// hand on the whole state.
-void per_step_terms(ModelState &s)
+void per_step_terms(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme,
+                    const ControlRecords &control, const Fronts &fronts, Clock &clock, Bed &bed, Flow &flow,
+                    FaceFlow &faces, MomentumTerms &x, MomentumTerms &y)
 {
-    step_terms(s);
-    momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
-    if (s.scheme.shoreline.head_front) head_front_old_level(s.grid, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
+    step_terms(grid, constants, scheme, control, fronts, clock, bed, flow, faces);
+    momentum_coefficients(grid, constants, clock, bed, flow, faces, x, y);
+    if (scheme.shoreline.head_front) head_front_old_level(grid, clock, bed, flow, faces, x, y);
 }
 
 } // namespace vq

@@ -9,6 +9,8 @@ namespace vq {
 void momentum_coefficients(const Grid &grid, const ModelConstants &constants, const Clock &clock, const Bed &bed,
                            const Flow &flow, const FaceFlow &faces, MomentumTerms &x, MomentumTerms &y);
 // The whole once-per-step routine: step_terms, then momentum_coefficients.
-void per_step_terms(ModelState &s);
+void per_step_terms(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme,
+                    const ControlRecords &control, const Fronts &fronts, Clock &clock, Bed &bed, Flow &flow,
+                    FaceFlow &faces, MomentumTerms &x, MomentumTerms &y);
 
 } // namespace vq

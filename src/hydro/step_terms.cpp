@@ -150,15 +150,17 @@ void face_depths(const Grid &grid, const ModelConstants &constants, const Bed &b
 
 } // namespace
 
-void step_terms(ModelState &s)
+void step_terms(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme,
+                const ControlRecords &control, const Fronts &fronts, Clock &clock, Bed &bed, Flow &flow,
+                FaceFlow &faces)
 {
-#pragma omp parallel num_threads(team_size(s))
+#pragma omp parallel num_threads(team_size(grid))
     {
-        old_surface(s.grid, s.constants, s.bed, s.flow);
-        friction(s.grid, s.constants, s.scheme, s.bed, s.flow);
-        time_step(s.grid, s.constants, s.scheme.courant, s.clock, s.control, s.flow);
-        wet_masks(s.grid, s.constants, s.bed, s.flow, s.faces, s.fronts, s.scheme.shoreline.open_front);
-        face_depths(s.grid, s.constants, s.bed, s.flow, s.faces, s.scheme.shoreline.head_front);
+        old_surface(grid, constants, bed, flow);
+        friction(grid, constants, scheme, bed, flow);
+        time_step(grid, constants, scheme.courant, clock, control, flow);
+        wet_masks(grid, constants, bed, flow, faces, fronts, scheme.shoreline.open_front);
+        face_depths(grid, constants, bed, flow, faces, scheme.shoreline.head_front);
     }
 }
 

@@ -7,8 +7,12 @@
 
 namespace vq {
 
-// First half of the once-per-step routine.
-void step_terms(ModelState &s);
+// First half of the once-per-step routine: writes the old surface and the
+// depth of the flow, the friction of the bed, the step of the clock, and the
+// wet masks and depths of the faces.
+void step_terms(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme,
+                const ControlRecords &control, const Fronts &fronts, Clock &clock, Bed &bed, Flow &flow,
+                FaceFlow &faces);
 
 // The time step: the long wave and the flow cross at most courant_number of
 // a cell per step.
@@ -50,10 +54,10 @@ inline float rule_time_step(const Grid &grid, const ModelConstants &constants, c
 }
 
 // The time step cell (i, j) allows under the run's rule.
-inline float cell_time_step(const ModelState &s, int i, int j)
+inline float cell_time_step(const Grid &grid, const ModelConstants &constants, const TimeStepRule &rule,
+                            const Flow &flow, int i, int j)
 {
-    return s.scheme.courant.on ? rule_time_step(s.grid, s.constants, s.scheme.courant, s.flow, i, j)
-                               : courant_time_step(s.grid, s.constants, s.flow, i, j);
+    return rule.on ? rule_time_step(grid, constants, rule, flow, i, j) : courant_time_step(grid, constants, flow, i, j);
 }
 
 } // namespace vq

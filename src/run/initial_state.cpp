@@ -171,7 +171,7 @@ void build_initial_state(ModelState &s, const Field *surface)
     initial_fronts(s);
     link_factors(s);
     total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
-    per_step_terms(s);
+    per_step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 }
 
 } // namespace vq

@@ -67,7 +67,7 @@ void warn_if_endless(const ModelState &s)
         float least = 0.0f;
         for (int j = 3; j <= s.grid.ny - 1; ++j)
             for (int i = 2; i <= s.grid.nx - 1; ++i) {
-                const float t = cell_time_step(s, i, j);
+                const float t = cell_time_step(s.grid, s.constants, s.scheme.courant, s.flow, i, j);
                 if (ci == 0 || t < least) {
                     least = t;
                     ci = i;

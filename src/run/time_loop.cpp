@@ -113,7 +113,7 @@ void time_step(ModelState &s, Schedule &sch)
     }
     {
         PhaseScope p(Phase::step_terms);
-        per_step_terms(s);
+        per_step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     }
     {
         PhaseScope p(Phase::eddy_viscosity);

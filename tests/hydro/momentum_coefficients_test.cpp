@@ -266,7 +266,7 @@ TEST(PerStepTerms, FirstComputesTheStepThenTheCoefficientsWithIt)
 {
     ModelState s = still_basin();
     s.flow.qxo.fill(2.0f);
-    per_step_terms(s);
+    per_step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     // the time step of this call already includes the old flow
     EXPECT_LT(s.clock.dt, 0.45f * s.grid.dx / std::sqrt(s.constants.g * 5.0f));
     EXPECT_FLOAT_EQ(s.x.rhs_old(3, 4), 2.0f / s.clock.dt);

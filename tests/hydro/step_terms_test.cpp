@@ -43,7 +43,7 @@ TEST_P(NoFlowTimeStep, CourantLimitOfTheDeepestInteriorWater)
 
     // nothing changed: a second call finds the same step
     const float first = s.clock.dt;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
     EXPECT_EQ(s.clock.dt, first);
 }
 
@@ -68,7 +68,7 @@ TEST_P(CourantRange, OnlyCellsAwayFromTheEdgesLimitTheStep)
     ModelState s = make_still_flat_basin(7, 8, 20.0f, 5.0f);
     const float still = s.clock.dt;
     s.flow.D(c.i, c.j) = 50.0f;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
     if (c.counts)
         EXPECT_FLOAT_EQ(s.clock.dt, 9.0f / std::sqrt(9.81f * 50.0f));
     else
@@ -98,7 +98,7 @@ TEST_P(FlowTimeStep, OldFlowAddsToTheWaveSpeed)
     s.flow.qyo.fill(c.qy_all);
     if (c.qx_face_i > 0) s.flow.qxo(c.qx_face_i, c.qx_face_j) = 10.0f;
     if (c.qy_face_i > 0) s.flow.qyo(c.qy_face_i, c.qy_face_j) = 10.0f;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
     const double h = 5.0;
     const double dt = 0.45 * 20.0 / (std::sqrt(9.81 * h) + c.speed / h);
     EXPECT_NEAR(s.clock.dt, dt, 2e-6 * dt);
@@ -125,7 +125,7 @@ TEST_P(DryCell, OldSurfaceOnTheBedAndDepthFloored)
     ModelState s = make_still_flat_basin(6, 6, 10.0f, 2.0f);
     s.bed.zb(3, 4) = 0.75f;
     s.flow.D(3, 4) = d;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
     const bool dry = d <= 1e-5f;
     EXPECT_EQ(s.flow.etao(3, 4), dry ? 0.75f : d + 0.75f);
     EXPECT_EQ(s.flow.D(3, 4), dry ? s.constants.dmin : d);
@@ -148,7 +148,7 @@ TEST_P(Friction, CompositeManningOnLandFixedAtSea)
     s.flow.D(2, 3) = c.D;
     s.bed.occ(2, 3) = c.occ;
     s.bed.rgh(2, 3) = c.rgh;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
 
     const double d = static_cast<double>(std::max(c.D, 1e-5f));
     const double occ = c.occ;
@@ -208,7 +208,7 @@ TEST_P(WetMask, FaceOpenOnlyWhenWaterCanCrossIt)
             s.fronts.frs(f.ilo, f.jlo) = c.front_lo;
             s.fronts.frn(f.ihi, f.jhi) = c.front_hi;
         }
-        step_terms(s);
+        step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
         EXPECT_EQ(f.x ? s.faces.mx(4, 4) : s.faces.my(4, 4), c.mask);
     }
 }
@@ -245,7 +245,7 @@ TEST_P(FaceDepth, MeanDepthWhereTheOldSurfaceOvertopsTheFace)
         s.flow.D(f.ilo, f.jlo) = c.d_lo;
         s.flow.D(f.ihi, f.jhi) = c.d_hi;
         (f.x ? s.bed.zbx : s.bed.zby)(4, 4) = c.bed;
-        step_terms(s);
+        step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
         EXPECT_FLOAT_EQ(f.x ? s.faces.hx(4, 4) : s.faces.hy(4, 4), c.depth);
     }
 }
@@ -264,7 +264,7 @@ TEST(StepTerms, InflowColumnFacesKeepTheirValues)
     ModelState s = make_still_flat_basin(6, 7, 10.0f, 5.0f);
     for (int j = 2; j <= s.grid.ny; ++j)
         s.faces.hx(1, j) = 123.0f;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
     for (int j = 2; j <= s.grid.ny; ++j) {
         EXPECT_EQ(s.faces.hx(1, j), 123.0f) << j;
         EXPECT_EQ(s.faces.mx(1, j), 0.0f) << j;

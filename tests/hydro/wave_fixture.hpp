@@ -44,7 +44,7 @@ inline ModelState wave_on_a_shelf(int nx = 37, int ny = 23, int bi = 12, int bj 
         s.flow.vo(i, j) = s.flow.v(i, j);
     });
     total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
-    per_step_terms(s);
+    per_step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
     s.clock.time = 2.0f;
     for (int j = 1; j <= ny; ++j)

@@ -152,7 +152,7 @@ TEST(BoundaryOptions, SeaFrictionIsLandFrictionForTheSameRoughness)
             s.flow.D(3, j) = 2.0f; // sea cell
             s.flow.D(6, j) = 2.0f; // land cell flooded 2 m deep
         }
-        step_terms(s);
+        step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
         const float land = s.bed.fric(6, 4);
         EXPECT_NEAR(land, 9.81f * 0.0009f / std::cbrt(2.0f), 1e-6f);
         EXPECT_EQ(s.bed.fric(3, 4), option ? land : 0.01f) << (option ? "with" : "without") << " the option";

@@ -34,7 +34,7 @@ TEST_P(RuleTimeStep, EachSpeedOnItsOwnLimit)
     // a uniform flux through cell (4, 5): both of its x faces carry it
     const float h = std::max(c.depth, 0.4f);
     s.flow.qxo(4, 5) = s.flow.qxo(5, 5) = c.speed * h;
-    step_terms(s);
+    step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces);
 
     const double g = 9.81, spacing = std::min(c.dx, c.dy);
     const double depth = c.depth, speed = c.speed, flow_number = c.flow, wave_number = c.wave;
