@@ -1,161 +1,115 @@
-// The line relaxation in bands of two colours (coloured_sweeps.hpp).
+// The line relaxation in two colours (coloured_sweeps.hpp).
 #include "hydro/coloured_sweeps.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "hydro/line_sweeps.hpp"
+#include "hydro/lane_lines.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
 
 namespace {
 
-// One line of a sweep: its values at point k lie at k * step from each
-// pointer, its pivots at k * pivot_step. The elimination leaves d_k in x_k,
-// which the line itself never reads, and the substitution replaces it by
-// the solution.
-struct StridedLine {
-    const float *sub, *sup, *rhs, *a, *q, *a2, *q2, *b;
-    float *x;
-    std::size_t step, pivot_step;
-};
-
-// The elimination and the back substitution of tridiagonal.hpp, the same
-// operations in the same order, on N lines in step, points k0..k1:
-//   d_k = (r_k - a_k q_k - a'_k q'_k) - (sub_k / p_{k-1}) d_{k-1}
-//   x_k = (d_k - sup_k x_{k+1}) / p_k
-template <int N> void solve_in_step(const StridedLine (&l)[N], int k0, int k1)
-{
-    float d[N];
-    for (int n = 0; n < N; ++n) {
-        const std::size_t o = static_cast<std::size_t>(k0) * l[n].step;
-        d[n] = l[n].rhs[o] - l[n].a[o] * l[n].q[o] - l[n].a2[o] * l[n].q2[o];
-        l[n].x[o] = d[n];
-    }
-    for (int k = k0 + 1; k <= k1; ++k)
-        for (int n = 0; n < N; ++n) {
-            const std::size_t o = static_cast<std::size_t>(k) * l[n].step;
-            const float m = l[n].sub[o] / l[n].b[static_cast<std::size_t>(k - 1) * l[n].pivot_step];
-            d[n] = (l[n].rhs[o] - l[n].a[o] * l[n].q[o] - l[n].a2[o] * l[n].q2[o]) - m * d[n];
-            l[n].x[o] = d[n];
-        }
-    float x[N];
-    for (int n = 0; n < N; ++n) {
-        const std::size_t o = static_cast<std::size_t>(k1) * l[n].step;
-        x[n] = l[n].x[o] / l[n].b[static_cast<std::size_t>(k1) * l[n].pivot_step];
-        l[n].x[o] = x[n];
-    }
-    for (int k = k1 - 1; k >= k0; --k)
-        for (int n = 0; n < N; ++n) {
-            const std::size_t o = static_cast<std::size_t>(k) * l[n].step;
-            x[n] = (l[n].x[o] - l[n].sup[o] * x[n]) / l[n].b[static_cast<std::size_t>(k) * l[n].pivot_step];
-            l[n].x[o] = x[n];
-        }
-}
-
-// Row j of an x sweep: points i = 1..nx, coupled to rows j-1 and j+1.
-StridedLine x_line(MomentumSystem &m, Field &q, int j)
-{
-    return {.sub = m.apw.row(j),
-            .sup = m.ape.row(j),
-            .rhs = m.rhs.row(j),
-            .a = m.aps.row(j),
-            .q = q.row(j - 1),
-            .a2 = m.apn.row(j),
-            .q2 = q.row(j + 1),
-            .b = m.bx.row(j),
-            .x = q.row(j),
-            .step = 1,
-            .pivot_step = 1};
-}
-
-// Column i of a y sweep: points j = 2..ny, coupled to columns i-1 and i+1;
-// its pivots lie column by column (line_sweeps.hpp).
-StridedLine y_line(MomentumSystem &m, Field &q, int i, int ny)
-{
-    return {.sub = m.aps.data() + i,
-            .sup = m.apn.data() + i,
-            .rhs = m.rhs.data() + i,
-            .a = m.apw.data() + i,
-            .q = q.data() + i - 1,
-            .a2 = m.ape.data() + i,
-            .q2 = q.data() + i + 1,
-            .b = m.by.data() + static_cast<std::size_t>(i) * (static_cast<std::size_t>(ny) + 2),
-            .x = q.data() + i,
-            .step = q.stride(),
-            .pivot_step = 1};
-}
-
-// The lines of one sweep and the points along them.
+// The lines first..last of a sweep, points k0..k1 along them, in groups:
+// group g of colour c holds lines first + c + 2 (16 g + l), l = 0..15.
 struct Sweep {
-    bool columns;    // a y sweep
-    int first, last; // lines
-    int k0, k1;      // points
-    int bands() const { return (last - first + colour_band) / colour_band; }
-    int band_first(int b) const { return first + b * colour_band; }
-    int band_lines(int b) const { return std::min(colour_band, last - band_first(b) + 1); }
+    bool columns; // a y sweep
+    int first, last, k0, k1;
+
+    int lines(int colour) const
+    {
+        const int span = last - first - colour;
+        return span < 0 ? 0 : span / 2 + 1;
+    }
+    int groups(int colour) const { return (lines(colour) + lane_count - 1) / lane_count; }
+    LaneGroup group(int colour, int g) const
+    {
+        return {.first = first + colour + 2 * lane_count * g,
+                .count = std::min(lane_count, lines(colour) - lane_count * g),
+                .k0 = k0,
+                .k1 = k1};
+    }
+    // Floats of a line in lane storage: points 0..k1.
+    std::size_t line_floats() const { return (static_cast<std::size_t>(k1) + 1) * lane_count; }
+    std::size_t pivot_floats() const { return static_cast<std::size_t>(groups(0) + groups(1)) * line_floats(); }
+    std::size_t pivot_offset(int colour, int g) const
+    {
+        return static_cast<std::size_t>(colour * groups(0) + g) * line_floats();
+    }
 };
 
-// N bands of one colour of a system, b, b+2, ..., in step, line by line;
-// all of them colour_band lines long, or N = 1.
-template <int N> void solve_bands(MomentumSystem &m, Field &q, const Sweep &w, int ny, int b)
+// One group: factorised first in the first pass, then relaxed; pivots is
+// the lane storage of the sweep's pivots. The widest vector unit of the
+// processor is chosen when the program starts; the result is the same on
+// each.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+relax_group(const Sweep &w, MomentumSystem &m, Field &q, int colour, int g, bool factor, float *pivots, float *work)
 {
-    const int lines = w.band_lines(b);
-    for (int c = 0; c < lines; ++c) {
-        StridedLine l[N];
-        for (int n = 0; n < N; ++n) {
-            const int line = w.band_first(b + 2 * n) + c;
-            l[n] = w.columns ? y_line(m, q, line, ny) : x_line(m, q, line);
-        }
-        solve_in_step(l, w.k0, w.k1);
+    const LaneGroup group = w.group(colour, g);
+    float *b = pivots + w.pivot_offset(colour, g);
+    float *d = work;
+    float *s = work + w.line_floats();
+    if (w.columns) {
+        const LineRoles r = y_line_roles(m);
+        if (factor)
+            solve_group<Columns, true>(r, q, group, b, d, s);
+        else
+            solve_group<Columns, false>(r, q, group, b, d, s);
+    } else {
+        const LineRoles r = x_line_roles(m);
+        if (factor)
+            solve_group<Rows, true>(r, q, group, b, d, s);
+        else
+            solve_group<Rows, false>(r, q, group, b, d, s);
     }
 }
 
-// Bands b, b+2, ... (count of them) of one system, in groups in step.
-constexpr int most_in_step = 8;
-
-void solve_band_run(MomentumSystem &m, Field &q, const Sweep &w, int ny, int b, int count)
-{
-    while (count > 0) {
-        int g = std::min(count, most_in_step);
-        const int last = b + 2 * (g - 1);
-        if (g > 1 && last == w.bands() - 1 && w.band_lines(last) < colour_band) --g; // the short band alone
-        if (g >= 8) {
-            solve_bands<8>(m, q, w, ny, b);
-            g = 8;
-        } else if (g >= 4) {
-            solve_bands<4>(m, q, w, ny, b);
-            g = 4;
-        } else if (g >= 2) {
-            solve_bands<2>(m, q, w, ny, b);
-            g = 2;
-        } else {
-            solve_bands<1>(m, q, w, ny, b);
-            g = 1;
-        }
-        b += 2 * g;
-        count -= g;
-    }
-}
-
-// This thread's share of the bands of one colour of every system.
-void solve_colour(int n, MomentumSystem *const *systems, Field *const *fluxes, const Sweep &w, int ny, int colour)
+// The runs of groups of every system that are this thread's: its share of
+// the pairs (red g, black g), a contiguous run of them, systems one after the
+// other. each(k, g0, g1) for the pairs g0..g1-1 of system k.
+template <class Each> void for_own_runs(const Sweep &w, int n, Each &&each)
 {
     int tid = 0, team = 1;
 #ifdef _OPENMP
     tid = omp_get_thread_num();
     team = omp_get_num_threads();
 #endif
-    const int per_system = (w.bands() - colour + 1) / 2;
+    const int per_system = w.groups(0);
     const long items = static_cast<long>(n) * per_system;
-    const int from = static_cast<int>(items * tid / team);
-    const int to = static_cast<int>(items * (tid + 1) / team);
+    const long from = items * tid / team, to = items * (tid + 1) / team;
     for (int k = 0; k < n; ++k) {
-        const int lo = std::max(from - k * per_system, 0);
-        const int hi = std::min(to - k * per_system, per_system);
-        if (lo < hi) solve_band_run(*systems[k], *fluxes[k], w, ny, colour + 2 * lo, hi - lo);
+        const long g0 = std::max(from - static_cast<long>(k) * per_system, 0L);
+        const long g1 = std::min(to - static_cast<long>(k) * per_system, static_cast<long>(per_system));
+        if (g0 < g1) each(k, static_cast<int>(g0), static_cast<int>(g1));
     }
+}
+
+// One sweep of every system, all threads. A black group needs the red
+// groups beside it solved (red g and g+1 for black g) and must itself wait
+// until they are: so each thread solves the red group of its next pair, then
+// the black group of the pair before, while that black group's columns are
+// still in the cache from the red one beside them; the last black group of
+// its run waits for the neighbouring thread's first red group, after a
+// barrier.
+void relax_sweep(const Sweep &w, bool factor, int n, MomentumSystem *const *systems, Field *const *fluxes,
+                 std::size_t pivot_base, float *work)
+{
+    const auto group = [&](int k, int colour, int g) {
+        if (g < w.groups(colour))
+            relax_group(w, *systems[k], *fluxes[k], colour, g, factor, systems[k]->lane_pivots.data() + pivot_base,
+                        work);
+    };
+    for_own_runs(w, n, [&](int k, int g0, int g1) {
+        group(k, 0, g0);
+        for (int g = g0 + 1; g < g1; ++g) {
+            group(k, 0, g);
+            group(k, 1, g - 1);
+        }
+    });
+#pragma omp barrier
+    for_own_runs(w, n, [&](int k, int, int g1) { group(k, 1, g1 - 1); });
+#pragma omp barrier
 }
 
 } // namespace
@@ -163,19 +117,28 @@ void solve_colour(int n, MomentumSystem *const *systems, Field *const *fluxes, c
 void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *systems, Field *const *fluxes)
 {
     const int nx = grid.nx, ny = grid.ny;
-    if (nx < 1 || ny < 2) return; // no row of the window to solve
+    if (nx < 1 || ny < 2 || npass < 1) return; // no row of the window to solve
     const Sweep x_sweep{.columns = false, .first = 2, .last = ny, .k0 = 1, .k1 = nx};
     const Sweep y_sweep{.columns = true, .first = 1, .last = nx, .k0 = 2, .k1 = ny};
-#pragma omp parallel num_threads(team_size(static_cast <long>(nx) * static_cast <long>(ny)))
+    const int team = team_size(static_cast<long>(nx) * static_cast<long>(ny));
+    // Work storage, sized on the first relaxation of a run: the pivots of
+    // both sweeps in lane storage, and two lines for each thread.
+    const std::size_t per_thread = 2 * std::max(x_sweep.line_floats(), y_sweep.line_floats());
+    for (int k = 0; k < n; ++k)
+        systems[k]->lane_pivots.resize(x_sweep.pivot_floats() + y_sweep.pivot_floats());
+    systems[0]->lane_work.resize(static_cast<std::size_t>(team) * per_thread);
+    const Sweep *const sweeps[] = {&x_sweep, &y_sweep};
+    const std::size_t pivot_base[] = {0, x_sweep.pivot_floats()};
+#pragma omp parallel num_threads(team)
     {
-        for (int k = 0; k < n; ++k)
-            factorize_lines(*systems[k], nx, ny);
+        int tid = 0;
+#ifdef _OPENMP
+        tid = omp_get_thread_num();
+#endif
+        float *work = systems[0]->lane_work.data() + static_cast<std::size_t>(tid) * per_thread;
         for (int pass = 0; pass < npass; ++pass)
-            for (const Sweep *w : {&x_sweep, &y_sweep})
-                for (int colour = 0; colour < 2; ++colour) {
-                    solve_colour(n, systems, fluxes, *w, ny, colour);
-#pragma omp barrier
-                }
+            for (int w = 0; w < 2; ++w)
+                relax_sweep(*sweeps[w], pass == 0, n, systems, fluxes, pivot_base[w], work);
     }
 }
 

@@ -28,7 +28,9 @@ std::size_t MomentumSystem::bytes_for(int nx, int ny)
 
 std::size_t MomentumSystem::work_bytes() const
 {
-    return bx.bytes() + (by.size() + line.size() + band.size()) * sizeof(float) + chunk_flags.size() * sizeof(int);
+    return bx.bytes() +
+           (by.size() + line.size() + band.size() + lane_pivots.size() + lane_work.size()) * sizeof(float) +
+           chunk_flags.size() * sizeof(int);
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "hydro/coloured_sweeps.hpp"
 #include "hydro/line_solver.hpp"
 #include "hydro/momentum.hpp"
 #include "hydro/momentum_rows.hpp"
@@ -40,19 +39,14 @@ std::vector<float> thomas(const std::vector<float> &sub, const std::vector<float
 }
 
 // The lines first..last in the order of a sweep: one after the other, or
-// in bands of colour_band lines, the even bands first, then the odd ones.
+// in two colours, every second line from the first, then the others.
 std::vector<int> sweep_order(int first, int last, bool coloured)
 {
     std::vector<int> order;
-    if (!coloured) {
-        for (int l = first; l <= last; ++l)
+    const int step = coloured ? 2 : 1;
+    for (int colour = 0; colour < step; ++colour)
+        for (int l = first + colour; l <= last; l += step)
             order.push_back(l);
-        return order;
-    }
-    for (int colour = 0; colour < 2; ++colour)
-        for (int b = first + colour * colour_band; b <= last; b += 2 * colour_band)
-            for (int l = b; l < b + colour_band && l <= last; ++l)
-                order.push_back(l);
     return order;
 }
 
@@ -149,7 +143,9 @@ namespace {
 
 // A system whose rows couple strongly to the rows and columns beside them
 // (a third of the diagonal), on a grid whose sweeps have full and short
-// bands of both colours, and a starting guess far from its solution.
+// groups of sixteen lines of both colours and groups of fewer, lines of whole
+// and of short runs of sixteen points, and a starting guess far from its
+// solution.
 ModelState strongly_coupled_system(int nx, int ny)
 {
     ModelState s;
@@ -171,7 +167,7 @@ ModelState strongly_coupled_system(int nx, int ny)
 }
 
 // The coloured order (--line-order parallel) against the reference taken in
-// that order, with bands in step in groups of several sizes; the other order
+// that order, sixteen lines at a time in the vector lanes; the other order
 // gives other bytes on this system.
 TEST(ColouredOrder, AsTheReferenceInThatOrderOnAnyNumberOfThreads)
 {
@@ -198,7 +194,7 @@ TEST(ColouredOrder, AsTheReferenceInThatOrderOnAnyNumberOfThreads)
 }
 
 // The momentum path in the coloured order: both systems assembled, then
-// relaxed band by band as the reference in that order relaxes them.
+// relaxed colour by colour as the reference in that order relaxes them.
 TEST(ColouredOrder, MomentumPathAsTheReference)
 {
     ModelState start = testing::wave_on_a_shelf(150, 90, 33, 34);

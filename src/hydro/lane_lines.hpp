@@ -1,0 +1,214 @@
+#pragma once
+// A group of sixteen lines of one colour of a sweep, solved side by side in
+// the lanes (lanes.hpp) by the Thomas algorithm of tridiagonal.hpp:
+//
+//   factorisation:   p_k0 = diag_k0,   p_k = diag_k - (sub_k / p_{k-1}) sup_{k-1}
+//   elimination:     d_k0 = r_k0,      d_k = r_k - (sub_k / p_{k-1}) d_{k-1},
+//                    r_k = (rhs_k - before_k q_before,k) - after_k q_after,k
+//   substitution:    x_k1 = d_k1 / p_k1,  x_k = (d_k - sup_k x_{k+1}) / p_k
+//
+// The lines of a group are every second line of the sweep: lines first,
+// first + 2, ..., first + 30. Their neighbouring lines are of the other
+// colour, so no line of a group reads another line of it.
+//
+// The values of a group's lines lie apart in the fields and are gathered
+// into lanes sixteen points at a time: an x line is a row, and sixteen runs
+// of a row, one from each of sixteen rows, are turned into sixteen points of
+// the sixteen lines by a transposition in the registers; a y line is a
+// column, and the sixteen columns of a group meet every row in every second
+// value of a run of 31, one load of two vectors. The solution goes back the
+// same way. The eliminated right sides and the coefficients that the
+// substitution needs wait in lane order in work storage of the thread.
+#include <algorithm>
+#include <cstddef>
+
+#include "hydro/lanes.hpp"
+#include "state/field.hpp"
+#include "state/momentum_terms.hpp"
+
+namespace vq {
+
+// The coefficients of a system by their role on a line: the diagonal, the
+// coefficients of the points before and after along it, and its couplings
+// to the lines before and after it.
+struct LineRoles {
+    const Field *diag, *sub, *sup, *before, *after, *rhs;
+};
+
+// x lines are rows, coupled to the rows south (aps) and north (apn).
+inline LineRoles x_line_roles(const MomentumSystem &m)
+{
+    return {.diag = &m.apc, .sub = &m.apw, .sup = &m.ape, .before = &m.aps, .after = &m.apn, .rhs = &m.rhs};
+}
+
+// y lines are columns, coupled to the columns west (apw) and east (ape).
+inline LineRoles y_line_roles(const MomentumSystem &m)
+{
+    return {.diag = &m.apc, .sub = &m.aps, .sup = &m.apn, .before = &m.apw, .after = &m.ape, .rhs = &m.rhs};
+}
+
+// Lines first, first + 2, ... of a group (count of them, at most
+// lane_count), points k0..k1 along them.
+struct LaneGroup {
+    int first, count, k0, k1;
+    bool full() const { return count == lane_count; }
+    int line(int l) const { return first + 2 * l; }
+};
+
+// Sixteen consecutive points of the group's lines, v[p][l] for point k + p
+// of line l; n of them are points of the lines (n < 16 at the end).
+using PointRun = Lanes[lane_count];
+
+// The gathers ask for the values they will need a little later: every
+// line of a group is a stream of its own through memory, more streams than
+// the processor's prefetchers follow.
+#ifndef VQ_ROW_AHEAD
+#define VQ_ROW_AHEAD 64
+#endif
+#ifndef VQ_COLUMN_AHEAD
+#define VQ_COLUMN_AHEAD 32
+#endif
+inline constexpr int row_ahead = VQ_ROW_AHEAD;       // points
+inline constexpr int column_ahead = VQ_COLUMN_AHEAD; // rows
+
+// x lines: line l is row line(l), point k is column k.
+struct Rows {
+    // The run of f at points k.. of the lines shifted by `shift` (the line
+    // before: -1, after: +1).
+    VQ_LANE_INLINE static void gather(const Field &f, const LaneGroup &g, int shift, int k, int n, PointRun &v)
+    {
+        if (g.full() && n == lane_count) {
+            for (int l = 0; l < lane_count; ++l) {
+                const float *run = f.row(g.line(l) + shift) + k;
+                __builtin_prefetch(run + row_ahead);
+                load(v[l], run);
+            }
+            transpose(v);
+            return;
+        }
+        for (int p = 0; p < lane_count; ++p)
+            for (int l = 0; l < lane_count; ++l)
+                v[p][l] = p < n && l < g.count ? f.row(g.line(l) + shift)[k + p] : 0.0f;
+    }
+    VQ_LANE_INLINE static void scatter(Field &q, const LaneGroup &g, int k, int n, PointRun &v)
+    {
+        if (g.full() && n == lane_count) {
+            transpose(v);
+            for (int l = 0; l < lane_count; ++l)
+                store(q.row(g.line(l)) + k, v[l]);
+            return;
+        }
+        for (int p = 0; p < n; ++p)
+            for (int l = 0; l < g.count; ++l)
+                q.row(g.line(l))[k + p] = v[p][l];
+    }
+};
+
+// y lines: line l is column line(l), point k is row k.
+struct Columns {
+    VQ_LANE_INLINE static void gather(const Field &f, const LaneGroup &g, int shift, int k, int n, PointRun &v)
+    {
+        if (g.full() && n == lane_count) {
+            for (int p = 0; p < lane_count; ++p) {
+                const float *run = f.row(k + p) + g.first + shift;
+                const float *later = run + column_ahead * f.stride();
+                __builtin_prefetch(later);
+                __builtin_prefetch(later + lane_count - 1);
+                __builtin_prefetch(later + 2 * lane_count - 2);
+                load_every_second(v[p], run);
+            }
+            return;
+        }
+        for (int p = 0; p < lane_count; ++p)
+            for (int l = 0; l < lane_count; ++l)
+                v[p][l] = p < n && l < g.count ? f.row(k + p)[g.line(l) + shift] : 0.0f;
+    }
+    // A full group writes every second value of a run of 31 of each row:
+    // the values between, of the other colour, are written back as they
+    // stand, by the thread that alone may change them now.
+    VQ_LANE_INLINE static void scatter(Field &q, const LaneGroup &g, int k, int n, PointRun &v)
+    {
+        if (g.full()) {
+            for (int p = 0; p < n; ++p)
+                store_every_second(q.row(k + p) + g.first, v[p]);
+            return;
+        }
+        for (int p = 0; p < n; ++p) {
+            float *row = q.row(k + p);
+            for (int l = 0; l < g.count; ++l)
+                row[g.line(l)] = v[p][l];
+        }
+    }
+};
+
+// Lane storage of a line: point k of line l at [k * lane_count + l].
+VQ_LANE_INLINE float *at_point(float *lines, int k)
+{
+    return lines + static_cast<std::size_t>(k) * lane_count;
+}
+VQ_LANE_INLINE const float *at_point(const float *lines, int k)
+{
+    return lines + static_cast<std::size_t>(k) * lane_count;
+}
+
+// One relaxation of the group's lines: the solution replaces q on the
+// lines. With Factor the pivots are computed on the way and stored in b
+// (their quotient sub_k / p_{k-1} is the elimination's multiplier, one
+// division for both); without, they are read from b. d and s are work
+// storage of the thread, a line in lane storage each.
+template <class Lines, bool Factor>
+VQ_LANE_INLINE void solve_group(const LineRoles &r, Field &q, const LaneGroup &g, float *b, float *d, float *s)
+{
+    PointRun rhs, before, q_before, after, q_after, sub, sup, diag;
+    Lanes dk{}, pk{}, prev_sup{};
+    for (int k = g.k0; k <= g.k1; k += lane_count) {
+        const int n = std::min(lane_count, g.k1 - k + 1);
+        if (Factor) Lines::gather(*r.diag, g, 0, k, n, diag);
+        Lines::gather(*r.rhs, g, 0, k, n, rhs);
+        Lines::gather(*r.before, g, 0, k, n, before);
+        Lines::gather(q, g, -1, k, n, q_before);
+        Lines::gather(*r.after, g, 0, k, n, after);
+        Lines::gather(q, g, 1, k, n, q_after);
+        Lines::gather(*r.sub, g, 0, k, n, sub);
+        Lines::gather(*r.sup, g, 0, k, n, sup);
+        for (int i = 0; i < n; ++i) {
+            const Lanes rk = rhs[i] - before[i] * q_before[i] - after[i] * q_after[i];
+            if (k + i == g.k0) {
+                dk = rk;
+                if (Factor) pk = diag[i];
+            } else {
+                if (!Factor) load(pk, at_point(b, k + i - 1));
+                const Lanes m = sub[i] / pk;
+                dk = rk - m * dk;
+                if (Factor) pk = diag[i] - m * prev_sup;
+            }
+            if (Factor) {
+                store(at_point(b, k + i), pk);
+                prev_sup = sup[i];
+            }
+            store(at_point(d, k + i), dk);
+            store(at_point(s, k + i), sup[i]);
+        }
+    }
+    Lanes x, pivot;
+    load(pivot, at_point(b, g.k1));
+    x = dk / pivot;
+    store(at_point(d, g.k1), x);
+    for (int k = g.k1 - 1; k >= g.k0; --k) {
+        Lanes dd, sk;
+        load(dd, at_point(d, k));
+        load(sk, at_point(s, k));
+        load(pivot, at_point(b, k));
+        x = (dd - sk * x) / pivot;
+        store(at_point(d, k), x);
+    }
+    PointRun out;
+    for (int k = g.k0; k <= g.k1; k += lane_count) {
+        const int n = std::min(lane_count, g.k1 - k + 1);
+        for (int i = 0; i < n; ++i)
+            load(out[i], at_point(d, k + i));
+        Lines::scatter(q, g, k, n, out);
+    }
+}
+
+} // namespace vq
