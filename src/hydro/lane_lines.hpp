@@ -71,30 +71,29 @@ using PointRun = Lanes[lane_count];
 inline constexpr int row_ahead = VQ_ROW_AHEAD;       // points
 inline constexpr int column_ahead = VQ_COLUMN_AHEAD; // rows
 
-// x lines: line l is row line(l), point k is column k.
+// x lines: line l is row line(l), point k is column k. A group of fewer
+// than sixteen lines repeats its last line in the lanes left over, and the
+// last run of a row reaches past its end, into the next row or, after the
+// last row, into the stagger of the field's block (field.hpp); none of
+// those values is used, and none is written.
+static_assert(Field::stagger_floats >= lane_count - 2, "the last run of the last row stays in the block");
 struct Rows {
     // The run of f at points k.. of the lines shifted by `shift` (the line
     // before: -1, after: +1).
-    VQ_LANE_INLINE static void gather(const Field &f, const LaneGroup &g, int shift, int k, int n, PointRun &v)
+    VQ_LANE_INLINE static void gather(const Field &f, const LaneGroup &g, int shift, int k, int, PointRun &v)
     {
-        if (g.full() && n == lane_count) {
-            for (int l = 0; l < lane_count; ++l) {
-                const float *run = f.row(g.line(l) + shift) + k;
-                __builtin_prefetch(run + row_ahead);
-                load(v[l], run);
-            }
-            transpose(v);
-            return;
+        for (int l = 0; l < lane_count; ++l) {
+            const float *run = f.row(g.line(std::min(l, g.count - 1)) + shift) + k;
+            __builtin_prefetch(run + row_ahead);
+            load(v[l], run);
         }
-        for (int p = 0; p < lane_count; ++p)
-            for (int l = 0; l < lane_count; ++l)
-                v[p][l] = p < n && l < g.count ? f.row(g.line(l) + shift)[k + p] : 0.0f;
+        transpose(v);
     }
     VQ_LANE_INLINE static void scatter(Field &q, const LaneGroup &g, int k, int n, PointRun &v)
     {
-        if (g.full() && n == lane_count) {
+        if (n == lane_count) {
             transpose(v);
-            for (int l = 0; l < lane_count; ++l)
+            for (int l = 0; l < g.count; ++l)
                 store(q.row(g.line(l)) + k, v[l]);
             return;
         }
@@ -104,13 +103,16 @@ struct Rows {
     }
 };
 
-// y lines: line l is column line(l), point k is row k.
+// y lines: line l is column line(l), point k is row k. The last run of a
+// column repeats its last row in the points left over; a group of fewer
+// than sixteen lines, whose run of a row would reach past it, is gathered
+// value by value.
 struct Columns {
     VQ_LANE_INLINE static void gather(const Field &f, const LaneGroup &g, int shift, int k, int n, PointRun &v)
     {
-        if (g.full() && n == lane_count) {
+        if (g.full()) {
             for (int p = 0; p < lane_count; ++p) {
-                const float *run = f.row(k + p) + g.first + shift;
+                const float *run = f.row(k + std::min(p, n - 1)) + g.first + shift;
                 const float *later = run + column_ahead * f.stride();
                 __builtin_prefetch(later);
                 __builtin_prefetch(later + lane_count - 1);

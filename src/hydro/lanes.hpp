@@ -60,8 +60,7 @@ constexpr int spread_second(int c)
     return c % 2 == 1 ? lane_count + (lane_count - 1 + c) / 2 : c;
 }
 
-template <int H, std::size_t... C>
-VQ_LANE_INLINE void swap_blocks(Lanes &a, Lanes &b, std::index_sequence<C...>)
+template <int H, std::size_t... C> VQ_LANE_INLINE void swap_blocks(Lanes &a, Lanes &b, std::index_sequence<C...>)
 {
     const Lanes x = __builtin_shufflevector(a, b, first_of_swap(C, H)...);
     const Lanes y = __builtin_shufflevector(a, b, second_of_swap(C, H)...);
@@ -82,8 +81,7 @@ VQ_LANE_INLINE void pick_every_second(Lanes &v, const Lanes &a, const Lanes &b, 
     v = __builtin_shufflevector(a, b, every_second_of(C)...);
 }
 
-template <std::size_t... C>
-VQ_LANE_INLINE void spread(Lanes &a, Lanes &b, const Lanes &v, std::index_sequence<C...>)
+template <std::size_t... C> VQ_LANE_INLINE void spread(Lanes &a, Lanes &b, const Lanes &v, std::index_sequence<C...>)
 {
     a = __builtin_shufflevector(a, v, spread_first(C)...);
     b = __builtin_shufflevector(b, v, spread_second(C)...);
