@@ -64,7 +64,7 @@ double solve_alone(vq::ModelState &s, vq::MomentumSystem &sys, vq::Field &q, int
     for (int r = 0; r < repeats; ++r) {
         q = saved;
         const auto t0 = std::chrono::steady_clock::now();
-        vq::relax_lines(s, sys, q);
+        vq::relax_lines(vq::line_run(s.grid, s.constants, s.scheme), sys, q);
         best = std::min(best, seconds_since(t0));
     }
     q = saved;

@@ -1,26 +1,63 @@
 #pragma once
 // Alternating-direction line relaxation of a momentum system.
-#include "state/model_state.hpp"
+#include "state/constants.hpp"
+#include "state/grid.hpp"
+#include "state/momentum_terms.hpp"
+#include "state/scheme_options.hpp"
 
 namespace vq {
+
+// What a line relaxation takes of the run: the grid, the passes of an x and
+// a y sweep (constants.npass) and the order of the lines (--line-order).
+struct LineRun {
+    const Grid &grid;
+    int npass;
+    bool parallel_lines;
+};
+
+inline LineRun line_run(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme)
+{
+    return {.grid = grid, .npass = constants.npass, .parallel_lines = scheme.parallel_lines};
+}
 
 // Relaxes q in place with npass passes of an x sweep and a y sweep over
 // i = 1..nx, j = 2..ny; each line is solved exactly by the Thomas algorithm
 // (tridiagonal.hpp, line_sweeps.hpp). The factorisation runs on all threads,
 // the recurrences on one, with helper threads preparing the columns of the y
-// sweeps.
-void relax_lines(ModelState &s, MomentumSystem &sys, Field &q);
+// sweeps; in the parallel order every thread solves lines
+// (coloured_sweeps.hpp).
+void relax_lines(const LineRun &run, MomentumSystem &sys, Field &q);
 
 // Assembles rows j0..j1 of a momentum system (rows outside its range are
-// left alone); the rows are independent of one another.
-using RowAssembly = void (*)(ModelState &s, int j0, int j1);
+// left alone); the rows are independent of one another. A reference to the
+// caller's callable, which holds the parts of the state the rows read.
+class RowAssembly {
+  public:
+    template <class F>
+    explicit RowAssembly(const F &f)
+        : f_(&f), rows_([](const void *g, int j0, int j1) { (*static_cast<const F *>(g))(j0, j1); })
+    {
+    }
+    void operator()(int j0, int j1) const { rows_(f_, j0, j1); }
 
-// The x system (x.system, qx) and the y system (y.system, qy) assembled by the given
-// row assemblies and relaxed as by relax_lines, at once: the recurrences of
-// the two directions run on two threads side by side (or in step on one),
-// while helper threads assemble and factorise the rows ahead of them and copy
-// the bands of the y sweeps. The result is that of assembling and relaxing
-// one after the other.
-void assemble_and_relax_both(ModelState &s, RowAssembly assemble_x, RowAssembly assemble_y);
+  private:
+    const void *f_;
+    void (*rows_)(const void *, int, int);
+};
+
+// A momentum system of one direction, the flux it solves for, and the
+// assembly of its rows.
+struct AssembledLines {
+    MomentumSystem &system;
+    Field &flux;
+    const RowAssembly &assemble;
+};
+
+// The x and the y system assembled by their row assemblies and relaxed as by
+// relax_lines, at once: the recurrences of the two directions run on two
+// threads side by side (or in step on one), while helper threads assemble
+// and factorise the rows ahead of them and copy the bands of the y sweeps.
+// The result is that of assembling and relaxing one after the other.
+void assemble_and_relax_both(const LineRun &run, const AssembledLines &x, const AssembledLines &y);
 
 } // namespace vq

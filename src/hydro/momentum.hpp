@@ -10,7 +10,8 @@ namespace vq {
 // (see assemble_and_relax_both). Neither system reads what the other writes
 // (x reads qx, u, vfx, hx, mx and the momentum terms x and writes
 // x.system and qx; y the same with y), so the result is that of x_momentum followed
-// by y_momentum. The whole state, because the line solver takes it.
+// by y_momentum. The whole state, because the rows of both directions read
+// most of it.
 void momentum(ModelState &s);
 
 } // namespace vq

@@ -74,7 +74,7 @@ template <class F> void assemble_and_relax(ModelState &s, const RowInputs &in, M
         for (int j = first_row<F>; j <= in.grid.ny; ++j)
             assemble_rows<F>(in, sys, j, j);
     }
-    relax_lines(s, sys, q);
+    relax_lines(line_run(s.grid, s.constants, s.scheme), sys, q);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST(LineSolver, IdentityRowsReturnTheirRightHandSide)
 {
     for (int npass : {1, 2, 5}) {
         ModelState s = identity_system(6, 7, npass);
-        relax_lines(s, s.x.system, s.flow.qx);
+        relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
         for (int j = 2; j <= 7; ++j)
             for (int i = 1; i <= 6; ++i)
                 EXPECT_EQ(s.flow.qx(i, j), s.x.system.rhs(i, j)) << npass << " passes at " << i << "," << j;
@@ -53,7 +53,7 @@ TEST(LineSolver, UncoupledRowsGiveRhsOverDiagonal)
     for (int j = 2; j <= 6; ++j)
         for (int i = 1; i <= 5; ++i)
             s.x.system.apc(i, j) = 0.5f + 0.25f * static_cast<float>(i + j);
-    relax_lines(s, s.x.system, s.flow.qx);
+    relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
     for (int j = 2; j <= 6; ++j)
         for (int i = 1; i <= 5; ++i)
             EXPECT_EQ(s.flow.qx(i, j), s.x.system.rhs(i, j) / s.x.system.apc(i, j)) << i << "," << j;
@@ -72,7 +72,7 @@ TEST(LineSolver, XSweepSeesRowBelowUpdatedAndRowAboveNot)
     s.flow.qx(3, 4) = 4.0f;   // its guess, still in place while row 3 is solved
     set_row(sys, 3, 3, 0.0f, 0.5f, 2.0f, 0.0f, 0.25f, 10.0f);
     set_row(sys, 2, 3, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 7.0f);
-    relax_lines(s, sys, s.flow.qx);
+    relax_lines(line_run(s.grid, s.constants, s.scheme), sys, s.flow.qx);
     // x sweep: q(3,3) = (10 - 0.5*2 - 0.25*4) / 2 = 4; column 2 then gives 7 - 0.5*4.
     EXPECT_EQ(s.flow.qx(2, 3), 5.0f);
     // Column 3 itself is then solved exactly with rows 2 and 4 fixed.
@@ -92,7 +92,7 @@ TEST(LineSolver, HaloRowsAndColumnsAreReadButNeverWritten)
         for (int i = 1; i <= nx; ++i)
             set_row(sys, i, j, -0.1f, -0.2f, 2.0f, -0.15f, -0.05f, 1.0f);
     ModelState untouched = s;
-    relax_lines(s, sys, s.flow.qx);
+    relax_lines(line_run(s.grid, s.constants, s.scheme), sys, s.flow.qx);
     for (int i = 0; i <= nx + 1; ++i) {
         EXPECT_EQ(s.flow.qx(i, 0), untouched.flow.qx(i, 0));
         EXPECT_EQ(s.flow.qx(i, 1), untouched.flow.qx(i, 1));
@@ -106,7 +106,7 @@ TEST(LineSolver, HaloRowsAndColumnsAreReadButNeverWritten)
     ModelState zero_halo = untouched;
     for (int i = 0; i <= nx + 1; ++i)
         zero_halo.flow.qx(i, 1) = 0.0f;
-    relax_lines(zero_halo, zero_halo.x.system, zero_halo.flow.qx);
+    relax_lines(line_run(zero_halo.grid, zero_halo.constants, zero_halo.scheme), zero_halo.x.system, zero_halo.flow.qx);
     EXPECT_NE(zero_halo.flow.qx(3, 2), s.flow.qx(3, 2));
 }
 
@@ -124,7 +124,7 @@ TEST(LineSolver, TwoPassesApproachTheExactSolution)
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i)
             set_row(sys, i, j, -0.5f, -0.5f, 4.0f, -0.5f, -0.5f, 2.0f);
-    relax_lines(s, sys, s.flow.qx);
+    relax_lines(line_run(s.grid, s.constants, s.scheme), sys, s.flow.qx);
     float worst = 0.0f;
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {

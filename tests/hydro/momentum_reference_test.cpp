@@ -187,7 +187,7 @@ TEST(ColouredOrder, AsTheReferenceInThatOrderOnAnyNumberOfThreads)
             const testing::TeamOf team(threads);
             ModelState s = ref;
             s.flow.qx = start.flow.qx;
-            relax_lines(s, s.x.system, s.flow.qx);
+            relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
             expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
         }
     }
