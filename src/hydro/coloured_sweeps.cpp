@@ -32,37 +32,25 @@ struct Sweep {
     }
     // Floats of a line in lane storage: points 0..k1.
     std::size_t line_floats() const { return (static_cast<std::size_t>(k1) + 1) * lane_count; }
-    std::size_t pivot_floats() const { return static_cast<std::size_t>(groups(0) + groups(1)) * line_floats(); }
-    std::size_t pivot_offset(int colour, int g) const
-    {
-        return static_cast<std::size_t>(colour * groups(0) + g) * line_floats();
-    }
 };
 
-// One group: factorised first in the first pass, then relaxed; pivots is
-// the lane storage of the sweep's pivots. The widest vector unit of the
+// One group, its lines factorised on the way (tridiagonal.hpp): the pivots
+// cost a gather and two operations a point, less than storing them for the
+// next pass and reading them back, and they take no memory beyond three
+// lines of work storage of the thread. The widest vector unit of the
 // processor is chosen when the program starts; the result is the same on
 // each.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void
-relax_group(const Sweep &w, MomentumSystem &m, Field &q, int colour, int g, bool factor, float *pivots, float *work)
+__attribute__((target_clones("avx512f", "avx2", "default"))) void relax_group(const Sweep &w, MomentumSystem &m,
+                                                                              Field &q, int colour, int g, float *work)
 {
     const LaneGroup group = w.group(colour, g);
-    float *b = pivots + w.pivot_offset(colour, g);
     float *d = work;
     float *s = work + w.line_floats();
-    if (w.columns) {
-        const LineRoles r = y_line_roles(m);
-        if (factor)
-            solve_group<Columns, true>(r, q, group, b, d, s);
-        else
-            solve_group<Columns, false>(r, q, group, b, d, s);
-    } else {
-        const LineRoles r = x_line_roles(m);
-        if (factor)
-            solve_group<Rows, true>(r, q, group, b, d, s);
-        else
-            solve_group<Rows, false>(r, q, group, b, d, s);
-    }
+    float *b = work + 2 * w.line_floats();
+    if (w.columns)
+        solve_group<Columns, true>(y_line_roles(m), q, group, b, d, s);
+    else
+        solve_group<Rows, true>(x_line_roles(m), q, group, b, d, s);
 }
 
 // The runs of groups of every system that are this thread's: its share of
@@ -92,13 +80,10 @@ template <class Each> void for_own_runs(const Sweep &w, int n, Each &&each)
 // still in the cache from the red one beside them; the last black group of
 // its run waits for the neighbouring thread's first red group, after a
 // barrier.
-void relax_sweep(const Sweep &w, bool factor, int n, MomentumSystem *const *systems, Field *const *fluxes,
-                 std::size_t pivot_base, float *work)
+void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *const *fluxes, float *work)
 {
     const auto group = [&](int k, int colour, int g) {
-        if (g < w.groups(colour))
-            relax_group(w, *systems[k], *fluxes[k], colour, g, factor, systems[k]->lane_pivots.data() + pivot_base,
-                        work);
+        if (g < w.groups(colour)) relax_group(w, *systems[k], *fluxes[k], colour, g, work);
     };
     for_own_runs(w, n, [&](int k, int g0, int g1) {
         group(k, 0, g0);
@@ -121,14 +106,11 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
     const Sweep x_sweep{.columns = false, .first = 2, .last = ny, .k0 = 1, .k1 = nx};
     const Sweep y_sweep{.columns = true, .first = 1, .last = nx, .k0 = 2, .k1 = ny};
     const int team = team_size(static_cast<long>(nx) * static_cast<long>(ny));
-    // Work storage, sized on the first relaxation of a run: the pivots of
-    // both sweeps in lane storage, and two lines for each thread.
-    const std::size_t per_thread = 2 * std::max(x_sweep.line_floats(), y_sweep.line_floats());
-    for (int k = 0; k < n; ++k)
-        systems[k]->lane_pivots.resize(x_sweep.pivot_floats() + y_sweep.pivot_floats());
+    // Work storage, sized on the first relaxation of a run: three lines for
+    // each thread.
+    const std::size_t per_thread = 3 * std::max(x_sweep.line_floats(), y_sweep.line_floats());
     systems[0]->lane_work.resize(static_cast<std::size_t>(team) * per_thread);
     const Sweep *const sweeps[] = {&x_sweep, &y_sweep};
-    const std::size_t pivot_base[] = {0, x_sweep.pivot_floats()};
 #pragma omp parallel num_threads(team)
     {
         int tid = 0;
@@ -138,7 +120,7 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
         float *work = systems[0]->lane_work.data() + static_cast<std::size_t>(tid) * per_thread;
         for (int pass = 0; pass < npass; ++pass)
             for (int w = 0; w < 2; ++w)
-                relax_sweep(*sweeps[w], pass == 0, n, systems, fluxes, pivot_base[w], work);
+                relax_sweep(*sweeps[w], n, systems, fluxes, work);
     }
 }
 

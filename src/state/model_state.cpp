@@ -28,8 +28,7 @@ std::size_t MomentumSystem::bytes_for(int nx, int ny)
 
 std::size_t MomentumSystem::work_bytes() const
 {
-    return bx.bytes() +
-           (by.size() + line.size() + band.size() + lane_pivots.size() + lane_work.size()) * sizeof(float) +
+    return bx.bytes() + (by.size() + line.size() + band.size() + lane_work.size()) * sizeof(float) +
            chunk_flags.size() * sizeof(int);
 }
 

@@ -31,9 +31,8 @@ struct MomentumSystem {
     // for each row at most (the solver flags chunks of rows).
     std::vector<int> chunk_flags;
     // Work storage of the relaxation in two colours (--line-order parallel),
-    // sized by its first call: the pivots of the x and y lines in the lane
-    // order of their groups, and two lines for each thread.
-    std::vector<float> lane_pivots, lane_work;
+    // sized by its first call: three lines in lane order for each thread.
+    std::vector<float> lane_work;
 
     void allocate(int nx, int ny);
     std::size_t work_bytes() const;
