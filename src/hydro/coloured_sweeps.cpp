@@ -48,9 +48,9 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void relax_group(co
     float *s = work + w.line_floats();
     float *b = work + 2 * w.line_floats();
     if (w.columns)
-        solve_group<Columns, true>(y_line_roles(m), q, group, b, d, s);
+        solve_group<Columns>(y_line_roles(m), q, group, b, d, s);
     else
-        solve_group<Rows, true>(x_line_roles(m), q, group, b, d, s);
+        solve_group<Rows>(x_line_roles(m), q, group, b, d, s);
 }
 
 // The runs of groups of every system that are this thread's: its share of

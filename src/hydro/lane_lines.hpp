@@ -153,19 +153,19 @@ VQ_LANE_INLINE const float *at_point(const float *lines, int k)
     return lines + static_cast<std::size_t>(k) * lane_count;
 }
 
-// One relaxation of the group's lines: the solution replaces q on the
-// lines. With Factor the pivots are computed on the way and stored in b
-// (their quotient sub_k / p_{k-1} is the elimination's multiplier, one
-// division for both); without, they are read from b. d and s are work
-// storage of the thread, a line in lane storage each.
-template <class Lines, bool Factor>
+// One relaxation of the group's lines, factorised on the way: the solution
+// replaces q on the lines. The quotient sub_k / p_{k-1} of the
+// factorisation is the elimination's multiplier, one division for both. b,
+// d and s are work storage of the thread, a line in lane storage each: the
+// pivots, the eliminated right sides, the coefficients sup.
+template <class Lines>
 VQ_LANE_INLINE void solve_group(const LineRoles &r, Field &q, const LaneGroup &g, float *b, float *d, float *s)
 {
-    PointRun rhs, before, q_before, after, q_after, sub, sup, diag;
+    PointRun diag, rhs, before, q_before, after, q_after, sub, sup;
     Lanes dk{}, pk{}, prev_sup{};
     for (int k = g.k0; k <= g.k1; k += lane_count) {
         const int n = std::min(lane_count, g.k1 - k + 1);
-        if (Factor) Lines::gather(*r.diag, g, 0, k, n, diag);
+        Lines::gather(*r.diag, g, 0, k, n, diag);
         Lines::gather(*r.rhs, g, 0, k, n, rhs);
         Lines::gather(*r.before, g, 0, k, n, before);
         Lines::gather(q, g, -1, k, n, q_before);
@@ -177,17 +177,14 @@ VQ_LANE_INLINE void solve_group(const LineRoles &r, Field &q, const LaneGroup &g
             const Lanes rk = rhs[i] - before[i] * q_before[i] - after[i] * q_after[i];
             if (k + i == g.k0) {
                 dk = rk;
-                if (Factor) pk = diag[i];
+                pk = diag[i];
             } else {
-                if (!Factor) load(pk, at_point(b, k + i - 1));
                 const Lanes m = sub[i] / pk;
                 dk = rk - m * dk;
-                if (Factor) pk = diag[i] - m * prev_sup;
+                pk = diag[i] - m * prev_sup;
             }
-            if (Factor) {
-                store(at_point(b, k + i), pk);
-                prev_sup = sup[i];
-            }
+            prev_sup = sup[i];
+            store(at_point(b, k + i), pk);
             store(at_point(d, k + i), dk);
             store(at_point(s, k + i), sup[i]);
         }
