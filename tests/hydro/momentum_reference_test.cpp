@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "hydro/line_solver.hpp"
@@ -190,6 +191,23 @@ TEST(ColouredOrder, AsTheReferenceInThatOrderOnAnyNumberOfThreads)
             relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
             expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
         }
+    }
+}
+
+// Grids narrower or shorter than a group of sixteen lines or a run of sixteen
+// points, down to a single line: the gathers of the lanes left over and of
+// the points past the end of a line stay within the fields and change
+// nothing.
+TEST(ColouredOrder, SmallGridsAsTheReference)
+{
+    for (const auto &[nx, ny] : {std::pair{1, 2}, {2, 3}, {5, 2}, {3, 40}, {40, 3}, {33, 34}}) {
+        ModelState ref = strongly_coupled_system(nx, ny);
+        ref.constants.npass = 2;
+        const ModelState start = ref;
+        reference_relax(ref.x.system, ref.flow.qx, nx, ny, 2, true);
+        ModelState s = start;
+        relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
+        expect_same(s.flow.qx, ref.flow.qx, "qx", 1);
     }
 }
 
