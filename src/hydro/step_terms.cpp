@@ -34,10 +34,11 @@ constexpr float longest_step = 10.0f;
 // on its bed so that no spurious film drives a pressure gradient.
 void old_surface(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow)
 {
+    const float dmin = constants.dmin; // read once: the stores below could alias it
 #pragma omp for schedule(static)
     for (int j = 1; j <= grid.ny; ++j) {
         for (int i = 1; i <= grid.nx; ++i) {
-            if (flow.D(i, j) <= constants.dmin) flow.D(i, j) = 0.0f;
+            if (flow.D(i, j) <= dmin) flow.D(i, j) = 0.0f;
             flow.etao(i, j) = flow.D(i, j) + bed.zb(i, j);
         }
     }
@@ -49,17 +50,19 @@ void old_surface(const Grid &grid, const ModelConstants &constants, const Bed &b
 // run applies the roughness below still water too.
 void friction(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme, Bed &bed, Flow &flow)
 {
+    // read once: the stores below could alias them
+    const float dmin = constants.dmin, g = constants.g, least_manning = constants.least_manning;
 #pragma omp for schedule(static)
     for (int j = 1; j <= grid.ny; ++j) {
         for (int i = 1; i <= grid.nx; ++i) {
-            const float d = std::max(flow.D(i, j), constants.dmin);
+            const float d = std::max(flow.D(i, j), dmin);
             flow.D(i, j) = d;
             const float occ = bed.occ(i, j);
             const float d43 = std::pow(d, 4.0f / 3.0f);
-            const float rman = std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + bed.rgh(i, j)),
-                                        constants.least_manning);
+            const float rman =
+                std::max(std::sqrt(d43 * building_drag * occ / (100.0f - occ) + bed.rgh(i, j)), least_manning);
             if (bed.dep(i, j) >= 0.0f || scheme.sea_friction)
-                bed.fric(i, j) = std::min(constants.g * (rman * rman) / std::cbrt(d), greatest_friction);
+                bed.fric(i, j) = std::min(g * (rman * rman) / std::cbrt(d), greatest_friction);
             else
                 bed.fric(i, j) = sea_friction;
         }
