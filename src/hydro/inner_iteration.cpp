@@ -71,8 +71,8 @@ bool converged(const Grid &grid, const ModelConstants &constants, const Flow &fl
     return !changed;
 }
 
-// The whole state, for the line solver of the momentum pass, which takes it
-// (hydro/line_solver.hpp).
+// The whole state, for the momentum pass, whose rows read most of it
+// (momentum.hpp).
 int inner_iteration(ModelState &s)
 {
     for (int iter = 1;; ++iter) {

@@ -1,8 +1,8 @@
 #pragma once
 // The rows of the two momentum systems, and each system assembled and relaxed
-// alone. These take the whole state because the line solver, which calls the
-// row assemblies, hands it on (hydro/line_solver.hpp); the rules of the rows
-// below them take the parts they read.
+// alone. These take the whole state, of which the rows of a direction read
+// ten parts: they pick them (RowInputs, momentum_direction.hpp), and the rules
+// of the rows below them take only those.
 #include "state/model_state.hpp"
 
 namespace vq {
