@@ -18,30 +18,17 @@ namespace vq {
 
 namespace {
 
-// Old-level half of the divergence of the cells along the direction, half
-// of the pressure gradient at the faces, and the viscous coefficients, over
-// the faces of rows j0..j1, i = 2..nx. Each row reads its neighbours through
-// rows shifted by the direction's offsets, so that the loop over i is one
-// of plain arrays.
-template <class F>
-void face_terms(const Grid &grid, const Flow &flow, const MomentumDirection &m, MomentumTerms &t, int j0, int j1)
+// Old-level half of the divergence of the cells along the direction and the
+// viscous coefficients, over the faces of rows j0..j1, i = 2..nx. Each row
+// reads its neighbours through rows shifted by the direction's offsets, so
+// that the loop over i is one of plain arrays.
+template <class F> void face_terms(const Grid &grid, const MomentumDirection &m, MomentumTerms &t, int j0, int j1)
 {
-    const float g4d = 0.5f * m.g2d;
     const float dt2d = m.dt2d;
 #pragma omp for schedule(static)
     for (int j = j0; j <= j1; ++j) {
-        const float *__restrict q = m.qo.row(j);
         const float *__restrict q_plus_face = shifted_row<F::plus_face_i, F::plus_face_j>(m.qo, j);
         const float *__restrict q_minus_face = shifted_row<F::minus_face_i, F::minus_face_j>(m.qo, j);
-        const float *__restrict q_behind = shifted_row<-F::along_i, -F::along_j>(m.qo, j);
-        const float *__restrict q_ahead = shifted_row<F::along_i, F::along_j>(m.qo, j);
-        const float *__restrict q_side_behind = shifted_row<-F::across_i, -F::across_j>(m.qo, j);
-        const float *__restrict q_side_ahead = shifted_row<F::across_i, F::across_j>(m.qo, j);
-        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(flow.etao, j);
-        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(flow.etao, j);
-        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(flow.D, j);
-        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(flow.D, j);
-        const float *__restrict zbf = m.zbf.row(j);
         const float *__restrict l_behind = t.link_behind.row(j);
         const float *__restrict l_ahead = t.link_ahead.row(j);
         const float *__restrict l_side_behind = t.link_side_behind.row(j);
@@ -51,18 +38,15 @@ void face_terms(const Grid &grid, const Flow &flow, const MomentumDirection &m, 
         const float *__restrict v_across = t.nu_across.row(j);
         const float *__restrict v_across_ahead = shifted_row<F::across_i, F::across_j>(t.nu_across, j);
         float *__restrict dqo = t.divergence_old.row(j);
-        float *__restrict pgo = t.pressure_old.row(j);
         float *__restrict k_behind = t.k_behind.row(j);
         float *__restrict k_ahead = t.k_ahead.row(j);
         float *__restrict k_side_behind = t.k_side_behind.row(j);
         float *__restrict k_side_ahead = t.k_side_ahead.row(j);
         float *__restrict k_along = t.k_along.row(j);
         float *__restrict k_across = t.k_across.row(j);
-        float *__restrict k_rhs = t.viscous_old.row(j);
 #pragma omp simd
         for (int i = 2; i <= grid.nx; ++i) {
             dqo[i] = (q_plus_face[i] - q_minus_face[i]) * dt2d;
-            pgo[i] = clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i]) * g4d * (d_minus[i] + d_plus[i]);
 
             const float kb = l_behind[i] * v_along[i];
             const float ka = l_ahead[i] * v_along_ahead[i];
@@ -76,8 +60,6 @@ void face_terms(const Grid &grid, const Flow &flow, const MomentumDirection &m, 
             k_side_ahead[i] = ksa;
             k_along[i] = along;
             k_across[i] = across;
-            k_rhs[i] = kb * q_behind[i] + ka * q_ahead[i] + ksb * q_side_behind[i] + ksa * q_side_ahead[i] -
-                       (along + across) * q[i];
         }
     }
 }
@@ -109,35 +91,63 @@ void advection_coefficients(const Grid &grid, const ModelConstants &constants, c
 // i = i0..nx of rows j0..j1: old flux over dt, minus half the pressure
 // gradient, plus the viscous exchange, minus half the upwind advection of
 // the momentum flux (the west, own and east faces carried by the x-ward
-// velocity, the south, own and north faces by the y-ward one). The threads
-// go on without waiting at the end.
-void old_level_rhs(const Grid &grid, const Clock &clock, const MomentumDirection &m, MomentumTerms &t, int i0, int j0,
-                   int j1)
+// velocity, the south, own and north faces by the y-ward one). The pressure
+// gradient and the exchange are formed here, face by face, rather than kept
+// in fields of their own: nothing else reads them. The threads go on without
+// waiting at the end.
+template <class F>
+void old_level_rhs(const Grid &grid, const Clock &clock, const Flow &flow, const MomentumDirection &m, MomentumTerms &t,
+                   int i0, int j0, int j1)
 {
     const float dt = clock.dt;
+    const float g4d = 0.5f * m.g2d;
 #pragma omp for schedule(static) nowait
     for (int j = j0; j <= j1; ++j) {
         const float *__restrict q = m.qo.row(j);
         const float *__restrict q_s = m.qo.row(j - 1);
         const float *__restrict q_n = m.qo.row(j + 1);
+        const float *__restrict q_behind = shifted_row<-F::along_i, -F::along_j>(m.qo, j);
+        const float *__restrict q_ahead = shifted_row<F::along_i, F::along_j>(m.qo, j);
+        const float *__restrict q_side_behind = shifted_row<-F::across_i, -F::across_j>(m.qo, j);
+        const float *__restrict q_side_ahead = shifted_row<F::across_i, F::across_j>(m.qo, j);
         const float *__restrict u = m.u_we.row(j);
         const float *__restrict v_s = m.v_sn.row(j - 1);
         const float *__restrict v = m.v_sn.row(j);
         const float *__restrict v_n = m.v_sn.row(j + 1);
+        const float *__restrict eta_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(flow.etao, j);
+        const float *__restrict eta_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(flow.etao, j);
+        const float *__restrict d_minus = shifted_row<F::minus_cell_i, F::minus_cell_j>(flow.D, j);
+        const float *__restrict d_plus = shifted_row<F::plus_cell_i, F::plus_cell_j>(flow.D, j);
+        const float *__restrict zbf = m.zbf.row(j);
         const float *__restrict c_w = t.c_w.row(j);
         const float *__restrict c_we = t.c_we.row(j);
         const float *__restrict c_e = t.c_e.row(j);
         const float *__restrict c_s = t.c_s.row(j);
         const float *__restrict c_sn = t.c_sn.row(j);
         const float *__restrict c_n = t.c_n.row(j);
-        const float *__restrict pgo = t.pressure_old.row(j);
-        const float *__restrict k_rhs = t.viscous_old.row(j);
+        const float *__restrict k_behind = t.k_behind.row(j);
+        const float *__restrict k_ahead = t.k_ahead.row(j);
+        const float *__restrict k_side_behind = t.k_side_behind.row(j);
+        const float *__restrict k_side_ahead = t.k_side_ahead.row(j);
+        const float *__restrict k_along = t.k_along.row(j);
+        const float *__restrict k_across = t.k_across.row(j);
         float *__restrict rq = t.rhs_old.row(j);
+        const auto advection = [&](int i) {
+            return c_w[i] * u[i - 1] * q[i - 1] + c_we[i] * u[i] * q[i] + c_e[i] * u[i + 1] * q[i + 1] +
+                   c_s[i] * v_s[i] * q_s[i] + c_sn[i] * v[i] * q[i] + c_n[i] * v_n[i] * q_n[i];
+        };
+        // The inflow column of the y faces (i0 = 1) takes neither a pressure
+        // gradient nor a viscous exchange of the old level: both are 0 there.
+        for (int i = i0; i < 2; ++i)
+            rq[i] = q[i] / dt - 0.0f + 0.0f - advection(i);
 #pragma omp simd
-        for (int i = i0; i <= grid.nx; ++i) {
-            const float adv = c_w[i] * u[i - 1] * q[i - 1] + c_we[i] * u[i] * q[i] + c_e[i] * u[i + 1] * q[i + 1] +
-                              c_s[i] * v_s[i] * q_s[i] + c_sn[i] * v[i] * q[i] + c_n[i] * v_n[i] * q_n[i];
-            rq[i] = q[i] / dt - pgo[i] + k_rhs[i] - adv;
+        for (int i = 2; i <= grid.nx; ++i) {
+            const float pgo =
+                clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i]) * g4d * (d_minus[i] + d_plus[i]);
+            const float k_rhs = k_behind[i] * q_behind[i] + k_ahead[i] * q_ahead[i] +
+                                k_side_behind[i] * q_side_behind[i] + k_side_ahead[i] * q_side_ahead[i] -
+                                (k_along[i] + k_across[i]) * q[i];
+            rq[i] = q[i] / dt - pgo + k_rhs - advection(i);
         }
     }
 }
@@ -151,11 +161,11 @@ void momentum_coefficients(const Grid &grid, const ModelConstants &constants, co
     {
         const MomentumDirection xd = x_direction(grid, clock, bed, flow, faces);
         const MomentumDirection yd = y_direction(grid, clock, bed, flow, faces);
-        face_terms<XFaces>(grid, flow, xd, x, 2, grid.ny);
-        face_terms<YFaces>(grid, flow, yd, y, 2, grid.ny - 1); // the y faces off the southern and northern walls
+        face_terms<XFaces>(grid, xd, x, 2, grid.ny);
+        face_terms<YFaces>(grid, yd, y, 2, grid.ny - 1); // the y faces off the southern and northern walls
         advection_coefficients(grid, constants, flow, faces, x, y);
-        old_level_rhs(grid, clock, xd, x, 2, 2, grid.ny);
-        old_level_rhs(grid, clock, yd, y, 1, 2, grid.ny - 1);
+        old_level_rhs<XFaces>(grid, clock, flow, xd, x, 2, 2, grid.ny);
+        old_level_rhs<YFaces>(grid, clock, flow, yd, y, 1, 2, grid.ny - 1);
     }
 }
 

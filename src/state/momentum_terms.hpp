@@ -43,19 +43,18 @@ struct MomentumSystem {
 struct MomentumTerms {
     // Viscous exchange with the four neighbouring faces: the link factors
     // (0 in the corner cells of the grid), the link viscosities along and
-    // across (m^2/s), the coefficients they give (1/s), their sums along and
-    // across, and the old-level exchange (m^2/s^2).
+    // across (m^2/s), the coefficients they give (1/s) and their sums along
+    // and across. The old-level exchange and half pressure gradient are formed
+    // face by face where the old-level right side needs them, and not kept.
     Field link_behind, link_ahead, link_side_behind, link_side_ahead;
     Field nu_along, nu_across;
     Field k_behind, k_ahead, k_side_behind, k_side_ahead, k_along, k_across;
-    Field viscous_old;
     // Upwind weights of the advected u q, 1/m, chosen for the step.
     Field c_w, c_we, c_e, c_s, c_sn, c_n;
     // Halves of the divergence of the cells along the direction,
     // dt/(2 d) (q+ - q-), of the old and of the new level, m.
     Field divergence_old, divergence;
-    Field pressure_old; // old-level half pressure gradient, m^2/s^2
-    Field rhs_old;      // everything of the old level on the right side, m^2/s^2
+    Field rhs_old; // everything of the old level on the right side, m^2/s^2
     MomentumSystem system;
 };
 

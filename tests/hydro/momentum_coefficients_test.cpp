@@ -45,16 +45,15 @@ TEST(MomentumCoefficients, StillWaterHasNoOldLevelForcing)
 {
     ModelState s = still_basin();
     for_range(x_faces(s), [&](int i, int j) {
-        for (TermOf f :
-             {&MomentumTerms::divergence_old, &MomentumTerms::pressure_old, &MomentumTerms::k_behind,
-              &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead,
-              &MomentumTerms::k_along, &MomentumTerms::k_across, &MomentumTerms::viscous_old, &MomentumTerms::rhs_old})
+        for (TermOf f : {&MomentumTerms::divergence_old, &MomentumTerms::k_behind, &MomentumTerms::k_ahead,
+                         &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead, &MomentumTerms::k_along,
+                         &MomentumTerms::k_across, &MomentumTerms::rhs_old})
             EXPECT_EQ((s.x.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_faces(s), [&](int i, int j) {
-        for (TermOf f : {&MomentumTerms::divergence_old, &MomentumTerms::pressure_old, &MomentumTerms::k_behind,
-                         &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead,
-                         &MomentumTerms::k_along, &MomentumTerms::k_across, &MomentumTerms::viscous_old})
+        for (TermOf f : {&MomentumTerms::divergence_old, &MomentumTerms::k_behind, &MomentumTerms::k_ahead,
+                         &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead, &MomentumTerms::k_along,
+                         &MomentumTerms::k_across})
             EXPECT_EQ((s.y.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_lines(s), [&](int i, int j) { EXPECT_EQ(s.y.rhs_old(i, j), 0.0f) << i << "," << j; });
@@ -178,22 +177,22 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
 
     // x: the links of face (4,4) go west through x.nu_along(4,4), east
     // through x.nu_along(5,4), south through x.nu_across(4,4), north through
-    // x.nu_across(4,5)
-    EXPECT_EQ(s.x.viscous_old(4, 4), -99.0f);
-    EXPECT_EQ(s.x.viscous_old(3, 4), 4.0f);
-    EXPECT_EQ(s.x.viscous_old(5, 4), 5.0f);
-    EXPECT_EQ(s.x.viscous_old(4, 3), 40.0f);
-    EXPECT_EQ(s.x.viscous_old(4, 5), 50.0f);
-    EXPECT_EQ(s.x.viscous_old(5, 5), 0.0f);
+    // x.nu_across(4,5); no surface slope and no velocity, so the old level
+    // is the flux over dt and the exchange alone
+    EXPECT_EQ(s.x.rhs_old(3, 4), 4.0f);
+    EXPECT_EQ(s.x.rhs_old(5, 4), 5.0f);
+    EXPECT_EQ(s.x.rhs_old(4, 3), 40.0f);
+    EXPECT_EQ(s.x.rhs_old(4, 5), 50.0f);
+    EXPECT_EQ(s.x.rhs_old(5, 5), 0.0f);
     EXPECT_FLOAT_EQ(s.x.rhs_old(4, 4), 1.0f / s.clock.dt - 99.0f);
     // y: south through y.nu_along(4,4), north through y.nu_along(4,5), west
     // through y.nu_across(4,4), east through y.nu_across(5,4)
-    EXPECT_EQ(s.y.viscous_old(4, 4), -99.0f);
-    EXPECT_EQ(s.y.viscous_old(4, 3), 4.0f);
-    EXPECT_EQ(s.y.viscous_old(4, 5), 5.0f);
-    EXPECT_EQ(s.y.viscous_old(3, 4), 40.0f);
-    EXPECT_EQ(s.y.viscous_old(5, 4), 50.0f);
-    EXPECT_EQ(s.y.viscous_old(5, 5), 0.0f);
+    EXPECT_FLOAT_EQ(s.y.rhs_old(4, 4), 1.0f / s.clock.dt - 99.0f);
+    EXPECT_EQ(s.y.rhs_old(4, 3), 4.0f);
+    EXPECT_EQ(s.y.rhs_old(4, 5), 5.0f);
+    EXPECT_EQ(s.y.rhs_old(3, 4), 40.0f);
+    EXPECT_EQ(s.y.rhs_old(5, 4), 50.0f);
+    EXPECT_EQ(s.y.rhs_old(5, 5), 0.0f);
 }
 
 TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
@@ -231,11 +230,10 @@ TEST_P(OldPressure, HalfGradientOfTheClippedSurface)
         s.flow.etao(4, x ? 4 : 5) = c.eta_hi;
         (x ? s.bed.zbx : s.bed.zby)(4, 4) = c.bed;
         momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
-        const float pg = x ? s.x.pressure_old(4, 4) : s.y.pressure_old(4, 4);
+        // no flow: the old level is minus the pressure term alone
+        const float pg = -(x ? s.x.rhs_old(4, 4) : s.y.rhs_old(4, 4));
         const double expected = c.expected * (9.81 / 40.0 * 10.0);
         EXPECT_NEAR(pg, expected, 1e-6);
-        // no flow: the old level is the pressure term alone
-        EXPECT_EQ(x ? s.x.rhs_old(4, 4) : s.y.rhs_old(4, 4), -pg);
     }
 }
 

@@ -184,7 +184,7 @@ TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
     for_each_place(s, [&](int i, int j) {
         for (const Field *f : {&s.flow.qx, &s.flow.qy, &s.flow.qxo, &s.flow.qyo, &s.flow.u, &s.flow.v, &s.flow.uo,
                                &s.flow.vo, &s.faces.ufy, &s.faces.vfx, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along,
-                               &s.y.nu_across, &s.x.viscous_old, &s.y.viscous_old, &s.x.rhs_old, &s.y.rhs_old})
+                               &s.y.nu_across, &s.x.rhs_old, &s.y.rhs_old})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
