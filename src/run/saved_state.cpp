@@ -31,6 +31,16 @@ std::vector<NamedField> saved_fields(ModelState &s)
         {"lagged.vxy", &s.x.nu_across},
         {"lagged.vyy", &s.y.nu_along},
         {"lagged.vyx", &s.y.nu_across},
+        // the previous time level as the step left it: taken before the
+        // snapshot, which then sets the velocity of dry cells to zero in
+        // the solution (not in its copy), and never taken on the rows
+        // outside the window; the next step reads it, so a copy of the
+        // solution made again at a restore is not the same
+        {"old.etao", &s.flow.etao},
+        {"old.qxo", &s.flow.qxo},
+        {"old.qyo", &s.flow.qyo},
+        {"old.uo", &s.flow.uo},
+        {"old.vo", &s.flow.vo},
     };
     if (s.has_sediment()) {
         // what the suspension carries from step to step
@@ -47,14 +57,6 @@ std::vector<NamedField> derived_fields(ModelState &s)
         {"input.dep0", &s.bed.dep0}, {"input.rgh", &s.bed.rgh}, {"input.occ", &s.bed.occ},
         {"input.mask", &s.sed.mask}, {"input.msf", &s.sed.msf}, {"input.d50", &s.sed.d50},
     };
-    // The previous time level: a copy of the solution the end of every step
-    // takes (save_previous_level), taken again after a restore.
-    for (NamedField p : std::initializer_list<NamedField>{{"old.etao", &s.flow.etao},
-                                                          {"old.qxo", &s.flow.qxo},
-                                                          {"old.qyo", &s.flow.qyo},
-                                                          {"old.uo", &s.flow.uo},
-                                                          {"old.vo", &s.flow.vo}})
-        f.push_back(p);
     // Computed by every step before they are read: depths, beds of the faces
     // and corners, fronts, friction, viscosity, the terms and coefficients of
     // the momentum equations, their systems and the copies of the inner
@@ -194,7 +196,6 @@ void restore_model_state(ModelState &s, const StateReader &r)
         r.copy(name, rows->data(), rows->size() * sizeof(float));
     for (const NamedField &f : saved_fields(s))
         r.copy(f.name, f.field->data(), f.field->value_bytes());
-    save_previous_level(s);
 }
 
 } // namespace vq

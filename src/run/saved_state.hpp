@@ -32,8 +32,8 @@ std::vector<NamedField> derived_fields(ModelState &s);
 // The state at the end of a step, into w (the fields are written from where
 // they lie, not copied: s must not change until the file is written).
 void save_model_state(ModelState &s, StateWriter &w);
-// Over the state the start-up set: the saved fields and scalars, then the
-// previous time level as the end of the step left it. Throws InputError
+// Over the state the start-up set: the saved fields and scalars, the
+// previous time level among them as the end of the step left it. Throws InputError
 // when the checkpoint is of another grid.
 void restore_model_state(ModelState &s, const StateReader &r);
 

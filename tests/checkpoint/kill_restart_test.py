@@ -10,7 +10,8 @@ the log of its records, as one run here does whose file is overwritten with
 noise after its checkpoint.
 The uninterrupted run goes on one thread and without checkpoints, the
 interrupted ones on several threads. SIGTERM and SIGUSR1 write a checkpoint
-before the run stops.
+before the run stops. One run is killed after a checkpoint taken on a
+snapshot step while the flood runs over land.
 
     kill_restart_test.py BINARY [SEED]
 """
@@ -83,7 +84,7 @@ def console_bytes(folder):
     raise AssertionError("the checkpoint has no console_bytes")
 
 
-def go_on(binary, folder, args, threads, stop_at=None, sig=signal.SIGKILL, at_checkpoint=False):
+def go_on(binary, folder, args, threads, stop_at=None, sig=signal.SIGKILL, at_checkpoint=False, every="1.5"):
     """Starts the run, or continues it from its checkpoint when there is one
     (the console file cut back to the checkpoint's count, as a wrapper
     does); stops it after stop_at seconds when given, or once it has
@@ -97,7 +98,7 @@ def go_on(binary, folder, args, threads, stop_at=None, sig=signal.SIGKILL, at_ch
     else:
         open(path, "wb").close()
     with open(path, "ab") as console:
-        p = start(binary, folder, args + ["--checkpoint-every", "1.5"] + extra, threads, console)
+        p = start(binary, folder, args + ["--checkpoint-every", every] + extra, threads, console)
         if at_checkpoint:
             while p.poll() is None and not os.path.exists(os.path.join(folder, CHECKPOINT)):
                 time.sleep(0.005)
@@ -203,6 +204,22 @@ def main():
             failures += ["%s: %s" % (sig.name, p) for p in problems]
             print("%s: status %d, then continued: %s" % (sig.name, 128 + sig.value,
                                                           "different files" if problems else "same files"))
+
+        # a checkpoint on a snapshot step (the first past 7 s) while the flood
+        # runs up the beach: the snapshot sets the velocity of dry cells to
+        # zero after the step took its previous level, which the next step
+        # reads; the run killed there goes on as the uninterrupted one
+        run = os.path.join(work, "on_snapshot")
+        scenario(run)
+        status = go_on(binary, run, args, 2, at_checkpoint=True, every="7")
+        if status != -signal.SIGKILL:
+            failures.append("on a snapshot step: the run was not killed after its checkpoint (status %d)" % status)
+        else:
+            status = go_on(binary, run, args, 2, every="7")
+            problems = same_results(ref, run) if status == 0 else ["the continued run ended with status %d" % status]
+            failures += ["checkpoint on a snapshot step: %s" % p for p in problems]
+            print("killed after a checkpoint on a snapshot step, continued: %s" %
+                  ("different files" if problems else "same files"))
     finally:
         if not failures:
             shutil.rmtree(work)
