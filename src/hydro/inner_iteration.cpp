@@ -71,26 +71,27 @@ bool converged(const Grid &grid, const ModelConstants &constants, const Flow &fl
     return !changed;
 }
 
-// The whole state, for the momentum pass, whose rows read most of it
-// (momentum.hpp).
-int inner_iteration(ModelState &s)
+int inner_iteration(const Grid &grid, const ModelConstants &constants, const Clock &clock, const SchemeOptions &scheme,
+                    const Bed &bed, const IncidentWave &incident, Flow &flow, FaceFlow &faces, MomentumTerms &x,
+                    MomentumTerms &y)
 {
+    const MomentumInputs momentum_inputs{grid, constants, clock, scheme, bed, incident, flow, faces, x, y};
     for (int iter = 1;; ++iter) {
         if (phase_times) ++phase_times->passes;
         {
             PhaseScope p(Phase::iteration);
-            copy_iteration_start(s.grid, s.flow);
+            copy_iteration_start(grid, flow);
         }
-        momentum(s);
+        momentum(momentum_inputs, {x.system, flow.qx}, {y.system, flow.qy});
         {
             PhaseScope p(Phase::continuity);
-            continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
+            continuity(grid, constants, clock, scheme, bed, incident, flow, faces, x, y);
         }
         stop_if_asked();
         if (iter >= max_inner_passes) return iter; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
-        if (converged(s.grid, s.constants, s.flow)) return iter;
-        relax_pass(s.grid, s.constants, s.flow);
+        if (converged(grid, constants, flow)) return iter;
+        relax_pass(grid, constants, flow);
     }
 }
 

@@ -29,23 +29,23 @@ namespace {
 template <class F> constexpr int first_row = 1;
 template <> constexpr int first_row<XFaces> = 2;
 
-// The parts of the state the rows of a direction read, with its views of the
-// old and the current level.
-RowInputs row_inputs(const ModelState &s, const MomentumDirection &old, const InteriorInputs &current)
+// The parts the rows of a direction read, with its views of the old and the
+// current level.
+RowInputs row_inputs(const MomentumInputs &in, const MomentumDirection &old, const InteriorInputs &current)
 {
-    return {s.grid, s.constants, s.scheme, s.clock, s.flow, s.faces, s.bed.fric, s.inflow.incident, old, current};
+    return {in.grid, in.constants, in.scheme, in.clock, in.flow, in.faces, in.bed.fric, in.incident, old, current};
 }
 
-RowInputs x_rows(const ModelState &s)
+RowInputs x_rows(const MomentumInputs &in)
 {
-    return row_inputs(s, x_direction(s.grid, s.clock, s.bed, s.flow, s.faces),
-                      x_interior_inputs(s.grid, s.bed, s.flow, s.faces, s.x));
+    return row_inputs(in, x_direction(in.grid, in.clock, in.bed, in.flow, in.faces),
+                      x_interior_inputs(in.grid, in.bed, in.flow, in.faces, in.x));
 }
 
-RowInputs y_rows(const ModelState &s)
+RowInputs y_rows(const MomentumInputs &in)
 {
-    return row_inputs(s, y_direction(s.grid, s.clock, s.bed, s.flow, s.faces),
-                      y_interior_inputs(s.grid, s.bed, s.flow, s.faces, s.y));
+    return row_inputs(in, y_direction(in.grid, in.clock, in.bed, in.flow, in.faces),
+                      y_interior_inputs(in.grid, in.bed, in.flow, in.faces, in.y));
 }
 
 // Rows j0..j1, each row's rules in their order, so that a later rule
@@ -66,37 +66,37 @@ template <class F> void assemble_rows(const RowInputs &in, MomentumSystem &sys, 
 
 // Every row, shared among the threads of the enclosing parallel region, then
 // the line relaxation of the system.
-template <class F> void assemble_and_relax(ModelState &s, const RowInputs &in, MomentumSystem &sys, Field &q)
+template <class F> void assemble_and_relax(const RowInputs &in, const MomentumSolution &out)
 {
-#pragma omp parallel num_threads(team_size(s))
+#pragma omp parallel num_threads(team_size(in.grid))
     {
 #pragma omp for schedule(static)
         for (int j = first_row<F>; j <= in.grid.ny; ++j)
-            assemble_rows<F>(in, sys, j, j);
+            assemble_rows<F>(in, out.system, j, j);
     }
-    relax_lines(line_run(s.grid, s.constants, s.scheme), sys, q);
+    relax_lines(line_run(in.grid, in.constants, in.scheme), out.system, out.flux);
 }
 
 } // namespace
 
-void assemble_x_momentum_rows(ModelState &s, int j0, int j1)
+void assemble_x_momentum_rows(const MomentumInputs &in, MomentumSystem &sys, int j0, int j1)
 {
-    assemble_rows<XFaces>(x_rows(s), s.x.system, j0, j1);
+    assemble_rows<XFaces>(x_rows(in), sys, j0, j1);
 }
 
-void assemble_y_momentum_rows(ModelState &s, int j0, int j1)
+void assemble_y_momentum_rows(const MomentumInputs &in, MomentumSystem &sys, int j0, int j1)
 {
-    assemble_rows<YFaces>(y_rows(s), s.y.system, j0, j1);
+    assemble_rows<YFaces>(y_rows(in), sys, j0, j1);
 }
 
-void x_momentum(ModelState &s)
+void x_momentum(const MomentumInputs &in, const MomentumSolution &x)
 {
-    assemble_and_relax<XFaces>(s, x_rows(s), s.x.system, s.flow.qx);
+    assemble_and_relax<XFaces>(x_rows(in), x);
 }
 
-void y_momentum(ModelState &s)
+void y_momentum(const MomentumInputs &in, const MomentumSolution &y)
 {
-    assemble_and_relax<YFaces>(s, y_rows(s), s.y.system, s.flow.qy);
+    assemble_and_relax<YFaces>(y_rows(in), y);
 }
 
 } // namespace vq

@@ -138,7 +138,7 @@ void time_step(ModelState &s, Schedule &sch)
             inflow_boundary(s);
         if (s.scheme.absorbing_inflow) incident_wave(s, sch.inflow);
     }
-    inner_iteration(s);
+    inner_iteration(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
     if (sch.sediment) {
         PhaseScope p(Phase::sediment);
         sediment_step(s.grid, s.constants, s.clock, s.bed, s.flow, s.sed);

@@ -11,6 +11,12 @@ using testing::for_each_cell;
 using testing::for_each_place;
 using testing::make_still_flat_basin;
 
+int inner_iteration(ModelState &s)
+{
+    return vq::inner_iteration(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x,
+                               s.y);
+}
+
 // A still basin whose copies of the start of the pass equal the current
 // values, with one value then moved.
 struct ConvergenceCase {

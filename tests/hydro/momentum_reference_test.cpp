@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "hydro/line_solver.hpp"
-#include "hydro/momentum.hpp"
-#include "hydro/momentum_rows.hpp"
 #include "hydro/wave_fixture.hpp"
+#include "support/momentum_pass.hpp"
 #include "support/threads.hpp"
 
 namespace vq {
@@ -93,16 +92,15 @@ void expect_same(const Field &got, const Field &want, const char *name, int thre
 
 void x_then_y(ModelState &s)
 {
-    x_momentum(s);
-    y_momentum(s);
+    testing::solve_x(s);
+    testing::solve_y(s);
 }
 
 TEST(MomentumPath, BothSystemsAsTheReferenceSolveGivesThemOnAnyNumberOfThreads)
 {
     const ModelState start = testing::wave_on_a_shelf();
     ModelState ref = start;
-    assemble_x_momentum_rows(ref, 1, ref.grid.ny);
-    assemble_y_momentum_rows(ref, 1, ref.grid.ny);
+    testing::assemble_all_rows(ref);
     reference_relax(ref.x.system, ref.flow.qx, ref.grid.nx, ref.grid.ny, ref.constants.npass);
     reference_relax(ref.y.system, ref.flow.qy, ref.grid.nx, ref.grid.ny, ref.constants.npass);
     // The systems couple each flux to its four neighbours, and the reference
@@ -118,7 +116,7 @@ TEST(MomentumPath, BothSystemsAsTheReferenceSolveGivesThemOnAnyNumberOfThreads)
     const struct {
         const char *name;
         void (*run)(ModelState &);
-    } paths[] = {{"momentum", momentum}, {"x_momentum, y_momentum", x_then_y}};
+    } paths[] = {{"momentum", testing::solve_both}, {"x_momentum, y_momentum", x_then_y}};
     for (const auto &path : paths) {
         for (int threads : {1, 2, 3, 4}) {
             SCOPED_TRACE(path.name);
@@ -218,14 +216,13 @@ TEST(ColouredOrder, MomentumPathAsTheReference)
     ModelState start = testing::wave_on_a_shelf(150, 90, 33, 34);
     start.scheme.parallel_lines = true;
     ModelState ref = start;
-    assemble_x_momentum_rows(ref, 1, ref.grid.ny);
-    assemble_y_momentum_rows(ref, 1, ref.grid.ny);
+    testing::assemble_all_rows(ref);
     reference_relax(ref.x.system, ref.flow.qx, ref.grid.nx, ref.grid.ny, ref.constants.npass, true);
     reference_relax(ref.y.system, ref.flow.qy, ref.grid.nx, ref.grid.ny, ref.constants.npass, true);
     for (int threads : {1, 3}) {
         const testing::TeamOf team(threads);
         ModelState s = start;
-        momentum(s);
+        testing::solve_both(s);
         expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
         expect_same(s.flow.qy, ref.flow.qy, "qy", threads);
     }

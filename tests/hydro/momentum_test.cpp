@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "hydro/continuity.hpp"
-#include "hydro/momentum_rows.hpp"
 #include "state/model_state.hpp"
+#include "support/momentum_pass.hpp"
 #include "support/still_water.hpp"
 
 namespace vq::testing {
@@ -62,7 +62,7 @@ TEST(XMomentum, WestBoundaryCarriesTheIncomingWave)
             s.faces.mx(2, j) = c.mx2;
             s.flow.qx(1, j) = 3.0f; // stale guess
         }
-        x_momentum(s);
+        solve_x(s);
         for (int j = 4; j <= ny - 2; ++j) {
             EXPECT_FLOAT_EQ(s.flow.qx(1, j), c.expected) << "eta1=" << c.eta1 << " mx2=" << c.mx2 << " j=" << j;
             EXPECT_EQ(s.flow.qx(1, j), std::sqrt(s.constants.g * c.hx2) * c.eta1 * c.mx2);
@@ -87,7 +87,7 @@ TEST(XMomentum, ExplicitRowsUseOldFluxAndFullPressureGradient)
     s.bed.zbx(nx, 5) = 0.25f;
     // Face (nx,6) is closed.
     s.faces.mx(nx, 6) = 0.0f;
-    x_momentum(s);
+    solve_x(s);
     // 0.3 - 0.4905 * 2 * (0.1 - 0.2) * 0.5
     EXPECT_FLOAT_EQ(s.flow.qx(nx, 4), 0.34905f);
     EXPECT_FLOAT_EQ(s.flow.qx(nx, 2), 0.34905f);
@@ -110,7 +110,7 @@ TEST(XMomentum, ImplicitRowsOnlyInTheInterior)
         for (int j = 0; j <= ny + 1; ++j)
             for (int i = 0; i <= nx + 1; ++i)
                 s.x.rhs_old(i, j) = 5.0f;
-        x_momentum(s);
+        solve_x(s);
         for (int j = 2; j <= ny; ++j)
             for (int i = 1; i <= nx; ++i) {
                 const bool implicit = j >= 4 && j <= c.last_implicit_row && i >= 2 && i <= nx - 2;
@@ -133,7 +133,7 @@ TEST(XMomentum, InteriorRowAssemblesAdvectionViscosityFrictionAndHalfPressure)
     s.x.rhs_old(4, 5) = 3.0f;
     s.flow.eta(3, 5) = 0.1f;
     s.flow.eta(4, 5) = 0.3f;
-    x_momentum(s);
+    solve_x(s);
     // apc = 1 + 0.05*2 + 0.1 + 0.2 + 0.01*2.5/2 = 1.4125
     // rhs = 3 - 0.24525 * 2 * 0.2 = 2.9019
     EXPECT_FLOAT_EQ(s.x.system.apc(4, 5), 1.4125f);
@@ -163,7 +163,7 @@ TEST(XMomentum, ClosedInteriorFaceHasNoFlux)
         }
     s.flow.eta(4, 5) = 0.4f;
     s.faces.mx(4, 5) = 0.0f;
-    x_momentum(s);
+    solve_x(s);
     EXPECT_EQ(s.flow.qx(4, 5), 0.0f);
     EXPECT_GT(s.flow.qx(5, 5), 0.0f);
     EXPECT_GT(s.flow.qx(4, 6), 0.0f);
@@ -182,7 +182,7 @@ TEST(YMomentum, WallsAndInflowColumnCarryNoFlux)
             s.flow.qy(i, j) = 4.0f;  // stale guess
             s.faces.my(i, j) = 1.0f; // even with column 1 and the walls open
         }
-    y_momentum(s);
+    solve_y(s);
     for (int i = 1; i <= nx; ++i) {
         EXPECT_EQ(s.flow.qy(i, 1), 4.0f) << "south wall face, never written, i=" << i;
         if (i <= nx - 2) {
@@ -208,7 +208,7 @@ TEST(YMomentum, OnlyRowThreeIsImplicitWhenNyIsFive)
     for (int j = 0; j <= ny + 1; ++j)
         for (int i = 0; i <= nx + 1; ++i)
             s.y.rhs_old(i, j) = 5.0f;
-    y_momentum(s);
+    solve_y(s);
     for (int j = 2; j <= ny; ++j)
         for (int i = 1; i <= nx; ++i) {
             const bool implicit = j == 3 && i >= 2 && i <= nx - 2;
@@ -238,7 +238,7 @@ TEST(YMomentum, ExplicitRowPressureAndClosedFace)
         }
     s.flow.eta(3, 6) = 0.5f;
     s.faces.my(3, 5) = 0.0f;
-    y_momentum(s);
+    solve_y(s);
     // 0.3 - 0.4905 * 2 * (0.1 - 0.2) * 0.5
     EXPECT_FLOAT_EQ(s.flow.qy(3, 2), 0.34905f);
     EXPECT_EQ(s.flow.qy(4, 2), 0.3f);
@@ -252,8 +252,8 @@ TEST(YMomentum, ExplicitRowPressureAndClosedFace)
 TEST(Momentum, WaterAtRestStaysAtRest)
 {
     ModelState s = make_still_flat_basin(12, 14, 10.0f, 3.0f);
-    x_momentum(s);
-    y_momentum(s);
+    solve_x(s);
+    solve_y(s);
     for (int j = 1; j <= s.grid.ny + 1; ++j)
         for (int i = 0; i <= s.grid.nx + 1; ++i) {
             EXPECT_EQ(s.flow.qx(i, j), 0.0f) << i << "," << j;
@@ -277,8 +277,8 @@ TEST(Momentum, TinyGridsPassWithoutLeavingTheirFields)
                 s.flow.eta(1, j) = 0.2f;
                 s.bed.zb(1, j) = -1.0f;
             }
-            x_momentum(s);
-            y_momentum(s);
+            solve_x(s);
+            solve_y(s);
             continuity(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
             for (int j = 0; j <= ny + 1; ++j)
                 for (int i = 0; i <= nx + 1; ++i) {
