@@ -40,8 +40,11 @@ void interior_row(const InteriorInputs &in, const Flow &flow, const Field &fric,
     const float *__restrict k_e = (t.*F::k_east).row(j);
     const float *__restrict k_s = (t.*F::k_south).row(j);
     const float *__restrict k_n = (t.*F::k_north).row(j);
-    const float *__restrict k_along = t.k_along.row(j);
-    const float *__restrict k_across = t.k_across.row(j);
+    // the sums along and across, in the order the old level takes them
+    const float *__restrict k_behind = t.k_behind.row(j);
+    const float *__restrict k_ahead = t.k_ahead.row(j);
+    const float *__restrict k_side_behind = t.k_side_behind.row(j);
+    const float *__restrict k_side_ahead = t.k_side_ahead.row(j);
     const float *__restrict cf = fric.row(j);
     const float *__restrict h = in.h.row(j);
     const float *__restrict rq = t.rhs_old.row(j);
@@ -65,8 +68,9 @@ void interior_row(const InteriorInputs &in, const Flow &flow, const Field &fric,
         ape[i] = (c_e[i] * u[i + 1] - k_e[i]) * m;
         aps[i] = (c_s[i] * v_s[i] - k_s[i]) * m;
         apn[i] = (c_n[i] * v_n[i] - k_n[i]) * m;
-        apc[i] =
-            rdt + c_we[i] * uc + c_sn[i] * vc + k_along[i] + k_across[i] + cf[i] * std::sqrt(uc * uc + vc * vc) / h[i];
+        const float k_along = k_behind[i] + k_ahead[i];
+        const float k_across = k_side_behind[i] + k_side_ahead[i];
+        apc[i] = rdt + c_we[i] * uc + c_sn[i] * vc + k_along + k_across + cf[i] * std::sqrt(uc * uc + vc * vc) / h[i];
         rhs[i] =
             (rq[i] - g4d * (d_minus[i] + d_plus[i]) * clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i])) *
             m;

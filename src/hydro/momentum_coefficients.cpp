@@ -42,8 +42,6 @@ template <class F> void face_terms(const Grid &grid, const MomentumDirection &m,
         float *__restrict k_ahead = t.k_ahead.row(j);
         float *__restrict k_side_behind = t.k_side_behind.row(j);
         float *__restrict k_side_ahead = t.k_side_ahead.row(j);
-        float *__restrict k_along = t.k_along.row(j);
-        float *__restrict k_across = t.k_across.row(j);
 #pragma omp simd
         for (int i = 2; i <= grid.nx; ++i) {
             dqo[i] = (q_plus_face[i] - q_minus_face[i]) * dt2d;
@@ -52,14 +50,10 @@ template <class F> void face_terms(const Grid &grid, const MomentumDirection &m,
             const float ka = l_ahead[i] * v_along_ahead[i];
             const float ksb = l_side_behind[i] * v_across[i];
             const float ksa = l_side_ahead[i] * v_across_ahead[i];
-            const float along = kb + ka;
-            const float across = ksb + ksa;
             k_behind[i] = kb;
             k_ahead[i] = ka;
             k_side_behind[i] = ksb;
             k_side_ahead[i] = ksa;
-            k_along[i] = along;
-            k_across[i] = across;
         }
     }
 }
@@ -129,8 +123,6 @@ void old_level_rhs(const Grid &grid, const Clock &clock, const Flow &flow, const
         const float *__restrict k_ahead = t.k_ahead.row(j);
         const float *__restrict k_side_behind = t.k_side_behind.row(j);
         const float *__restrict k_side_ahead = t.k_side_ahead.row(j);
-        const float *__restrict k_along = t.k_along.row(j);
-        const float *__restrict k_across = t.k_across.row(j);
         float *__restrict rq = t.rhs_old.row(j);
         const auto advection = [&](int i) {
             return c_w[i] * u[i - 1] * q[i - 1] + c_we[i] * u[i] * q[i] + c_e[i] * u[i + 1] * q[i + 1] +
@@ -146,7 +138,7 @@ void old_level_rhs(const Grid &grid, const Clock &clock, const Flow &flow, const
                 clipped_surface_difference(eta_minus[i], eta_plus[i], zbf[i]) * g4d * (d_minus[i] + d_plus[i]);
             const float k_rhs = k_behind[i] * q_behind[i] + k_ahead[i] * q_ahead[i] +
                                 k_side_behind[i] * q_side_behind[i] + k_side_ahead[i] * q_side_ahead[i] -
-                                (k_along[i] + k_across[i]) * q[i];
+                                ((k_behind[i] + k_ahead[i]) + (k_side_behind[i] + k_side_ahead[i])) * q[i];
             rq[i] = q[i] / dt - pgo + k_rhs - advection(i);
         }
     }

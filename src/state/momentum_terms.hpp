@@ -43,12 +43,12 @@ struct MomentumSystem {
 struct MomentumTerms {
     // Viscous exchange with the four neighbouring faces: the link factors
     // (0 in the corner cells of the grid), the link viscosities along and
-    // across (m^2/s), the coefficients they give (1/s) and their sums along
-    // and across. The old-level exchange and half pressure gradient are formed
-    // face by face where the old-level right side needs them, and not kept.
+    // across (m^2/s) and the coefficients they give (1/s). Their sums along
+    // and across, the old-level exchange and the old-level half pressure
+    // gradient are formed face by face where they are needed, and not kept.
     Field link_behind, link_ahead, link_side_behind, link_side_ahead;
     Field nu_along, nu_across;
-    Field k_behind, k_ahead, k_side_behind, k_side_ahead, k_along, k_across;
+    Field k_behind, k_ahead, k_side_behind, k_side_ahead;
     // Upwind weights of the advected u q, 1/m, chosen for the step.
     Field c_w, c_we, c_e, c_s, c_sn, c_n;
     // Halves of the divergence of the cells along the direction,

@@ -46,14 +46,12 @@ TEST(MomentumCoefficients, StillWaterHasNoOldLevelForcing)
     ModelState s = still_basin();
     for_range(x_faces(s), [&](int i, int j) {
         for (TermOf f : {&MomentumTerms::divergence_old, &MomentumTerms::k_behind, &MomentumTerms::k_ahead,
-                         &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead, &MomentumTerms::k_along,
-                         &MomentumTerms::k_across, &MomentumTerms::rhs_old})
+                         &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead, &MomentumTerms::rhs_old})
             EXPECT_EQ((s.x.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_faces(s), [&](int i, int j) {
         for (TermOf f : {&MomentumTerms::divergence_old, &MomentumTerms::k_behind, &MomentumTerms::k_ahead,
-                         &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead, &MomentumTerms::k_along,
-                         &MomentumTerms::k_across})
+                         &MomentumTerms::k_side_behind, &MomentumTerms::k_side_ahead})
             EXPECT_EQ((s.y.*f)(i, j), 0.0f) << i << "," << j;
     });
     for_range(y_lines(s), [&](int i, int j) { EXPECT_EQ(s.y.rhs_old(i, j), 0.0f) << i << "," << j; });
@@ -203,13 +201,13 @@ TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
     momentum_coefficients(s.grid, s.constants, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     const int nx = s.grid.nx, ny = s.grid.ny;
     for (TermOf f : {&MomentumTerms::k_behind, &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind,
-                     &MomentumTerms::k_side_ahead, &MomentumTerms::k_along, &MomentumTerms::k_across}) {
+                     &MomentumTerms::k_side_ahead}) {
         EXPECT_EQ((s.x.*f)(nx, ny), 0.0f);
         EXPECT_NE((s.x.*f)(nx - 1, ny), 0.0f);
         EXPECT_NE((s.x.*f)(nx, ny - 1), 0.0f);
     }
-    EXPECT_EQ(s.x.k_along(3, 4), 2.0f);
-    EXPECT_EQ(s.y.k_along(3, 4), 2.0f);
+    EXPECT_EQ(s.x.k_behind(3, 4) + s.x.k_ahead(3, 4), 2.0f);
+    EXPECT_EQ(s.y.k_behind(3, 4) + s.y.k_ahead(3, 4), 2.0f);
 }
 
 struct PressureCase {

@@ -124,8 +124,10 @@ TEST(XMomentum, InteriorRowAssemblesAdvectionViscosityFrictionAndHalfPressure)
     const int nx = 8, ny = 9;
     ModelState s = still_water(nx, ny);
     s.x.c_we(4, 5) = 0.05f;
-    s.x.k_along(4, 5) = 0.1f;
-    s.x.k_across(4, 5) = 0.2f;
+    s.x.k_behind(4, 5) = 0.04f; // along: 0.1
+    s.x.k_ahead(4, 5) = 0.06f;
+    s.x.k_side_behind(4, 5) = 0.15f; // across: 0.2
+    s.x.k_side_ahead(4, 5) = 0.05f;
     s.bed.fric(4, 5) = 0.01f;
     s.flow.u(4, 5) = 2.0f;
     s.faces.vfx(4, 5) = 1.5f;
@@ -138,7 +140,15 @@ TEST(XMomentum, InteriorRowAssemblesAdvectionViscosityFrictionAndHalfPressure)
     // rhs = 3 - 0.24525 * 2 * 0.2 = 2.9019
     EXPECT_FLOAT_EQ(s.x.system.apc(4, 5), 1.4125f);
     EXPECT_FLOAT_EQ(s.x.system.rhs(4, 5), 2.9019f);
-    EXPECT_FLOAT_EQ(s.flow.qx(4, 5), 2.05444248f);
+    // each neighbour coupled by its own coefficient, and the solved row holds
+    EXPECT_EQ(s.x.system.apw(4, 5), -0.04f);
+    EXPECT_EQ(s.x.system.ape(4, 5), -0.06f);
+    EXPECT_EQ(s.x.system.aps(4, 5), -0.15f);
+    EXPECT_EQ(s.x.system.apn(4, 5), -0.05f);
+    const MomentumSystem &a = s.x.system;
+    EXPECT_NEAR(a.apc(4, 5) * s.flow.qx(4, 5) + a.apw(4, 5) * s.flow.qx(3, 5) + a.ape(4, 5) * s.flow.qx(5, 5) +
+                    a.aps(4, 5) * s.flow.qx(4, 4) + a.apn(4, 5) * s.flow.qx(4, 6),
+                a.rhs(4, 5), 1e-4);
 }
 
 // A closed face gets no flux whatever its neighbours and its own terms say.
@@ -154,8 +164,6 @@ TEST(XMomentum, ClosedInteriorFaceHasNoFlux)
             s.x.k_ahead(i, j) = 0.02f;
             s.x.k_side_behind(i, j) = 0.03f;
             s.x.k_side_ahead(i, j) = 0.03f;
-            s.x.k_along(i, j) = 0.04f;
-            s.x.k_across(i, j) = 0.06f;
             s.flow.u(i, j) = 1.0f;
             s.faces.vfx(i, j) = 0.5f;
             s.x.rhs_old(i, j) = 2.0f;
@@ -233,7 +241,6 @@ TEST(YMomentum, ExplicitRowPressureAndClosedFace)
         for (int i = 2; i <= nx - 2; ++i) {
             s.y.k_behind(i, j) = 0.05f;
             s.y.k_ahead(i, j) = 0.05f;
-            s.y.k_along(i, j) = 0.1f;
             s.y.rhs_old(i, j) = 1.0f;
         }
     s.flow.eta(3, 6) = 0.5f;
