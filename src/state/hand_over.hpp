@@ -21,8 +21,11 @@
 
 namespace vq {
 
-// Spins of a waiting thread before it sleeps: about 0.1 ms.
-inline constexpr int hand_over_spins = 4096;
+// Spins of a waiting thread before it sleeps: about 1.5 ms. A relaxation's
+// hand-overs come every few hundred microseconds on the full grid; a waiter
+// that slept after 0.1 ms paid the kernel's wake-up at most of them, and the
+// whole step on 13 threads took 1.6 times as long as with spinning waiters.
+inline constexpr int hand_over_spins = 65536;
 
 inline void spin_pause()
 {
