@@ -111,19 +111,37 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             r.given.push_back({std::string(name == "-h" ? "--help" : name), "", false});
         };
         const auto valued = [&](std::string_view v) { r.given.push_back({std::string(name), std::string(v), true}); };
+        // The value of an option: after '=' or the next word.
+        const auto take_value = [&](const std::string &needs) {
+            if (has_value) return;
+            if (k + 1 >= n) usage_error("option " + std::string(name) + " needs " + needs);
+            value = words[++k];
+        };
+        const auto once = [&](bool &given) {
+            if (given) usage_error("option " + std::string(name) + " is given twice");
+            given = true;
+        };
+        // An option of two words, the second of which turns `on` a choice.
+        const auto either = [&](bool &given, std::string_view off_word, std::string_view on_word, bool &on) {
+            once(given);
+            const std::string words_text = std::string(off_word) + " or " + std::string(on_word);
+            take_value("a value (" + words_text + ")");
+            if (value == on_word)
+                on = true;
+            else if (value != off_word)
+                usage_error("option " + std::string(name) + " takes " + words_text + ", got '" + printable(value) +
+                            "'");
+            valued(value);
+        };
         // A time T > 0 (T >= 0 where zero is allowed), finite, in the unit named.
         const auto time_value = [&](const std::string &unit, bool zero) {
-            const std::string opt(name);
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option " + opt + " needs a time in " + unit);
-                value = words[++k];
-            }
+            take_value("a time in " + unit);
             float t = 0.0f;
             const auto c = std::from_chars(value.data(), value.data() + value.size(), t);
             if (c.ec != std::errc() || c.ptr != value.data() + value.size() || !(zero ? t >= 0.0f : t > 0.0f) ||
                 !(t <= std::numeric_limits<float>::max()))
-                usage_error("option " + opt + " needs a time T " + (zero ? ">=" : ">") + " 0 in " + unit + ", got '" +
-                            printable(value) + "'");
+                usage_error("option " + std::string(name) + " needs a time T " + (zero ? ">=" : ">") + " 0 in " + unit +
+                            ", got '" + printable(value) + "'");
             valued(value);
             return t;
         };
@@ -144,54 +162,26 @@ GivenOptions parse_options(const std::vector<std::string> &words)
         } else if (name == "--no-options-file") {
             flag(o.no_options_file);
         } else if (name == "--inflow-boundary") {
-            if (o.inflow_boundary_given) usage_error("option --inflow-boundary is given twice");
-            o.inflow_boundary_given = true;
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --inflow-boundary needs a value (imposed or absorbing)");
-                value = words[++k];
-            }
-            if (value == "absorbing")
-                o.scheme.absorbing_inflow = true;
-            else if (value != "imposed")
-                usage_error("option --inflow-boundary takes imposed or absorbing, got '" + std::string(value) + "'");
-            valued(value);
+            either(o.inflow_boundary_given, "imposed", "absorbing", o.scheme.absorbing_inflow);
         } else if (name == "--line-order") {
-            if (o.line_order_given) usage_error("option --line-order is given twice");
-            o.line_order_given = true;
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --line-order needs a value (sequential or parallel)");
-                value = words[++k];
-            }
-            if (value == "parallel")
-                o.scheme.parallel_lines = true;
-            else if (value != "sequential")
-                usage_error("option --line-order takes sequential or parallel, got '" + printable(value) + "'");
-            valued(value);
+            either(o.line_order_given, "sequential", "parallel", o.scheme.parallel_lines);
         } else if (name == "--courant") {
-            if (o.scheme.courant.on) usage_error("option --courant is given twice");
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --courant needs a value (" + std::string(courant_words) + ")");
-                value = words[++k];
-            }
+            bool given = o.scheme.courant.on;
+            once(given);
+            take_value("a value (" + std::string(courant_words) + ")");
             o.scheme.courant = courant_rule(value);
             valued(value);
         } else if (name == "--scheme") {
-            if (!o.scheme_set.empty()) usage_error("option --scheme is given twice");
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --scheme needs a value (" + scheme_set_names() + ")");
-                value = words[++k];
-            }
+            bool given = !o.scheme_set.empty();
+            once(given);
+            take_value("a value (" + scheme_set_names() + ")");
             if (find_scheme_set(value) == nullptr)
                 usage_error("option --scheme takes " + scheme_set_names() + ", got '" + printable(value) + "'");
             o.scheme_set = std::string(value);
             valued(value);
         } else if (name == "--shoreline") {
-            if (o.shoreline_given) usage_error("option --shoreline is given twice");
-            o.shoreline_given = true;
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --shoreline needs a value (" + std::string(shoreline_words) + ")");
-                value = words[++k];
-            }
+            once(o.shoreline_given);
+            take_value("a value (" + std::string(shoreline_words) + ")");
             o.scheme.shoreline = shoreline_choices(value);
             valued(value);
         } else if (name == "--large-grid") {
@@ -214,31 +204,27 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             file = std::string(value);
             valued(value);
         } else if (name == "--checkpoint-every") {
-            if (o.checkpoint_every > 0.0f) usage_error("option --checkpoint-every is given twice");
+            bool given = o.checkpoint_every > 0.0f;
+            once(given);
             o.checkpoint_every = time_value("simulated seconds", false);
         } else if (name == "--rise-time") {
-            if (o.rise_time_given) usage_error("option --rise-time is given twice");
-            o.rise_time_given = true;
+            once(o.rise_time_given);
             o.rise_time = time_value("seconds", true);
         } else if (name == "--restart") {
-            if (!o.restart.empty()) usage_error("option --restart is given twice");
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --restart needs the checkpoint file");
-                value = words[++k];
-            }
+            bool given = !o.restart.empty();
+            once(given);
+            take_value("the checkpoint file");
             if (value.empty()) usage_error("option --restart needs the checkpoint file");
             o.restart = std::string(value);
             valued(value);
         } else if (name == "--boundary-out") {
-            if (o.boundary_out != 0) usage_error("option --boundary-out is given twice");
-            if (!has_value) {
-                if (k + 1 >= n) usage_error("option --boundary-out needs a column number");
-                value = words[++k];
-            }
+            bool given = o.boundary_out != 0;
+            once(given);
+            take_value("a column number");
             int column = 0;
             const auto c = std::from_chars(value.data(), value.data() + value.size(), column);
             if (c.ec != std::errc() || c.ptr != value.data() + value.size() || column < 1)
-                usage_error("option --boundary-out needs a column number i >= 1, got '" + std::string(value) + "'");
+                usage_error("option --boundary-out needs a column number i >= 1, got '" + printable(value) + "'");
             o.boundary_out = column;
             valued(value);
         } else if (!arg.empty() && arg[0] == '-') {

@@ -115,6 +115,8 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"-h", "--help"}, "option --help is given twice"},
         {{"--version", "--version"}, "option --version is given twice"},
         {{"--m\x1b[2J"}, "unknown option '--m\\x1b[2J'"},
+        {{"--inflow-boundary", "ab\x1b[2J"}, "takes imposed or absorbing, got 'ab\\x1b[2J'"},
+        {{"--boundary-out", "\x1b[2J"}, "needs a column number i >= 1, got '\\x1b[2J'"},
         {{"--checkpoint-every"}, "needs a time in simulated seconds"},
         {{"--checkpoint-every", "0"}, "needs a time T > 0 in simulated seconds, got '0'"},
         {{"--checkpoint-every=-5"}, "got '-5'"},
