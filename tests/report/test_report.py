@@ -110,6 +110,10 @@ class ReportOfARun(unittest.TestCase):
                       '&lt;script&gt;alert(1)&lt;/script&gt;</p><p class="description">Sea wall as built in 2019.</p>',
                       page.split("<h2>")[0])
         self.assertNotIn("<script>", page)
+        # the program is named once in the line of the file, with the time the run began
+        source = page.split("<p>From ")[1].split("</p>")[0]
+        self.assertEqual(source.count("written by"), 1, source)
+        self.assertRegex(source, r"written by vornaquell \S+ \(\d{4}-\d\d-\d\dT[^)]*\)")
         self.assertNotIn("not reached", page.split("<h2>Gauges</h2>")[1].split("</table>")[0].split("offshore")[1]
                          .split("</tr>")[0])
 

@@ -169,6 +169,15 @@ def hazard_text(run, method, land_use):
             "--hazard-classes australian." % (source, esc(land_use)))
 
 
+def history_note(history):
+    """The history attribute in brackets, without the program and version the
+    page names already: the model writes "<begun, UTC> written by vornaquell
+    <version>"; another program's history is shown whole."""
+    begun, sep, _ = str(history).partition(" written by ")
+    text = (begun if sep else str(history)).strip()
+    return " (%s)" % text if text else ""
+
+
 def write(path, run, figs, pictures, frames, animations, land_use, method="uk"):
     a = run.attrs
     name = os.path.basename(os.path.abspath(run.folder)) or "scenario"
@@ -177,9 +186,9 @@ def write(path, run, figs, pictures, frames, animations, land_use, method="uk"):
     p = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
          "<title>Flood report: %s</title><style>%s</style></head><body>" % (esc(name), STYLE),
          "<h1>Flood report: %s</h1>" % esc(name),
-         "<p>From <code>%s</code>, written by %s %s (%s); %s.</p>" % (
+         "<p>From <code>%s</code>, written by %s %s%s; %s.</p>" % (
              esc(os.path.relpath(run.nc_path, run.folder)), esc(a.get("program", "vornaquell")),
-             esc(a.get("version", "")), esc(a.get("history", "")), esc(coords))]
+             esc(a.get("version", "")), esc(history_note(a.get("history", ""))), esc(coords))]
     if run.georef is not None and run.georef.description:
         p.append(description_html(run.georef.description))
 
