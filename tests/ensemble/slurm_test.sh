@@ -108,6 +108,9 @@ sleep 1
 scontrol update JobId="$2" StartTime=now
 wait $ensemble || { cat "$tmp/preempted_run.log" >&2; fail "the ensemble with a pre-empted job failed"; }
 t6=$(date +%s)
+# the requeued job's log keeps its first attempt beside the second
+[ "$(grep -c 'Building DAG of jobs' "$tmp/preempted/slurm-logs/$2.log")" -ge 2 ] ||
+  fail "the log of the requeued job $2 lost its first attempt: $(cat "$tmp/preempted/slurm-logs/$2.log")"
 continued=$(awk -F, 'NR > 1 && $12 != "" {n++} END {print n + 0}' "$tmp/preempted/members.csv")
 [ "$continued" = 2 ] || fail "expected both members continued from their checkpoints, members.csv: $(cat "$tmp/preempted/members.csv")"
 [ "$(grep -c ',ok,0,' "$tmp/preempted/members.csv")" = 2 ] || fail "a member of the stopped jobs failed"
