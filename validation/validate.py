@@ -17,6 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from vqval import composite_beach, conical_island, labdata, plane_beach, report  # noqa: E402
+from vqval.variants import LABORATORY, SHORELINE_VARIANTS  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -30,14 +31,11 @@ VARIANTS = [
     ("absorbing inflow", ["--inflow-boundary", "absorbing"], "record"),
     ("side walls", ["--side-walls"], "record"),
     ("sea friction", ["--sea-friction"], "record"),
-    ("all three", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction"], "record"),
+    ("all three", LABORATORY, "record"),
     ("validated set", ["--scheme", "validated"], "record"),
     ("parallel lines", ["--line-order", "parallel"], "record"),
-    ("all three and parallel lines",
-     ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--line-order", "parallel"], "record"),
-    ("shoreline", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "all"], "record"),
-    ("head front", ["--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--shoreline", "head-front"],
-     "record"),
+    ("all three and parallel lines", LABORATORY + ["--line-order", "parallel"], "record"),
+] + [(label, LABORATORY + options, "record") for label, options in SHORELINE_VARIANTS] + [
     ("courant 1", ["--courant", "0.45,1"], "record"),
     ("courant 1.5", ["--courant", "0.45,1.5"], "record"),
     ("validated set and courant 1", ["--scheme", "validated", "--courant", "0.45,1"], "record"),
@@ -69,8 +67,19 @@ def shoreline_of(options, validated):
 
 
 def supported(binary, options):
+    """Whether the program's --help lists every option of a variant, and
+    each choice of its --shoreline."""
     text = subprocess.run([binary, "--help"], capture_output=True, text=True).stdout
-    return all(o in text for o in options if o.startswith("--"))
+    words = [o for o in options if o.startswith("--")]
+    if "--shoreline" in options[:-1]:
+        words += [c for c in options[options.index("--shoreline") + 1].split(",") if c != "all"]
+    return all(w in text for w in words)
+
+
+def options_text(options, forcing):
+    """The options of a variant's runs as the program was given them."""
+    given = list(options) + (["--inflow"] if forcing == "record" else [])
+    return "`" + " ".join(given) + "`" if given else "none (27 values)"
 
 
 def flume_kwargs(options):
@@ -111,10 +120,10 @@ def variant_jobs(label, options, args):
     return jobs
 
 
-def evaluate_variant(label, options, jobs, costs, args):
+def evaluate_variant(label, options, forcing, jobs, costs, args):
     """costs: key -> wall and CPU seconds and time steps of the run (None
     for a run not made here)."""
-    out = {"label": label, "options": options,
+    out = {"label": label, "options": options, "forcing": forcing,
            "wall_seconds": {k: c["wall"] for k, c in costs.items() if c},
            "cost": {k: c for k, c in costs.items() if c}}
     for key in jobs:
@@ -136,6 +145,7 @@ def evaluate_variant(label, options, jobs, costs, args):
 
 def summary_table(results, validated=()):
     head = ["| Figure | " + " | ".join(r["label"] for r in results) + " |", "|---|" + "---|" * len(results),
+            "| options | " + " | ".join(options_text(r["options"], r["forcing"]) for r in results) + " |",
             "| shoreline choices (`--shoreline`) | " + " | ".join(shoreline_of(r["options"], validated)
                                                                 for r in results) + " |"]
 
@@ -184,7 +194,7 @@ def summary_table(results, validated=()):
     return "\n".join(rows)
 
 
-def convergence_table(results, factors):
+def convergence_table(results, factors, validated=()):
     """Run-up at the benchmark's cells and at 1/k of them, and the change
     from each cell size to the next."""
     def figure(r, key):
@@ -196,9 +206,10 @@ def convergence_table(results, factors):
 
     names = {"plane": "plane beach R/d", "composite_A": "composite A wall run-up / d",
              "island": "island run-up / measured (mean)"}
-    cells = {"plane": "2, 1, 0.5 cm", "composite_A": "2, 1, 0.5 cm", "island": "5, 2.5, 1.25 cm"}
-    head = ["| Variant | Figure | cells | " + " | ".join(["1"] + ["1/%d" % k for k in factors]) +
-            " | change at each halving |", "|---|---|---|" + "---|" * (len(factors) + 2)]
+    cells = {key: ", ".join("%g" % (100.0 * dx / k) for k in [1] + factors) + " cm" for key, dx in REFINED.items()}
+    head = ["| Variant | shoreline choices | Figure | cells (laboratory) | " +
+            " | ".join(["1"] + ["1/%d" % k for k in factors]) + " | change from each cell size to the next |",
+            "|---|---|---|---|" + "---|" * (len(factors) + 2)]
     rows = []
     for r in results:
         for key in REFINED:
@@ -207,8 +218,9 @@ def convergence_table(results, factors):
                 continue
             vals = [figure(r, k) for k in keys]
             steps = ", ".join("%+.1f %%" % (100 * (b / a - 1.0)) for a, b in zip(vals, vals[1:]))
-            rows.append("| %s | %s | %s | %s | %s |" % (r["label"], names[key], cells[key],
-                                                        " | ".join("%.4f" % v for v in vals), steps))
+            rows.append("| %s | %s | %s | %s | %s | %s |" % (r["label"], shoreline_of(r["options"], validated),
+                                                             names[key], cells[key],
+                                                             " | ".join("%.4f" % v for v in vals), steps))
     return "\n".join(head + rows) if rows else ""
 
 
@@ -233,6 +245,7 @@ def cost_table(results):
 
 def write_report(results, args):
     os.makedirs(args.report, exist_ok=True)
+    validated = set_members(args.binary, "validated")
     base = results[0]
     parts = ["# Laboratory validation", "",
              "Written by `scripts/validate` (%s). Set-up: Froude scaling 1:50 (lengths × 50, times × √50); the "
@@ -242,7 +255,7 @@ def write_report(results, args):
              "units. Peaks, crest times and RMS are taken over the main wave: the measured crest ± the solitary "
              "wave's time to fall to 1/20 of its height." % time.strftime("%Y-%m-%d"), "",
              "## Summary, default scheme and boundary options", "",
-             summary_table(results, set_members(args.binary, "validated")), ""]
+             summary_table(results, validated), ""]
     costs = cost_table(results)
     if costs:
         parts += ["## Cost of each run", "", "Runs %d at a time on %d thread%s each." % (
@@ -250,7 +263,7 @@ def write_report(results, args):
     if args.refine:
         parts += ["## Grid convergence of the run-up", "",
                   "A run-up that moves by more than 10 % when the cells are halved is not yet resolved.", "",
-                  convergence_table(results, args.refine), ""]
+                  convergence_table(results, args.refine, validated), ""]
     for r in results:
         parts += ["## %s%s" % (r["label"], (" (`" + " ".join(r["options"]) + "`)") if r["options"] else ""), ""]
         if "plane" in r:
@@ -336,7 +349,7 @@ def main():
     def go(item):
         label, options, forcing, key, (scen, _) = item
         if args.evaluate_only:
-            return (label, key), None
+            return (label, key), scen.recorded_cost()
         scen.write()
         scen.run(args.binary, options, threads=args.threads, forcing=forcing)
         print("validate: %-20s %-12s %4.0f s wall, %4.0f s CPU, %6d steps" % (
@@ -345,7 +358,12 @@ def main():
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         costs = dict(pool.map(go, queue))
-    results = [evaluate_variant(label, options, jobs, {k: costs[(label, k)] for k in jobs}, args)
+    if args.evaluate_only:
+        # only the runs already made: a study adds its refined runs to --work
+        # in parts, the island at a quarter of its cells on its own
+        chosen = [(label, options, forcing, {k: j for k, j in jobs.items() if j[0].has_run()})
+                  for label, options, forcing, jobs in chosen]
+    results = [evaluate_variant(label, options, forcing, jobs, {k: costs[(label, k)] for k in jobs}, args)
                for label, options, forcing, jobs in chosen]
     write_report(results, args)
     print("validate: report in %s (%.0f s)" % (args.report, time.time() - t0))

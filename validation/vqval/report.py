@@ -10,10 +10,11 @@ def pct(v):
 
 def gauge_table(rows):
     out = ["| Gauge | measured peak (cm) | computed peak (cm) | error in peak | crest time, computed − measured (s) "
-           "| normalised RMS |", "|---|---|---|---|---|---|"]
+           "| normalised RMS | steepest rise of the front, computed / measured |", "|---|---|---|---|---|---|---|"]
     for r in rows:
-        out.append("| %s | %.2f | %.2f | %s | %+.2f | %.2f |" % (r["gauge"], 100 * r["measured"], 100 * r["computed"],
-                                                              pct(r["peak_error"]), r["arrival"], r["nrms"]))
+        out.append("| %s | %.2f | %.2f | %s | %+.2f | %.2f | %.2f |" % (
+            r["gauge"], 100 * r["measured"], 100 * r["computed"], pct(r["peak_error"]), r["arrival"], r["nrms"],
+            r["steepness"]))
     return "\n".join(out)
 
 

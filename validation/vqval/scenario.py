@@ -4,6 +4,7 @@ Laboratory benchmarks are run Froude-scaled: lengths x SCALE, times x sqrt(SCALE
 so that the shallow laboratory depths lie well above the model's 0.4 m floor of
 the face depth. Everything here works at model scale; the benchmarks scale back.
 """
+import json
 import math
 import os
 import shutil
@@ -118,7 +119,22 @@ class Scenario:
         if proc.returncode != 0:
             raise RuntimeError("%s failed in %s (status %d): %s" % (binary, self.folder, proc.returncode, errors))
         self.cost = {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "steps": self.steps()}
+        with open(os.path.join(self.folder, "cost.json"), "w") as f:
+            json.dump(self.cost, f)
         return wall
+
+    def has_run(self):
+        """Whether the folder holds a run that ended (its gauges and maxima)."""
+        out = os.path.join(self.folder, "output")
+        return os.path.isfile(os.path.join(out, "gauges.csv")) and os.path.isfile(os.path.join(out, "max_depth.mdt"))
+
+    def recorded_cost(self):
+        """The cost run() recorded in the folder, None for a run without it."""
+        try:
+            with open(os.path.join(self.folder, "cost.json")) as f:
+                return json.load(f)
+        except OSError:
+            return None
 
     def steps(self):
         """Time steps of the run: the gauges record the start and every step."""
