@@ -19,6 +19,7 @@
 #include "io/errors.hpp"
 #include "io/interruption.hpp"
 #include "io/message_text.hpp"
+#include "map/source_grid.hpp"
 #include "products/netcdf_output.hpp"
 #include "run/checkpoint.hpp"
 #include "run/command_line.hpp"
@@ -92,11 +93,15 @@ int run(const vq::Options &options)
         checkpoints.every = options.checkpoint_every;
         checkpoints.file = vq::checkpoint_file_name;
         checkpoints.arguments = options.run_arguments;
-        // the site of a NetCDF file is an input of the run too
+        // the site of a NetCDF file is an input of the run too, and so it is
+        // of a source raster, which it places on the grid
         std::error_code ec;
-        if ((checkpoints.every > 0.0f || !options.restart.empty()) && options.netcdf &&
+        const bool source_raster = vq::map_raster_kind(options.initial_surface) != vq::MapRaster::none ||
+                                   vq::map_raster_kind(options.initial_bed_change) != vq::MapRaster::none;
+        if ((checkpoints.every > 0.0f || !options.restart.empty()) && (options.netcdf || source_raster) &&
             std::filesystem::exists(vq::georef_file_name, ec))
-            files.inputs.push_back({vq::georef_file_name, "the site of the grid (--netcdf)"});
+            files.inputs.push_back({vq::georef_file_name, options.netcdf ? "the site of the grid (--netcdf)"
+                                                                         : "the site of the grid (a source raster)"});
         // a checkpoint of other inputs or of another program is refused before anything is written
         std::optional<vq::StateReader> resume;
         if (!options.restart.empty()) resume = vq::open_checkpoint(options.restart, options.run_arguments);

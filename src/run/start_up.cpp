@@ -6,6 +6,7 @@
 
 #include "input/run_input.hpp"
 #include "io/console.hpp"
+#include "map/source_grid.hpp"
 #include "run/inflow.hpp"
 #include "run/initial_state.hpp"
 #include "run/run_warnings.hpp"
@@ -21,14 +22,15 @@ void start_up(ModelState &s, InflowRecord *inflow, const RunFiles *files, const 
         warn_of_earlier_snapshots();
     });
     // The sea-floor motion of a source comes before everything that is
-    // derived from the bed; its surface is set on the moved bed.
-    Field surface;
-    if (initial && !initial->bed_change.empty()) {
-        Field change;
-        read_initial_grid(initial->bed_change, change, s.grid.nx, s.grid.ny);
-        apply_bed_change(s, change);
-    }
-    if (initial && !initial->surface.empty()) read_initial_grid(initial->surface, surface, s.grid.nx, s.grid.ny);
+    // derived from the bed; its surface is set on the moved bed. Both grids
+    // are read on the bed as read: a raster on the map must give a value
+    // wherever that bed lies at sea.
+    Field surface, change;
+    if (initial && !initial->bed_change.empty())
+        read_source_grid(initial->bed_change, SourceKind::bed_change, s.bed.dep, change, s.grid.nx, s.grid.ny);
+    if (initial && !initial->surface.empty())
+        read_source_grid(initial->surface, SourceKind::surface, s.bed.dep, surface, s.grid.nx, s.grid.ny);
+    if (change.allocated()) apply_bed_change(s, change);
     // The grain parameters follow from the grids just read; their lines
     // belong to the input phase of the console.
     if (!switch_equals(s.control.sedsw, "no")) sediment_parameters(s.grid, s.constants, s.control, s.sed);

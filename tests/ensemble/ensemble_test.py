@@ -112,6 +112,8 @@ class Refusals(unittest.TestCase):
         cm = np.zeros((120, 40))
         cm[1, 2] = 150.0  # a surface in cm
         write_grid(os.path.join(d, "cm.dat"), cm)
+        with open(os.path.join(d, "s.tif"), "wb") as f:
+            f.write(b"II*\0 the rest of a GeoTIFF")
         base = f"base: {BEACH}\n"
         cases = [
             ("not yaml", base + "members: [a\n", "not valid YAML"),
@@ -136,6 +138,8 @@ class Refusals(unittest.TestCase):
              "bathymetry has 120 x 40"),
             ("source beyond 100 m", base + "members: {product: {initial_surface: [cm.dat]}}\n",
              "cm.dat: cell i = 2, j = 3: 150.0 m is beyond the +-100 m"),
+            ("raster source without a georef", base + "members: {product: {initial_surface: [s.tif]}}\n",
+             "s.tif: a raster on the map is placed on the grid through the base's georef.json, and the base has none"),
             ("rise without a source", base + "options: [--rise-time 30]\nmembers: {product: {offset: [0]}}\n",
              "--rise-time of the options: the member has no initial_surface to rise"),
             ("rise time", base + "options: [--rise-time=-3]\nmembers: {product: {offset: [0]}}\n",
@@ -376,6 +380,35 @@ class SourceMembers(unittest.TestCase):
         after = config.load(path)
         self.assertNotEqual(after.inputs_digest("twice"), before[0])
         self.assertEqual(after.inputs_digest("as_base"), before[1])
+
+
+class RasterSourceMembers(unittest.TestCase):
+    """A GeoTIFF or NetCDF source is known by its first bytes, linked under
+    its own suffix and left to the program, which places it through the
+    base's georef.json and checks its values."""
+
+    def test_rasters_are_linked_under_their_suffix(self):
+        d = base_copy(self, "vq_ens_raster.")
+        with open(os.path.join(d, "base", "georef.json"), "w") as f:
+            f.write("{}\n")
+        for name, head in (("s.grid", b"II*\0"), ("b.grid", b"CDF\x01")):
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(head + b" the rest of the raster")
+        with open(os.path.join(d, "members.csv"), "w") as f:
+            f.write("name,initial_surface,initial_bed_change\nquake,s.grid,b.grid\n")
+        path = os.path.join(d, "study.yaml")
+        with open(path, "w") as f:
+            f.write("base: base\nmembers: {table: members.csv}\n")
+        from vqensemble import config, member
+
+        ens = config.load(path)
+        command = member.build(ens, ens.members[0], PROGRAM)
+        self.assertEqual(command[-4:], ["--initial-surface", "initial_surface.tif",
+                                        "--initial-bed-change", "initial_bed_change.nc"])
+        folder = ens.member_dir("quake")
+        self.assertEqual(os.path.realpath(os.path.join(folder, "initial_bed_change.nc")),
+                         os.path.realpath(os.path.join(d, "b.grid")))
+        self.assertTrue(os.path.islink(os.path.join(folder, "georef.json")))
 
 
 def base_copy(test, prefix):

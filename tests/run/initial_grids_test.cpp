@@ -130,7 +130,13 @@ TEST(InitialGrids, BadGridsAreRefusedNamingTheFileAndTheValue)
         {"large.dat", "--initial-bed-change", "", "large.dat: cell i = 7, j = 3: 150 m is beyond"},
         {"letters.dat", "--initial-surface", "header\n", "letters.dat: line 1: the header does not begin"},
         {"missing.dat", "--initial-surface", "", "missing.dat"},
+        // a GeoTIFF by its first bytes, whatever its name: placed through a
+        // georef.json this folder lacks, or refused by a program without GDAL
+        {"looks.dat", "--initial-surface", "",
+         VQ_READS_RASTERS ? "looks.dat: a GeoTIFF on the map is placed on the grid through the scenario's georef.json"
+                          : "looks.dat: a GeoTIFF on the map, and this vornaquell was built without GDAL"},
     };
+    write_file(d / "looks.dat", std::string("II*\0", 4) + "the rest of a TIFF");
     write_file(d / "letters.dat", "header\n");
     for (const Case &c : cases) {
         const RunResult r = run_program(d, std::string(c.option) + " " + c.name);

@@ -9,16 +9,16 @@
 
 #include <gdal_alg.h>
 
-#include "gdal_handles.hpp"
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
 #include "io/json.hpp"
+#include "map/gdal_handles.hpp"
+#include "map/site.hpp"
+#include "map/site_raster.hpp"
 #include "occupancy.hpp"
 #include "run/options_file.hpp"
 #include "scenario_folder.hpp"
 #include "sha256.hpp"
-#include "site.hpp"
-#include "site_raster.hpp"
 #include "text_table.hpp"
 #include "wave_record.hpp"
 

@@ -8,11 +8,11 @@
 
 #include <gdal_alg.h>
 
-#include "gdal_handles.hpp"
 #include "input/georef.hpp"
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
 #include "io/list_reader.hpp"
+#include "map/gdal_handles.hpp"
 #include "scenario_map.hpp"
 #include "state/field.hpp"
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "gdal_handles.hpp"
 #include "io/errors.hpp"
+#include "map/gdal_handles.hpp"
 #include "scenario_map.hpp"
 
 namespace vq::prepare {

@@ -16,6 +16,7 @@
 #include "export.hpp"
 #include "gauge_points.hpp"
 #include "io/errors.hpp"
+#include "map/gdal_handles.hpp"
 #include "options.hpp"
 #include "source.hpp"
 
@@ -26,6 +27,7 @@
 int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    vq::init_gdal("vornaquell-prepare"); // the name in GDAL's warnings
     const bool exporting = !args.empty() && args[0] == "export";
     const bool source = !args.empty() && args[0] == "source";
     const bool gauges = !args.empty() && args[0] == "gauges";

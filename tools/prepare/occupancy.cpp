@@ -7,8 +7,8 @@
 
 #include <ogr_api.h>
 
-#include "gdal_handles.hpp"
 #include "io/errors.hpp"
+#include "map/gdal_handles.hpp"
 
 namespace vq::prepare {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "site.hpp"
+#include "map/site.hpp"
 
 namespace vq::prepare {
 

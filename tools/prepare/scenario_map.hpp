@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "gdal_handles.hpp"
 #include "input/georef.hpp"
+#include "map/gdal_handles.hpp"
 #include "state/field.hpp"
 
 namespace vq::prepare {

@@ -13,11 +13,10 @@
 #include "io/errors.hpp"
 #include "io/grid_file.hpp"
 #include "kajiura.hpp"
+#include "map/raster_on_grid.hpp"
 #include "okada.hpp"
 #include "scenario_folder.hpp"
 #include "scenario_map.hpp"
-#include "site.hpp"
-#include "site_raster.hpp"
 
 namespace vq::prepare {
 
@@ -198,41 +197,20 @@ Source from_faults(const SourceOptions &o, const ScenarioMap &m, const Field &be
     return s;
 }
 
-// A raster on the map brought onto the site's grid; cells it does not cover
-// are 0 (no motion far from the source).
+// A raster on the map brought onto the model's grid; cells it does not
+// cover, or holds no value for, are 0 (no motion far from the source).
 std::vector<double> from_raster(const std::string &file, const ScenarioMap &m)
 {
-    Site site;
-    site.crs_wkt = m.g.crs_wkt;
-    site.dx = m.s.dx;
-    site.cols = m.s.cols;
-    site.rows = m.s.rows;
-    site.xmin = m.s.x0 - 0.5 * m.s.dx;
-    site.ymin = m.s.y0 - 0.5 * m.s.dx;
-    site.xmax = site.xmin + site.cols * site.dx;
-    site.ymax = site.ymin + site.rows * site.dx;
-    site.offshore = m.g.offshore;
-    site.turn = m.g.turn_degrees;
-    Dataset r = open_raster(file);
-    const std::string method = resampling_for(site.dx, raster_cell_size(r.get(), file, site.crs_wkt), false);
-    Dataset w = warp_to_site(r.get(), file, site, method);
-    const SiteValues v = read_site_values(w.get(), site);
+    GridRaster r = raster_on_grid(file, m.g, false);
     std::string first;
-    if (const std::size_t n = count_nodata(v, site, first))
+    if (const std::size_t n = count_nodata(r.on_site, r.site, first))
         std::printf("%s: %zu cells of the grid outside the raster (or nodata) taken as 0, the first at %s\n",
                     file.c_str(), n, first.c_str());
-    const int nx = m.g.nx, ny = m.g.ny;
-    std::vector<double> out(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), 0.0);
-    for (int j = 1; j <= ny; ++j)
-        for (int i = 1; i <= nx; ++i) {
-            int c = 0, rr = 0;
-            m.s.site_cell(i, j, c, rr);
-            const double x = v.at(c, rr);
-            out[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(nx) * (j - 1)] = std::isnan(x) ? 0.0 : x;
-        }
+    for (double &x : r.value)
+        if (std::isnan(x)) x = 0.0;
     std::printf("%s: resampled onto the grid by %s\n", file.c_str(),
-                method == "average" ? "area-weighted averaging" : "bilinear interpolation");
-    return out;
+                r.averaged ? "area-weighted averaging" : "bilinear interpolation");
+    return r.value;
 }
 
 // Refuses a grid the model would refuse, before anything is written.

@@ -82,6 +82,21 @@ LOCK_FD_ENV = "VQ_ENSEMBLE_LOCK_FD"
 # program reads --initial-surface and --initial-bed-change.
 SOURCE_DECIMALS = 3
 LARGEST_SOURCE_M = 100.0
+# The first bytes of a raster on the map that the program takes as a source
+# grid (placing it through the base's georef.json), and the suffix its link
+# in a member's folder gets.
+RASTER_MAGIC = ((b"II*\0", ".tif"), (b"MM\0*", ".tif"), (b"II+\0", ".tif"), (b"MM\0+", ".tif"),
+                (b"CDF\x01", ".nc"), (b"CDF\x02", ".nc"), (b"CDF\x05", ".nc"), (b"\x89HDF\r\n\x1a\n", ".nc"))
+
+
+def raster_suffix(path):
+    """".tif" or ".nc" for a GeoTIFF or NetCDF file by its first bytes, else ''."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(8)
+    except OSError:
+        return ""
+    return next((suffix for magic, suffix in RASTER_MAGIC if head.startswith(magic)), "")
 
 
 class EnsembleError(Exception):
@@ -457,6 +472,13 @@ class Ensemble:
         for key in SOURCE_GRIDS:
             path = values[key]
             if not path or path in self._grids_checked:
+                continue
+            if raster_suffix(path):
+                # the program warps it onto the grid and checks its values as each member starts
+                if not os.path.isfile(os.path.join(self.base, "georef.json")):
+                    raise EnsembleError(f"{where}: {key}: {path}: a raster on the map is placed on the grid through "
+                                        f"the base's georef.json, and the base has none")
+                self._grids_checked.add(path)
                 continue
             try:
                 with open(path, encoding="latin-1") as f:

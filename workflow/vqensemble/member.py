@@ -19,7 +19,8 @@ MODEL_WRITES = ("depth.mdt", "checkwrite.dat")
 # written through a link, and no input stands where another file must).
 WORKFLOW_NAMES = ("vornaquell.ctl", "console.txt", "stderr.txt", "status.json", "status.json.tmp",
                   "status.failed.json", "continued.json", "inflow.csv", "gauges.txt", "georef.json",
-                  "vornaquell.options", "output", "initial_surface.dat", "initial_bed_change.dat")
+                  "vornaquell.options", "output") + tuple(
+                      key + suffix for key in config.SOURCE_GRIDS for suffix in (".dat", ".tif", ".nc"))
 OPTIONS = ["--maxima", "--netcdf"]
 # Largest grid the program takes without --large-grid.
 LARGEST_GRID = (1099, 1599)
@@ -141,8 +142,9 @@ def build(ens, m, program, keep_output=False):
     for key, option in config.SOURCE_GRIDS.items():
         grid = getattr(m, key)
         if grid:
-            _link(grid, os.path.join(d, key + ".dat"))
-            args += [option, key + ".dat"]
+            local = key + (config.raster_suffix(grid) or ".dat")
+            _link(grid, os.path.join(d, local))
+            args += [option, local]
     c.write(os.path.join(d, scenario.CONTROL), changes)
     return [program] + args
 

@@ -1,6 +1,6 @@
-#include "site.hpp"
+#include "map/site.hpp"
 
-namespace vq::prepare {
+namespace vq {
 
 int turn_for(const std::string &offshore)
 {
@@ -9,6 +9,24 @@ int turn_for(const std::string &offshore)
     if (offshore == "east") return 180;
     if (offshore == "south") return 270;
     return -1;
+}
+
+Site site_of(const Georef &g)
+{
+    const SiteGrid s = site_grid(g);
+    Site site;
+    site.crs_wkt = g.crs_wkt;
+    site.epsg = g.epsg;
+    site.dx = s.dx;
+    site.cols = s.cols;
+    site.rows = s.rows;
+    site.xmin = s.x0 - 0.5 * s.dx;
+    site.ymin = s.y0 - 0.5 * s.dx;
+    site.xmax = site.xmin + site.cols * site.dx;
+    site.ymax = site.ymin + site.rows * site.dx;
+    site.offshore = g.offshore;
+    site.turn = g.turn_degrees;
+    return site;
 }
 
 Georef Site::georef() const
@@ -41,4 +59,4 @@ Georef Site::georef() const
     return g;
 }
 
-} // namespace vq::prepare
+} // namespace vq

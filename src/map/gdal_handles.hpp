@@ -9,7 +9,7 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
-namespace vq::prepare {
+namespace vq {
 
 // Frees a GDAL object with its own function.
 template <auto Free> struct Closer {
@@ -52,9 +52,11 @@ inline std::string gdal_error(const std::string &fallback = "GDAL reports an err
 }
 
 // Loads GDAL's drivers once, and keeps its messages off the console: every
-// failure is reported by this program with the file it concerns.
-void init_gdal();
+// failure is reported by the program with the file it concerns. `program`
+// names the program in GDAL's warnings; null keeps the name given before
+// ("vornaquell" when none was).
+void init_gdal(const char *program = nullptr);
 // GDAL's warnings so far (each shown on standard error as it came).
 std::size_t gdal_warning_count();
 
-} // namespace vq::prepare
+} // namespace vq

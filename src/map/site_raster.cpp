@@ -1,4 +1,4 @@
-#include "site_raster.hpp"
+#include "map/site_raster.hpp"
 
 #include <cmath>
 #include <limits>
@@ -10,7 +10,7 @@
 #include "io/errors.hpp"
 #include "io/number_text.hpp"
 
-namespace vq::prepare {
+namespace vq {
 
 namespace {
 
@@ -34,7 +34,15 @@ Dataset open_raster(const std::string &file)
     CPLErrorReset();
     Dataset ds(GDALOpenEx(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
     if (!ds) throw InputError(file + ": cannot be read as a raster: " + gdal_error("unknown format"));
-    if (GDALGetRasterCount(ds.get()) < 1) throw InputError(file + ": the raster has no band");
+    if (GDALGetRasterCount(ds.get()) < 1) {
+        // a NetCDF file of several variables opens as a list of them
+        if (CSLCount(GDALGetMetadata(ds.get(), "SUBDATASETS")) > 0)
+            throw InputError(file +
+                             ": holds several grids and no one band: give a file of the one variable, as "
+                             "gdal_translate NETCDF:\"" +
+                             file + "\":VARIABLE out.tif writes it");
+        throw InputError(file + ": the raster has no band");
+    }
     double gt[6];
     if (GDALGetGeoTransform(ds.get(), gt) != CE_None)
         throw InputError(file + ": the raster has no georeferencing (no geotransform)");
@@ -180,4 +188,4 @@ std::size_t count_nodata(const SiteValues &s, const Site &site, std::string &fir
     return n;
 }
 
-} // namespace vq::prepare
+} // namespace vq

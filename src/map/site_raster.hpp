@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "gdal_handles.hpp"
-#include "site.hpp"
+#include "map/gdal_handles.hpp"
+#include "map/site.hpp"
 
-namespace vq::prepare {
+namespace vq {
 
 // Values of the site grid, row by row from the north (as GDAL orders them),
 // NaN where there is no data.
@@ -54,4 +54,4 @@ std::string cell_place(const SiteValues &s, const Site &site, std::size_t k);
 // text naming the site coordinates and the model cell.
 std::size_t count_nodata(const SiteValues &s, const Site &site, std::string &first);
 
-} // namespace vq::prepare
+} // namespace vq

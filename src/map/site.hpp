@@ -13,7 +13,7 @@
 
 #include "input/georef.hpp"
 
-namespace vq::prepare {
+namespace vq {
 
 struct Site {
     std::string crs_wkt; // WKT2
@@ -32,4 +32,7 @@ struct Site {
 // The turn for an offshore side; -1 for a word that is not a side.
 int turn_for(const std::string &offshore);
 
-} // namespace vq::prepare
+// The site of a scenario's georef.json: the grid it places, north up.
+Site site_of(const Georef &g);
+
+} // namespace vq
