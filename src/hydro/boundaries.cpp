@@ -100,7 +100,12 @@ template <> void edge_rows<YFaces>(const RowInputs &in, MomentumSystem &sys, int
 template <> void open_edge_rows<XFaces>(const RowInputs &in, MomentumSystem &sys, int j)
 {
     if (in.scheme.open_east_edge && in.grid.nx >= 4) open_east_row(in, sys, j);
-    if (in.scheme.absorbing_inflow) absorbing_inflow_row(in.grid, in.constants, in.incident, in.flow, in.faces, sys, j);
+    if (!in.scheme.absorbing_inflow) return;
+    if (in.scheme.courant.on)
+        absorbing_inflow_row_in_line(in.grid, in.constants, in.clock, in.scheme, in.incident, in.flow, in.faces, sys,
+                                     j);
+    else
+        absorbing_inflow_row(in.grid, in.constants, in.incident, in.flow, in.faces, sys, j);
 }
 
 // ---- surface ----

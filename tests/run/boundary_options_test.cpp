@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "hydro/step_terms.hpp"
 #include "run/time_loop.hpp"
@@ -15,21 +16,28 @@
 namespace vq::testing {
 namespace {
 
-// A pulse runs down a channel, is thrown back by the wall at its end and
-// returns to the western edge. The share of the returning pulse that the edge
-// sends back down the channel, seen at a gauge near the edge.
-double share_sent_back(bool absorbing)
+// A channel of 4 m closed by a wall at its eastern end; the series sends one
+// pulse of 5 cm down it.
+Scenario pulse_and_wall()
 {
-    ModelState s;
     Scenario c;
     c.nx = 60;
     c.ny = 12;
     c.dx = 20.0f;
-    c.bed = [&](int i, int j) { return j <= 3 || j >= c.ny - 2 || i >= c.nx - 3 ? 20.0f : -4.0f; };
+    c.bed = [c](int i, int j) { return j <= 3 || j >= c.ny - 2 || i >= c.nx - 3 ? 20.0f : -4.0f; };
     c.comp_time = 540.0f;
     c.series.assign(27, 0.0f); // one value every 20.8 s
     c.series[1] = 0.05f;
-    prepare(s, c);
+    return c;
+}
+
+// The pulse is thrown back by the wall and returns to the western edge. The
+// share of the returning pulse that the edge sends back down the channel,
+// seen at a gauge near the edge.
+double share_sent_back(bool absorbing)
+{
+    ModelState s;
+    prepare(s, pulse_and_wall());
     s.scheme.absorbing_inflow = absorbing;
     const int gi = 10, gj = 6;
     Schedule sch = quiet();
@@ -61,6 +69,45 @@ TEST(BoundaryOptions, AbsorbingInflowLetsAReflectedPulseLeave)
     // measured: absorbing 0.01, imposed surface 0.8 (sent back with its sign turned)
     EXPECT_LT(absorbed, 0.05);
     EXPECT_GT(imposed, 0.3);
+}
+
+// The flux the iteration converges to on the first face is the
+// characteristic one of the outgoing wave as far as it came within the step,
+//   q2 = c (eta_in(face 2) - theta eta_out(cell 2, old) - (1 - theta) eta_out(cell 2, new)),
+// theta = dx / (2 c dt); not the old level's alone, which it would be without
+// the new level in the line.
+TEST(BoundaryOptions, AbsorbingInflowUnderLongerStepsConvergesToTheCharacteristicFlux)
+{
+    ModelState s;
+    prepare(s, pulse_and_wall());
+    s.scheme.absorbing_inflow = true;
+    s.scheme.courant = TimeStepRule{true, 0.45f, 1.0f};
+    Schedule sch = quiet();
+    float residual = 0.0f, lag = 0.0f, theta_seen = 1.0f;
+    while (s.clock.time < s.control.comp_time) {
+        std::vector<float> eta_before(static_cast<std::size_t>(s.grid.ny) + 1);
+        for (int j = 2; j <= s.grid.ny; ++j)
+            eta_before[static_cast<std::size_t>(j)] = s.flow.eta(2, j);
+        time_step(s, sch);
+        const IncidentWave &w = s.inflow.incident;
+        for (int j = 4; j <= s.grid.ny - 3; ++j) {
+            const std::size_t k = static_cast<std::size_t>(j);
+            const float c = std::sqrt(s.constants.g * s.faces.hx(2, j));
+            const float theta = std::min(0.5f * s.grid.dx / (c * s.clock.dt), 1.0f);
+            const float out_old = eta_before[k] - w.cell2_old[k], out_new = s.flow.eta(2, j) - w.cell2[k];
+            const float q = c * (w.face[k] - theta * out_old - (1.0f - theta) * out_new);
+            residual = std::max(residual, std::fabs(s.flow.qx(2, j) - q));
+            lag = std::max(lag, std::fabs(s.flow.qx(2, j) - c * (w.face[k] - out_old)));
+            theta_seen = std::min(theta_seen, theta);
+        }
+    }
+    std::printf("theta down to %.3f; first face's flux %.2g m^2/s off the characteristic one, %.2g off the old "
+                "level's\n",
+                static_cast<double>(theta_seen), static_cast<double>(residual), static_cast<double>(lag));
+    // measured: theta 0.499, 7.9e-5 m^2/s off, 0.026 off the old level's
+    EXPECT_LT(theta_seen, 0.6f);
+    EXPECT_LT(residual, 0.001f);
+    EXPECT_GT(lag, 0.005f);
 }
 
 // A closed basin (land at both ends) with a hump of water in it: between slip
