@@ -1,8 +1,9 @@
 // A checkpoint of the full-size grid (1099 x 1599 cells) against a snapshot
 // of the same state, interleaved: the checkpoint holds the fields the steps
-// carry on and the maxima. The run waits while its bytes are written; its
-// flush to the disk (and that of the snapshot before it) and its rename go
-// on beside the next steps, and are timed apart, as "settled". Work of the
+// carry on and the maxima. The run waits while its bytes are copied into the
+// staging area; their write to the disk, the flush of the snapshot before it
+// and the rename go on beside the next steps, and are timed apart, as
+// "settled". Work of the
 // steps (five updates of the maxima on all threads) is timed while the flush
 // goes on and after it: the steps beside a flush must not be slower.
 //
@@ -59,17 +60,24 @@ int main(int argc, char **argv)
     maxima.stepped(vq::run_view(s));
 
     vq::CheckpointWriter writer(1.0f, 0.0f, "output/checkpoint.vqstate", vq::run_identity({}, {}));
-    const vq::Schedule sch;
+    vq::Schedule sch;
     const auto work = [&]() {
         const auto t = std::chrono::steady_clock::now();
         for (int k = 0; k < 5; ++k)
             maxima.stepped(vq::run_view(s));
         return seconds_since(t);
     };
+    // the first checkpoint of a run finds no staging area yet, and is
+    // written as it is; its flush prepares the room for the next ones
+    const auto t_first = std::chrono::steady_clock::now();
+    writer.write(s, sch, &maxima);
+    const double first = seconds_since(t_first);
+    writer.settle();
     std::vector<double> snap, check, settled, beside, alone;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
-        vq::write_snapshot(s, 1);
+        sch.nsnap = r + 1; // a snapshot of its own before each checkpoint, which counts on it
+        vq::write_snapshot(s, sch.nsnap);
         snap.push_back(seconds_since(t0));
         const auto t1 = std::chrono::steady_clock::now();
         writer.write(s, sch, &maxima);
@@ -86,6 +94,7 @@ int main(int argc, char **argv)
                 1e3 * *std::min_element(snap.begin(), snap.end()), 1e3 * median(snap));
     std::printf("checkpoint, run held:    best %.0f ms, median %.0f ms\n",
                 1e3 * *std::min_element(check.begin(), check.end()), 1e3 * median(check));
+    std::printf("first checkpoint, run held: %.0f ms (no staging area yet)\n", 1e3 * first);
     std::printf("checkpoint, settled:     best %.0f ms, median %.0f ms (fsync, rename)\n",
                 1e3 * *std::min_element(settled.begin(), settled.end()), 1e3 * median(settled));
     std::printf("steps' work beside it:   best %.1f ms, median %.1f ms; alone: best %.1f ms, median %.1f ms\n",

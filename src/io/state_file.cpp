@@ -87,7 +87,11 @@ std::string StateWriter::header() const
     std::vector<std::pair<const char *, std::size_t>> spans;
     for (const Part &p : parts_)
         spans.emplace_back(p.data, p.size);
-    const std::vector<std::string> sums = digests(spans);
+    return header(digests(spans));
+}
+
+std::string StateWriter::header(const std::vector<std::string> &sums) const
+{
     std::string h(first_line);
     for (const auto &[k, v] : notes_)
         h.append(k).append(" ").append(v).append("\n");
@@ -117,21 +121,44 @@ void StateWriter::write(const std::string &file) const
     settle(f);
 }
 
+// The temporary, created empty (the leftover of a run killed while it
+// wrote one removed first).
+UnsettledFile StateWriter::create(const std::string &file, bool direct) const
+{
+    UnsettledFile f;
+    f.file = file;
+    f.temp = temporary_name(file);
+    f.counts_on = counts_on_;
+    ::unlink(f.temp.c_str());
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+#ifdef O_DIRECT
+    if (direct) {
+        f.fd = ::open(f.temp.c_str(), flags | O_DIRECT, 0666);
+        f.direct = f.fd >= 0;
+        if (f.fd < 0 && errno == EINVAL) direct = false; // a file system without direct I/O
+    }
+#endif
+    if (!direct) f.fd = ::open(f.temp.c_str(), flags, 0666);
+    if (f.fd < 0) {
+        const int err = errno;
+        throw OutputError(file + ": cannot create the checkpoint (does its folder exist and is it writable?) (" +
+                          std::strerror(err) + ")");
+    }
+    track_temporary(f.temp);
+    return f;
+}
+
 UnsettledFile StateWriter::write_unsettled(const std::string &file) const
 {
-    UnsettledFile f{file, temporary_name(file), -1};
+    const std::string head = header();
+    UnsettledFile f = create(file, false);
     const auto fail = [&](const char *why) {
         const int err = errno;
-        if (f.fd >= 0) ::close(f.fd);
+        ::close(f.fd);
         ::unlink(f.temp.c_str());
         forget_temporary(f.temp);
         throw OutputError(file + ": " + why + " (" + std::strerror(err) + ")");
     };
-    const std::string head = header();
-    ::unlink(f.temp.c_str()); // the leftover of a run killed while it wrote one
-    f.fd = ::open(f.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (f.fd < 0) fail("cannot create the checkpoint (does its folder exist and is it writable?)");
-    track_temporary(f.temp);
     const auto put = [&](const char *p, std::size_t n) {
         while (n > 0) {
             const ssize_t w = ::write(f.fd, p, n);
@@ -147,6 +174,67 @@ UnsettledFile StateWriter::write_unsettled(const std::string &file) const
     return f;
 }
 
+UnsettledFile StateWriter::stage(const std::string &file, StagingArea &room) const
+{
+    // The header holds the checksums, a fixed eight digits each: its length
+    // is known before they are.
+    const std::size_t head = header(std::vector<std::string>(parts_.size(), "00000000")).size();
+    std::size_t size = head;
+    std::vector<std::size_t> at;
+    for (const Part &p : parts_) {
+        at.push_back(size);
+        size += p.size;
+    }
+    if (size > room.capacity()) {
+        UnsettledFile f = write_unsettled(file);
+        f.wanted = size;
+        return f;
+    }
+    UnsettledFile f = create(file, true);
+    // each part a piece at a time: its checksum taken while the piece is in
+    // the core's cache, then copied from there
+    constexpr std::size_t piece = std::size_t{256} << 10;
+    std::vector<std::string> sums(parts_.size());
+    const long n = static_cast<long>(parts_.size());
+#pragma omp parallel for schedule(dynamic, 1)
+    for (long k = 0; k < n; ++k) {
+        const Part &p = parts_[static_cast<std::size_t>(k)];
+        char *to = room.data() + at[static_cast<std::size_t>(k)];
+        std::uint32_t crc = 0;
+        for (std::size_t b = 0; b < p.size; b += piece) {
+            const std::size_t m = std::min(piece, p.size - b);
+            crc = crc32c(p.data + b, m, crc);
+            std::memcpy(to + b, p.data + b, m);
+        }
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+        sums[static_cast<std::size_t>(k)] = text;
+    }
+    const std::string h = header(sums);
+    std::memcpy(room.data(), h.data(), h.size());
+    f.staged = room.data();
+    f.size = size;
+    return f;
+}
+
+namespace {
+
+std::string folder_of(const std::string &file)
+{
+    const std::size_t slash = file.find_last_of('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash + 1);
+}
+
+void sync_path(const std::string &path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return; // removed since: nothing of it to keep
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
 void settle(UnsettledFile &f)
 {
     const auto fail = [&](const char *why) {
@@ -157,6 +245,20 @@ void settle(UnsettledFile &f)
         forget_temporary(f.temp);
         throw OutputError(f.file + ": " + why + " (" + std::strerror(err) + ")");
     };
+    if (f.staged && !write_staged(f.fd, f.direct, f.staged, f.size)) fail("writing the checkpoint failed");
+    f.staged = nullptr;
+    // What the checkpoint counts on, and the folders that name it, on the
+    // disk before the checkpoint: the file system's other files are not the
+    // run's business.
+    std::vector<std::string> folders;
+    for (const std::string &c : f.counts_on) {
+        sync_path(c, O_RDONLY);
+        folders.push_back(folder_of(c));
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string &d : folders)
+        sync_path(d, O_RDONLY | O_DIRECTORY);
     if (::fsync(f.fd) != 0) fail("writing the checkpoint to the disk failed");
     const int fd = f.fd;
     f.fd = -1;
@@ -164,13 +266,7 @@ void settle(UnsettledFile &f)
     if (::rename(f.temp.c_str(), f.file.c_str()) != 0) fail("cannot put the checkpoint in place under its name");
     forget_temporary(f.temp);
     // the rename itself on the disk too
-    const std::size_t slash = f.file.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : f.file.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    sync_path(folder_of(f.file), O_RDONLY | O_DIRECTORY);
 }
 
 // The notes and the table of the parts from the header (up to and with its

@@ -15,7 +15,9 @@
 // flushed to the disk and renamed into place: a run killed while it writes
 // keeps the file it wrote before. The two halves can be taken apart: once
 // the bytes are written, the caller may change what they came from while
-// the system takes them to the disk.
+// the system takes them to the disk. A file may be written from a staging
+// area (io/state_staging.hpp), so that the caller waits only for a copy in
+// memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,18 +28,31 @@
 #include <type_traits>
 #include <vector>
 
+#include "io/state_staging.hpp"
+
 namespace vq {
 
-// A file of saved state written under its temporary name, its bytes in the
-// system's hands: neither surely on the disk nor in place yet.
+// A file of saved state under its temporary name, its bytes in the system's
+// hands or in a staging area: neither surely on the disk nor in place yet.
 struct UnsettledFile {
     std::string file, temp;
     int fd = -1;
+    // the bytes still to be written, from a staging area; none when they
+    // were written already
+    const char *staged = nullptr;
+    std::size_t size = 0;
+    bool direct = false; // fd was opened for direct I/O
+    // the bytes a staging area would have needed, where it was too small
+    std::size_t wanted = 0;
+    // files the checkpoint counts on: on the disk before it is in place
+    std::vector<std::string> counts_on;
 };
 
-// Flushes the file to the disk, renames it into place and flushes the rename
-// too; throws OutputError naming the file, whose temporary is then removed.
-// Touches nothing but the file: it may run on a thread of its own.
+// Writes what is staged, flushes the files it counts on and then the file
+// itself to the disk, renames it into place and flushes the rename too;
+// throws OutputError naming the file, whose temporary is then removed.
+// Touches nothing but these files and the staging area: it may run on a
+// thread of its own.
 void settle(UnsettledFile &f);
 
 class StateWriter {
@@ -46,6 +61,9 @@ class StateWriter {
     void note(const std::string &key, const std::string &value);
     // A part held by the caller until the file is written: not copied.
     void part(const std::string &name, const void *data, std::size_t n);
+    // A file the checkpoint counts on (one the run does not write again
+    // when it continues): flushed to the disk before it is put in place.
+    void counts_on(const std::string &file) { counts_on_.push_back(file); }
     // A part copied now: a value, or a text.
     template <class T> void value(const std::string &name, const T &v)
     {
@@ -66,6 +84,11 @@ class StateWriter {
     // The first half: every byte written under the temporary name. The
     // parts are no longer needed once it returns.
     UnsettledFile write_unsettled(const std::string &file) const;
+    // The same, the bytes copied into `room` by the threads of the run
+    // (their checksums taken on the way), to be written by settle(); where
+    // the room is too small, written as write_unsettled() writes them, and
+    // the size it lacked noted. The room must stay as it is until settled.
+    UnsettledFile stage(const std::string &file, StagingArea &room) const;
     // The whole file in memory (the digests are those write() computes).
     std::string bytes() const;
 
@@ -76,9 +99,12 @@ class StateWriter {
         std::size_t size;
     };
     std::string header() const;
+    std::string header(const std::vector<std::string> &sums) const;
+    UnsettledFile create(const std::string &file, bool direct) const;
     std::vector<std::pair<std::string, std::string>> notes_;
     std::vector<Part> parts_;
     std::deque<std::string> owned_;
+    std::vector<std::string> counts_on_;
 };
 
 class StateReader {

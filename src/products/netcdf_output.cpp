@@ -594,8 +594,8 @@ void NetcdfOutput::snapshot_written(const RunView &s, int)
 
 void NetcdfOutput::save(StateWriter &w)
 {
-    // The records reach the disk in the log, which the checkpoint's flush of
-    // the output folder takes along; the file itself need not be whole then.
+    // The records reach the disk in the log, which the checkpoint's flush
+    // takes along; the file itself need not be whole then.
     const double seconds =
         seconds_before_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     w.value("netcdf.snapshots", nsnap_);
@@ -605,6 +605,7 @@ void NetcdfOutput::save(StateWriter &w)
     w.value("netcdf.log_bytes", log_ ? log_->size() : std::uint64_t{0});
     w.text("netcdf.history", history_);
     w.text("netcdf.failure", failure_);
+    if (log_) w.counts_on(log_->file());
 }
 
 void NetcdfOutput::resume(const RunView &s, const StateReader &r)

@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "io/number_text.hpp"
 #include "io/sha256.hpp"
 #include "run/saved_state.hpp"
+#include "run/snapshot.hpp"
 
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
@@ -39,21 +41,13 @@ std::string build_digest()
     }
 }
 
-// Flushes to the disk everything written on the file system of the
-// checkpoint's folder, output/ (the snapshots, the tables), so that a machine
-// that dies keeps the files the checkpoint counts on.
-void sync_outputs(const std::string &file)
+// The flush waits on the disk, and takes a core only now and then: the run's
+// threads go first. (On Linux a thread has a niceness of its own.)
+void yield_to_the_run()
 {
-    const std::size_t slash = file.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
 #if defined(__linux__)
-    ::syncfs(fd);
-#else
-    ::sync();
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
 #endif
-    ::close(fd);
 }
 
 std::string quoted(const std::string &text)
@@ -92,7 +86,10 @@ CheckpointWriter::~CheckpointWriter()
 void CheckpointWriter::settle()
 {
     if (flushing_.joinable()) flushing_.join();
-    if (failure_.empty()) return;
+    if (failure_.empty()) {
+        snapshots_on_disk_ = snapshots_counted_;
+        return;
+    }
     const std::string why = std::move(failure_);
     failure_.clear();
     throw OutputError(why);
@@ -121,20 +118,29 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
     w.value("schedule.completed", sch.completed);
     w.value("console.bytes", console_bytes());
     if (observer) observer->save(w);
+    // The snapshots written since the checkpoint before (since the start at
+    // the first: a continued run does not write those before again) reach
+    // the disk before this one stands under its name.
+    for (int n = snapshots_on_disk_ + 1; n <= sch.nsnap; ++n)
+        for (const char *stem : {"output\\eta", "output\\u", "output\\bed", "output\\dbed"})
+            w.counts_on(snapshot_name(stem, n));
     settle();
-    UnsettledFile f = w.write_unsettled(file_);
-    // The snapshots, tables and logs written since the checkpoint before
-    // reach the disk before this one stands under its name.
+    snapshots_counted_ = sch.nsnap;
+    UnsettledFile f = w.stage(file_, room_);
     auto flush = [this, f]() mutable {
         try {
-            sync_outputs(file_);
             vq::settle(f);
         } catch (const OutputError &e) {
             failure_ = e.what();
         }
+        // room for the next checkpoint, where this one found too little
+        if (f.wanted > room_.capacity()) room_.reserve(f.wanted + f.wanted / 64 + (std::size_t{1} << 20));
     };
     try {
-        flushing_ = std::thread(flush);
+        flushing_ = std::thread([flush]() mutable {
+            yield_to_the_run();
+            flush();
+        });
     } catch (const std::system_error &) {
         flush(); // no thread to be had: the run waits for the disk
     }

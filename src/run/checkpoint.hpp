@@ -46,9 +46,11 @@ RunIdentity run_identity(const std::vector<RunFile> &inputs, const std::vector<s
 
 // Writes the checkpoints of one run.
 //
-// The run waits while the state is written into the system's buffers; the
-// flush of the file and of the outputs it counts on to the disk, and its
-// rename into place, go on beside the next steps. Until it is in place the
+// The run waits while the state is copied into a staging area kept for the
+// run (the first checkpoint, which finds none yet, is written into the
+// system's buffers); the write of the staging area to the disk, the flush of
+// the outputs it counts on, and its rename into place go on beside the next
+// steps, on a thread that gives way to the run's. Until it is in place the
 // checkpoint before stands under the name, whole.
 class CheckpointWriter {
   public:
@@ -74,6 +76,9 @@ class CheckpointWriter {
     RunIdentity id_;
     std::thread flushing_;
     std::string failure_; // of the flush, written by its thread before it ends
+    StagingArea room_;    // the flush's until it ends
+    // snapshots known on the disk, and those the checkpoint on its way counts on
+    int snapshots_on_disk_ = 0, snapshots_counted_ = 0;
 };
 
 // Reads the checkpoint `file` and checks it against this program and

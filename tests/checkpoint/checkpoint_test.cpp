@@ -7,6 +7,7 @@
 
 #include "io/crc32c.hpp"
 #include "io/errors.hpp"
+#include "io/output_file.hpp"
 #include "io/sha256.hpp"
 #include "io/state_file.hpp"
 #include "products/record_log.hpp"
@@ -144,6 +145,54 @@ TEST(StateFile, DamageIsFoundAndNamed)
     write_file(file, flipped(data + 5));
     std::vector<float> eta(3);
     EXPECT_THROW(r.copy("flow.eta", eta.data(), 12), InputError);
+    fs::remove_all(d);
+}
+
+// Through a staging area the file holds the same bytes as written directly:
+// whole blocks of direct I/O and a last part block through the cache, a file
+// of whole blocks only, one shorter than a block, and a room too small.
+TEST(StateFile, StagedFilesHoldTheBytesOfADirectWrite)
+{
+    const fs::path d = fresh_folder("state_staged");
+    const std::string file = (d / "c.vqstate").string();
+    std::string data(5 * direct_block, '\0');
+    for (std::size_t k = 0; k < data.size(); ++k)
+        data[k] = static_cast<char>(k * 7 + 3);
+    // a file of one part, `bytes` long in all
+    const auto sized = [&](std::size_t bytes) {
+        std::size_t n = bytes;
+        std::string part;
+        for (int k = 0; k < 3; ++k) {
+            part = data.substr(0, n);
+            StateWriter w;
+            w.part("field", part.data(), part.size());
+            n = n + bytes - w.bytes().size();
+        }
+        return part;
+    };
+    StagingArea room;
+    room.reserve(4 * direct_block);
+    ASSERT_GE(room.capacity(), 4 * direct_block);
+    const struct {
+        std::size_t bytes;
+        bool fits;
+    } cases[] = {{3 * direct_block + 17, true}, {3 * direct_block, true}, {200, true}, {room.capacity() + 1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string part = c.fits ? sized(c.bytes) : std::string(room.capacity(), 'x');
+        StateWriter w;
+        w.part("field", part.data(), part.size());
+        w.counts_on((d / "gone.mdt").string()); // removed since: no harm
+        if (c.fits) {
+            ASSERT_EQ(w.bytes().size(), c.bytes);
+        }
+        UnsettledFile f = w.stage(file, room);
+        EXPECT_EQ(f.staged != nullptr, c.fits);
+        EXPECT_EQ(f.wanted, c.fits ? 0u : w.bytes().size());
+        settle(f);
+        EXPECT_EQ(read_file(file), w.bytes());
+        EXPECT_FALSE(fs::exists(temporary_name(file)));
+    }
     fs::remove_all(d);
 }
 
