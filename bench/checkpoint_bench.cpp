@@ -5,7 +5,8 @@
 // and the rename go on beside the next steps, and are timed apart, as
 // "settled". Work of the
 // steps (five updates of the maxima on all threads) is timed while the flush
-// goes on and after it: the steps beside a flush must not be slower.
+// goes on and after it: the steps beside a flush must not be slower; and the
+// processor time of the flush alone, which it takes from the run's cores.
 //
 //   OMP_NUM_THREADS=N bench_checkpoint [repeats]
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -29,6 +31,13 @@ namespace fs = std::filesystem;
 double seconds_since(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double process_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 double median(std::vector<double> v)
@@ -87,6 +96,17 @@ int main(int argc, char **argv)
         settled.push_back(seconds_since(t1));
         alone.push_back(work());
     }
+    // The processor time of the flush, with nothing beside it: what it takes
+    // from the run's cores (its thread's own and the kernel's work on its behalf).
+    std::vector<double> flush_cpu;
+    for (int r = 0; r < repeats; ++r) {
+        sch.nsnap = repeats + r + 1;
+        vq::write_snapshot(s, sch.nsnap);
+        writer.write(s, sch, &maxima);
+        const double c0 = process_seconds();
+        writer.settle();
+        flush_cpu.push_back(process_seconds() - c0);
+    }
     const auto bytes = fs::file_size(dir / "output/checkpoint.vqstate");
     std::printf("grid of %d x %d cells; checkpoint %.1f MB (with the maxima)\n", s.grid.nx, s.grid.ny,
                 static_cast<double>(bytes) / 1e6);
@@ -100,6 +120,8 @@ int main(int argc, char **argv)
     std::printf("steps' work beside it:   best %.1f ms, median %.1f ms; alone: best %.1f ms, median %.1f ms\n",
                 1e3 * *std::min_element(beside.begin(), beside.end()), 1e3 * median(beside),
                 1e3 * *std::min_element(alone.begin(), alone.end()), 1e3 * median(alone));
+    std::printf("flush, processor time:   best %.1f ms, median %.1f ms\n",
+                1e3 * *std::min_element(flush_cpu.begin(), flush_cpu.end()), 1e3 * median(flush_cpu));
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;

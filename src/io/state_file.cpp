@@ -250,6 +250,8 @@ void settle(UnsettledFile &f)
     // What the checkpoint counts on, and the folders that name it, on the
     // disk before the checkpoint: the file system's other files are not the
     // run's business.
+    std::sort(f.counts_on.begin(), f.counts_on.end());
+    f.counts_on.erase(std::unique(f.counts_on.begin(), f.counts_on.end()), f.counts_on.end());
     std::vector<std::string> folders;
     for (const std::string &c : f.counts_on) {
         sync_path(c, O_RDONLY);
