@@ -98,6 +98,7 @@ void CheckpointWriter::settle()
 void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *observer)
 {
     next_ = s.clock.time + every_; // also after a checkpoint that fails: the next is tried a period later
+    settle();
     StateWriter w;
     w.note("program", id_.program);
     w.note("build", id_.build);
@@ -124,7 +125,6 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
     for (int n = snapshots_on_disk_ + 1; n <= sch.nsnap; ++n)
         for (const char *stem : {"output\\eta", "output\\u", "output\\bed", "output\\dbed"})
             w.counts_on(snapshot_name(stem, n));
-    settle();
     snapshots_counted_ = sch.nsnap;
     UnsettledFile f = w.stage(file_, room_);
     auto flush = [this, f]() mutable {
