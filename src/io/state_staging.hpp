@@ -6,8 +6,9 @@
 // which the run would wait for. The run's threads copy the parts into this
 // room instead (several GB/s each, the checksums taken on the way), and the
 // thread of the flush writes the room to the disk with direct I/O: the
-// device reads the memory itself, no core copies it again, so the flush
-// takes no core from the run's threads. The room is kept for the run, as
+// device reads the memory itself, no core copies it again and no dirty
+// pages are left for the kernel to write back, so the flush takes little
+// processor time from the run's threads. The room is kept for the run, as
 // large as its checkpoint.
 #include <cstddef>
 
