@@ -3,7 +3,8 @@
 summary its options and its shoreline choices (those of a --scheme set
 included), every row of the grid-convergence table its shoreline choices and
 the cells it ran on; and a variant whose options or shoreline choices the
-program does not list is found out before it runs."""
+program does not list is found out before it runs; the run-up is read from
+the bed the model measures its depths from."""
 import os
 import stat
 import sys
@@ -12,7 +13,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import numpy as np  # noqa: E402
 import validate  # noqa: E402
+from vqval import scenario  # noqa: E402
 from vqval.variants import SHORELINE_VARIANTS, shoreline_variant  # noqa: E402
 
 
@@ -74,6 +77,29 @@ class Tables(unittest.TestCase):
                 self.assertTrue(validate.supported(binary, shoreline_variant(label)), label)
             self.assertFalse(validate.supported(binary, shoreline_variant("head front")[:-1] + ["subgrid"]))
             self.assertFalse(validate.supported(binary, ["--courant", "0.45,1"]))
+
+
+class DepthDatum(unittest.TestCase):
+    """The run-up is read from the bed the model measures its depths from: a
+    head front's depths from the centre of the cell, the default's from its
+    lowest corner; reading one for the other fails."""
+
+    def test_the_reading_takes_the_bed_of_the_options(self):
+        bed = np.add.outer(-np.arange(4.0), np.zeros(4)) - 1.0     # a slope along x, 1 m a cell
+        corner = scenario.flow_bed(bed)
+        for options, datum, centre in [([], corner, False), (["--shoreline", "head-front"], bed, True),
+                                       (["--shoreline", "film,centre-bed"], bed, True),
+                                       (["--shoreline=film"], corner, False)]:
+            with tempfile.TemporaryDirectory() as tmp:
+                scen = scenario.Scenario(tmp, bed, 1.0, 10.0, [0.0, 0.0], 0.02, {"slope": (3, 3)})
+                os.makedirs(os.path.join(tmp, "output"))
+                with open(os.path.join(tmp, "output", "gauges.csv"), "w") as f:
+                    f.write("gauge,time,surface,depth,u,v,bed\nslope,0,0,%g,0,0,%g\n" % (-datum[2, 2], bed[2, 2]))
+                scen.take_options(options)
+                self.assertEqual(scen.centre_bed, centre, options)
+                scenario.check_depth_datum(scen, datum)
+                with self.assertRaisesRegex(RuntimeError, "gauge slope are measured from the bed"):
+                    scenario.check_depth_datum(scen, corner if centre else bed)
 
 
 if __name__ == "__main__":

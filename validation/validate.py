@@ -117,6 +117,8 @@ def variant_jobs(label, options, args):
                 jobs[name] = composite_beach.build(folder, "A", args.data, dx_lab=dx / k, **fk)
             else:
                 jobs[name] = conical_island.build(folder, args.data, dx_lab=dx / k, **fk)
+    for scen, _ in jobs.values():
+        scen.take_options(options)
     return jobs
 
 

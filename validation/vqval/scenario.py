@@ -18,6 +18,7 @@ SCALE = 50.0                  # model length / laboratory length
 TIME_SCALE = math.sqrt(SCALE)  # model time / laboratory time
 MAX_SERIES = 27               # values of the inflow series the control file holds
 LAND_WALL = 100.0             # m (model), bed of the high land that stands for a wall
+DATUM_TOLERANCE = 1e-3        # m (model), beds apart by more are told apart
 
 
 def manning_at_model_scale(n_lab):
@@ -60,7 +61,8 @@ class Scenario:
         # model as a boundary record (--inflow); the series is then unused
         self.record = record
         # the bed the flow sees in a cell is its centre (--shoreline
-        # centre-bed) rather than its lowest corner; set by run()
+        # centre-bed, and the choices that include it) rather than its lowest
+        # corner; set from the options by take_options()
         self.centre_bed = False
         if not 2 <= len(self.series) <= MAX_SERIES:
             raise ValueError("the inflow series holds %d values" % len(self.series))
@@ -98,7 +100,7 @@ class Scenario:
         env = dict(os.environ)
         if threads:
             env["OMP_NUM_THREADS"] = str(threads)
-        self.centre_bed = centre_bed_option(options)
+        self.take_options(options)
         cmd = [binary, "--gauges", "gauges.txt", "--maxima"] + list(options)
         nx, ny = self.bed.shape
         if (nx > 1099 or ny > 1599) and "--large-grid" not in cmd:
@@ -122,6 +124,10 @@ class Scenario:
         with open(os.path.join(self.folder, "cost.json"), "w") as f:
             json.dump(self.cost, f)
         return wall
+
+    def take_options(self, options):
+        """What the model options change in the reading of the run's files."""
+        self.centre_bed = centre_bed_option(options)
 
     def has_run(self):
         """Whether the folder holds a run that ended (its gauges and maxima)."""
@@ -187,6 +193,11 @@ def series_window(t_peak, t_before, t_after):
     raise ValueError("no window of %d samples covers the wave" % MAX_SERIES)
 
 
+# the choices of --shoreline that put the bed of a cell at its centre, and
+# measure the depths the model writes from there
+CENTRE_BED_CHOICES = ("centre-bed", "head-front")
+
+
 def centre_bed_option(options):
     """Whether the model options put the bed of a cell at its centre."""
     options = list(options)
@@ -194,7 +205,7 @@ def centre_bed_option(options):
         value = options[k + 1] if o == "--shoreline" and k + 1 < len(options) else o[len("--shoreline="):] \
             if o.startswith("--shoreline=") else None
         if value is not None:
-            return value == "all" or "centre-bed" in value.split(",")
+            return value == "all" or any(c in CENTRE_BED_CHOICES for c in value.split(","))
     return False
 
 
@@ -215,5 +226,25 @@ def runup_surface(scen):
     0.1 m of water); NaN elsewhere."""
     max_depth = scen.maxima("max_depth")
     zb = scen.bed if scen.centre_bed else flow_bed(scen.bed)
+    check_depth_datum(scen, zb)
     reached = (scen.bed >= 0.0) & (max_depth > 0.0)
     return np.where(reached, zb + max_depth, np.nan)
+
+
+def check_depth_datum(scen, zb):
+    """Fails when the depths of the run are not measured from the bed zb this
+    reading takes: at the start the surface less the depth of every wet gauge
+    is the bed the model measures from. Where the centre and the lowest corner
+    of a cell differ (the gauges on a slope), reading one for the other moves
+    the run-up by the difference, half a cell's rise."""
+    centre, corner = scen.bed, flow_bed(scen.bed)
+    for g in gauge_file.read(os.path.join(scen.folder, "output", "gauges.csv")):
+        i, j = scen.gauges[g.name]
+        if g.depth[0] <= 0.0 or abs(centre[i - 1, j - 1] - corner[i - 1, j - 1]) < DATUM_TOLERANCE:
+            continue
+        datum = float(g.surface[0]) - float(g.depth[0])
+        if abs(datum - zb[i - 1, j - 1]) > DATUM_TOLERANCE:
+            raise RuntimeError("%s: the depths at gauge %s are measured from the bed %.4f m, not from the %s %.4f m "
+                               "that the run-up is read from" % (scen.folder, g.name, datum,
+                                                                 "centre" if scen.centre_bed else "lowest corner",
+                                                                 zb[i - 1, j - 1]))
