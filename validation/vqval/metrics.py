@@ -22,9 +22,10 @@ def travel_time(x, depth, height):
 
 
 # s (laboratory), the interval over which the steepest rise of a wave front is
-# taken: a few samples of the laboratory record, well under the rise of the
-# benchmarks' solitary waves (0.5 to 1.5 s)
-RISE_INTERVAL = 0.1
+# taken: four or five samples of the laboratory records (0.04 and 0.05 s apart,
+# their surface in steps of 0.3 mm), well under the rise of the benchmarks'
+# solitary waves (0.5 to 1.5 s)
+RISE_INTERVAL = 0.2
 
 
 def steepest_rise(t, eta, t_window):
