@@ -16,7 +16,7 @@ On the full grid of the validation the default scheme computes the G5 peak
 whole record of G4 (--inflow), 14 % low. A change that breaks the wave's
 propagation (speed, amplitude, mass) moves the peak and the crest; one that
 breaks the flooding of dry land (a front that stalls or runs away) moves the
-plane beach's run-up, which on these cells lies 6 to 9 % below the
+plane beach's run-up, which on these cells lies 4 to 7 % below the
 laboratory's for every variant here."""
 import argparse
 import concurrent.futures
