@@ -13,9 +13,19 @@
 //           pass g / bands), into slots that go round; band g is copied once
 //           the x sweep of its pass is finished and its slot is free.
 // Helpers take whatever piece of either system is due; the solving threads
-// wait only for what they are about to use. Every value is computed by the
-// same operations in the same order whichever thread computes it, so the
-// result does not depend on the number of threads.
+// wait only for what they are about to use, and a piece they need that no
+// helper has taken yet they do themselves: a sleeping helper would first
+// have to wake, and on a busy machine it may not run at all. Every value is
+// computed by the same operations in the same order whichever thread
+// computes it, so the result does not depend on the number of threads.
+//
+// The solving threads are the critical path: they spin long before they
+// sleep, since what they wait for is under way on another thread, and they
+// wake a helper only when every helper sleeps (at the end of an x sweep).
+// Helpers sleep sooner, as their waits are the long ones (a whole x sweep
+// after the first); a helper that takes a piece wakes another while none is
+// idle, so that one is ready for the next piece, and the wake-ups cost the
+// helpers, not the solving threads.
 //
 // Work, the numerics of one system, provides
 //   int chunks, blocks, bands, passes;
@@ -33,6 +43,16 @@
 #include "state/hand_over.hpp"
 
 namespace vq {
+
+// How long a solving thread spins for the piece it is about to use before it
+// sleeps: several times the longest piece (a band copy, some 0.2 ms on the
+// full grid), so that it sleeps only when the thread doing it has lost its
+// core.
+inline constexpr SpinTime solver_spin{2000};
+// How long a helper spins with nothing due before it sleeps: a few of the
+// intervals at which a y sweep frees a slot (some 0.2 ms), so that helpers
+// stay awake through a y sweep and sleep through an x sweep.
+inline constexpr SpinTime helper_spin{1000};
 
 template <class Work, int Slots> class LinePipeline {
   public:
@@ -54,29 +74,20 @@ template <class Work, int Slots> class LinePipeline {
     {
         const int c = chunk_claims_.peek();
         if (c < w_.chunks) {
-            if (!claimed(chunk_claims_, c, w_.chunks)) return true;
-            w_.do_chunk(c);
-            chunk_done_.set(c);
-            if (chunks_done_.add(1) == w_.chunks) helpers_.wake_all(); // the blocks are due
-            solver_.wake_all();
+            take_chunk(c, Taker::helper);
             return true;
         }
         const int b = block_claims_.peek();
         if (b < w_.blocks) {
             if (chunks_done_.get() < w_.chunks) return false;
-            if (!claimed(block_claims_, b, w_.blocks)) return true;
-            w_.do_block(b);
-            if (blocks_done_.add(1) == w_.blocks) solver_.wake_all();
+            take_block(b, Taker::helper);
             return true;
         }
         const int g = band_claims_.peek();
         if (g >= total_) return false;
         if (g / w_.bands >= open_sweeps_.get()) return false;
         if (g - released_.get() >= Slots) return false;
-        if (!claimed(band_claims_, g, total_)) return true;
-        w_.copy_band(g, g % Slots);
-        ready_[g % Slots].set(g + 1);
-        solver_.wake_all();
+        take_band(g, Taker::helper);
         return true;
     }
 
@@ -87,29 +98,71 @@ template <class Work, int Slots> class LinePipeline {
             w_.sweep_x(pass, [&](int j) {
                 if (pass > 0 || w_.chunks == 0) return;
                 const int c = w_.chunk_of_row(j);
-                wait_until(solver_, [&] { return chunk_done_.done(c); });
+                if (chunk_done_.done(c)) return;
+                take_chunk(c, Taker::solver);
+                wait_until(solver_, solver_spin, [&] { return chunk_done_.done(c); });
             });
             open_sweeps_.set(pass + 1);
-            helpers_.wake_all(); // the bands of this pass are due
-            if (pass == 0) wait_until(solver_, [&] { return blocks_done_.get() >= w_.blocks; });
+            helpers_.wake_one_if_all_asleep(); // the bands of this pass are due
+            if (pass == 0) {
+                // Every chunk is done, so the blocks are due.
+                for (int b = block_claims_.peek(); b < w_.blocks; b = block_claims_.peek())
+                    take_block(b, Taker::solver);
+                wait_until(solver_, solver_spin, [&] { return blocks_done_.get() >= w_.blocks; });
+            }
             w_.start_y(pass);
             for (int band = 0; band < w_.bands; ++band) {
                 const int g = pass * w_.bands + band;
-                wait_until(solver_, [&] { return ready_[g % Slots].get() == g + 1; });
+                const auto ready = [&] { return ready_[g % Slots].get() == g + 1; };
+                if (!ready()) {
+                    take_band(g, Taker::solver);
+                    wait_until(solver_, solver_spin, ready);
+                }
                 w_.solve_band(band, g % Slots);
                 released_.set(g + 1);
-                helpers_.wake_one(); // a slot is free
+                helpers_.wake_one_if_all_asleep(); // a slot is free
             }
         }
     }
 
   private:
+    enum class Taker { solver, helper };
+
+    // Each piece, if it is still the next of its kind to take: its work, then
+    // the raise for those that wait on it.
+    void take_chunk(int c, Taker who)
+    {
+        if (!claimed(chunk_claims_, c, w_.chunks, who)) return;
+        w_.do_chunk(c);
+        chunk_done_.set(c);
+        if (chunks_done_.add(1) == w_.chunks) helpers_.wake_one_if_all_asleep(); // the blocks are due
+        solver_.wake_all();
+    }
+    void take_block(int b, Taker who)
+    {
+        if (!claimed(block_claims_, b, w_.blocks, who)) return;
+        w_.do_block(b);
+        if (blocks_done_.add(1) == w_.blocks) solver_.wake_all();
+    }
+    void take_band(int g, Taker who)
+    {
+        if (!claimed(band_claims_, g, total_, who)) return;
+        w_.copy_band(g, g % Slots);
+        ready_[g % Slots].set(g + 1);
+        solver_.wake_all();
+    }
+
     // Takes task k of `claims`; once the last task of the system is taken,
-    // the sleeping helpers wake to see that nothing is left.
-    bool claimed(Claims &claims, int k, int count)
+    // the sleeping helpers wake to see that nothing is left. A helper that
+    // takes a piece first calls another one if none is idle, for the pieces
+    // after it.
+    bool claimed(Claims &claims, int k, int count, Taker who)
     {
         if (!claims.take(k)) return false;
-        if (k + 1 == count && finished()) helpers_.wake_all();
+        if (k + 1 == count && finished())
+            helpers_.wake_all();
+        else if (who == Taker::helper)
+            helpers_.wake_one();
         return true;
     }
 
@@ -124,10 +177,13 @@ template <class Work, int Slots> class LinePipeline {
 };
 
 // A helper: does whatever piece of work of the pipelines is due until none
-// is left, sleeping on `helpers` when none is due yet.
+// is left, sleeping on `helpers` when none is due for a while.
 template <class Pipeline> void help_pipelines(Pipeline *const *p, int n, Wakeup &helpers)
 {
-    for (int spins = 0;;) {
+    helpers.join();
+    SpinBound bound(helper_spin);
+    bool idle = false;
+    for (;;) {
         const unsigned seen = helpers.epoch();
         bool all_done = true;
         bool worked = false;
@@ -136,14 +192,22 @@ template <class Pipeline> void help_pipelines(Pipeline *const *p, int n, Wakeup 
             all_done = false;
             if (p[k]->help_once()) worked = true;
         }
-        if (all_done) return;
-        if (worked)
-            spins = 0;
-        else if (++spins < hand_over_spins)
-            spin_pause();
-        else
+        if (all_done) break;
+        if (worked) {
+            if (idle) helpers.stop_idle();
+            idle = false;
+        } else if (!idle) {
+            helpers.start_idle();
+            idle = true;
+            bound.restart();
+        } else if (!bound.spin()) {
+            helpers.stop_idle();
+            idle = false;
             helpers.sleep(seen);
+        }
     }
+    if (idle) helpers.stop_idle();
+    helpers.leave();
 }
 
 // Runs n pipelines (n = 1 or 2) on `threads` threads: thread k < n solves

@@ -8,8 +8,8 @@
 
 namespace vq {
 
-// A waiter that has run out of spins sleeps; every raise must still reach
-// it, whether it comes at once or after the waiter has gone to sleep.
+// A waiter that has run out of its spin sleeps; every raise must still
+// reach it, whether it comes at once or after the waiter has gone to sleep.
 TEST(HandOver, WaitersSeeEveryRaiseAndWakeFromSleep)
 {
     for (const int pause_every : {0, 1, 7}) {
@@ -19,14 +19,14 @@ TEST(HandOver, WaitersSeeEveryRaiseAndWakeFromSleep)
         std::thread producer([&] {
             for (int k = 1; k <= raises; ++k) {
                 if (pause_every > 0 && k % pause_every == 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(300)); // beyond the spins
+                    std::this_thread::sleep_for(std::chrono::microseconds(300)); // beyond the spin
                 c.set(k);
                 w.wake_all();
             }
         });
         int seen = 0;
         for (int k = 1; k <= raises; ++k) {
-            wait_until(w, [&] { return c.get() >= k; });
+            wait_until(w, SpinTime{20}, [&] { return c.get() >= k; });
             seen = c.get();
             EXPECT_GE(seen, k) << "pause every " << pause_every;
         }
