@@ -23,9 +23,9 @@
 // sleep, since what they wait for is under way on another thread, and they
 // wake a helper only when every helper sleeps (at the end of an x sweep).
 // Helpers sleep sooner, as their waits are the long ones (a whole x sweep
-// after the first); a helper that takes a piece wakes another while none is
-// idle, so that one is ready for the next piece, and the wake-ups cost the
-// helpers, not the solving threads.
+// after the first); a helper that takes a piece while the next is due too
+// wakes another if none is idle, so that the wake-ups when several pieces
+// fall due at once cost the helpers, not the solving threads.
 //
 // Work, the numerics of one system, provides
 //   int chunks, blocks, bands, passes;
@@ -67,6 +67,15 @@ template <class Work, int Slots> class LinePipeline {
     bool finished() const
     {
         return chunk_claims_.peek() >= w_.chunks && block_claims_.peek() >= w_.blocks && band_claims_.peek() >= total_;
+    }
+
+    // Whether a piece of helper work is due.
+    bool due() const
+    {
+        if (chunk_claims_.peek() < w_.chunks) return true;
+        if (block_claims_.peek() < w_.blocks) return chunks_done_.get() >= w_.chunks;
+        const int g = band_claims_.peek();
+        return g < total_ && g / w_.bands < open_sweeps_.get() && g - released_.get() < Slots;
     }
 
     // Does one piece of helper work if one is due; false if none is.
@@ -154,14 +163,14 @@ template <class Work, int Slots> class LinePipeline {
 
     // Takes task k of `claims`; once the last task of the system is taken,
     // the sleeping helpers wake to see that nothing is left. A helper that
-    // takes a piece first calls another one if none is idle, for the pieces
-    // after it.
+    // takes a piece while another is due first calls another helper to it,
+    // if none is idle.
     bool claimed(Claims &claims, int k, int count, Taker who)
     {
         if (!claims.take(k)) return false;
         if (k + 1 == count && finished())
             helpers_.wake_all();
-        else if (who == Taker::helper)
+        else if (who == Taker::helper && due())
             helpers_.wake_one();
         return true;
     }
