@@ -24,7 +24,12 @@ ScenarioFolder::ScenarioFolder(const std::string &destination) : destination_(de
     fs::path parent = fs::path(destination_).parent_path();
     if (parent.empty()) parent = ".";
     if (!fs::is_directory(parent, ec)) throw OutputError(parent.string() + ": no such folder for --out");
-    std::string pattern = (parent / ("." + fs::path(destination_).filename().string() + ".partial-XXXXXX")).string();
+    // the hidden name is built by appending: GCC 12 warns falsely (-Wrestrict)
+    // on "." + a temporary string
+    std::string hidden = ".";
+    hidden += fs::path(destination_).filename().string();
+    hidden += ".partial-XXXXXX";
+    const std::string pattern = (parent / hidden).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
