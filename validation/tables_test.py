@@ -56,15 +56,26 @@ class Tables(unittest.TestCase):
             self.assertEqual(rows["island: run-up mean error"], ["–", "–", "-1 %"])
 
     def test_convergence_rows_name_shoreline_and_cells(self):
-        for factors, cells, values, change in [
-                ([2, 4], "2, 1, 0.5 cm", ["0.0718", "0.0729", "0.0739"], "+1.5 %, +1.4 %"),
-                ([2], "5, 2.5 cm", ["0.9870", "1.2480"], "+26.4 %")]:
+        # the head front's plane beach on three cell sizes, its island on two:
+        # a run on finer cells not made is a gap in its row
+        for factors, row_of, cells, values, change in [
+                ([2, 4], 0, "2, 1, 0.5 cm", ["0.0718", "0.0729", "0.0739"], "+1.5 %, +1.4 %"),
+                ([2, 4], 1, "5, 2.5, 1.25 cm", ["0.9870", "1.2480", "–"], "+26.4 %, –"),
+                ([2], 1, "5, 2.5 cm", ["0.9870", "1.2480"], "+26.4 %")]:
             table = validate.convergence_table(self.results, factors)
             rows = [line.strip("| ").split(" | ") for line in table.splitlines()[2:]]
-            self.assertEqual(len(rows), 1 + (factors == [2]), table)
-            row = rows[-1]
+            self.assertEqual(len(rows), 2, table)
+            row = rows[row_of]
             self.assertEqual(row[0:2], ["head front", "head-front"])
             self.assertEqual(row[3:], [cells] + values + [change])
+
+    def test_variants_are_chosen_by_their_whole_labels(self):
+        labels = [v[0] for v in validate.VARIANTS]
+        self.assertEqual(validate.variant_labels("default, 27 values,default,head front", labels),
+                         ["default, 27 values", "default", "head front"])
+        self.assertEqual(validate.variant_labels("all three, validated set", labels), ["all three", "validated set"])
+        with self.assertRaises(SystemExit):
+            validate.variant_labels("all three,subgrid", labels)
 
     def test_a_choice_the_program_lacks_is_skipped(self):
         with tempfile.TemporaryDirectory() as tmp:

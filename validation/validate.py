@@ -48,6 +48,22 @@ VARIANTS = [
 REFINED = {"plane": 0.02, "composite_A": 0.02, "island": 0.05}
 
 
+def variant_labels(text, labels):
+    """The labels of a comma-separated --variants, a label with a comma of
+    its own ("default, 27 values") taken whole."""
+    parts = [p.strip() for p in text.split(",")]
+    out, k = [], 0
+    while k < len(parts):
+        for n in range(len(parts) - k, 0, -1):
+            if ", ".join(parts[k:k + n]) in labels:
+                out.append(", ".join(parts[k:k + n]))
+                k += n
+                break
+        else:
+            sys.exit("validate: --variants: no variant '%s' (the variants: %s)" % (parts[k], "; ".join(labels)))
+    return out
+
+
 def set_members(binary, name):
     """The options a --scheme set stands for, as the program's --help lists
     them (its line "NAME: why", then the members in brackets)."""
@@ -216,13 +232,16 @@ def convergence_table(results, factors, validated=()):
     for r in results:
         for key in REFINED:
             keys = [key] + ["%s_x%d" % (key, k) for k in factors]
-            if not all(k in r for k in keys):
+            if key not in r or not any(k in r for k in keys[1:]):
                 continue
-            vals = [figure(r, k) for k in keys]
-            steps = ", ".join("%+.1f %%" % (100 * (b / a - 1.0)) for a, b in zip(vals, vals[1:]))
+            # a run on finer cells not made (or not finished) is a gap
+            vals = [figure(r, k) if k in r else None for k in keys]
+            steps = ", ".join("%+.1f %%" % (100 * (b / a - 1.0)) if a is not None and b is not None else "–"
+                              for a, b in zip(vals, vals[1:]))
             rows.append("| %s | %s | %s | %s | %s | %s |" % (r["label"], shoreline_of(r["options"], validated),
                                                              names[key], cells[key],
-                                                             " | ".join("%.4f" % v for v in vals), steps))
+                                                             " | ".join("%.4f" % v if v is not None else "–"
+                                                                        for v in vals), steps))
     return "\n".join(head + rows) if rows else ""
 
 
@@ -260,8 +279,11 @@ def write_report(results, args):
              summary_table(results, validated), ""]
     costs = cost_table(results)
     if costs:
-        parts += ["## Cost of each run", "", "Runs %d at a time on %d thread%s each." % (
-            args.jobs, args.threads, "" if args.threads == 1 else "s"), "", costs, ""]
+        how = ("Each run's cost as it recorded it when it was made (this report was read from the runs in the "
+               "work folder, which may have been made at other times and on other threads)." if args.evaluate_only
+               else "Runs %d at a time on %d thread%s each." % (args.jobs, args.threads,
+                                                                "" if args.threads == 1 else "s"))
+        parts += ["## Cost of each run", "", how, "", costs, ""]
     if args.refine:
         parts += ["## Grid convergence of the run-up", "",
                   "A run-up that moves by more than 10 % when the cells are halved is not yet resolved.", "",
@@ -333,7 +355,7 @@ def main():
         sys.exit("validate: the laboratory data folder %s does not exist (--data DIR or VQ_VALIDATION_DATA)" % args.data)
     if not os.access(args.binary, os.X_OK):
         sys.exit("validate: no model program at %s (--binary PATH)" % args.binary)
-    wanted = args.variants.split(",") if args.variants else None
+    wanted = variant_labels(args.variants, [v[0] for v in VARIANTS]) if args.variants else None
     t0 = time.time()
     chosen = []
     for label, options, forcing in VARIANTS:
