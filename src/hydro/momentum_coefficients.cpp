@@ -18,21 +18,28 @@ namespace vq {
 
 namespace {
 
+// The viscous link factor of the faces of cell (i, j), inside the grid: 1,
+// but 0 in the four corner cells (1, 1), (nx, 1), (1, ny) and (nx, ny), so
+// that no viscous exchange is built there. The same for all eight links of
+// both directions and for the whole run, so it is taken here rather than
+// kept in fields.
+inline float link_factor(const Grid &grid, bool edge_row, int i)
+{
+    return edge_row && (i == 1 || i == grid.nx) ? 0.0f : 1.0f;
+}
+
 // Old-level half of the divergence of the cells along the direction and the
-// viscous coefficients, over the faces of rows j0..j1, i = 2..nx. Each row
-// reads its neighbours through rows shifted by the direction's offsets, so
-// that the loop over i is one of plain arrays.
+// viscous coefficients, over the faces of rows j0..j1 (within 1..ny),
+// i = 2..nx. Each row reads its neighbours through rows shifted by the
+// direction's offsets, so that the loop over i is one of plain arrays.
 template <class F> void face_terms(const Grid &grid, const MomentumDirection &m, MomentumTerms &t, int j0, int j1)
 {
     const float dt2d = m.dt2d;
 #pragma omp for schedule(static)
     for (int j = j0; j <= j1; ++j) {
+        const bool edge_row = j == 1 || j == grid.ny;
         const float *__restrict q_plus_face = shifted_row<F::plus_face_i, F::plus_face_j>(m.qo, j);
         const float *__restrict q_minus_face = shifted_row<F::minus_face_i, F::minus_face_j>(m.qo, j);
-        const float *__restrict l_behind = t.link_behind.row(j);
-        const float *__restrict l_ahead = t.link_ahead.row(j);
-        const float *__restrict l_side_behind = t.link_side_behind.row(j);
-        const float *__restrict l_side_ahead = t.link_side_ahead.row(j);
         const float *__restrict v_along = t.nu_along.row(j);
         const float *__restrict v_along_ahead = shifted_row<F::along_i, F::along_j>(t.nu_along, j);
         const float *__restrict v_across = t.nu_across.row(j);
@@ -46,10 +53,11 @@ template <class F> void face_terms(const Grid &grid, const MomentumDirection &m,
         for (int i = 2; i <= grid.nx; ++i) {
             dqo[i] = (q_plus_face[i] - q_minus_face[i]) * dt2d;
 
-            const float kb = l_behind[i] * v_along[i];
-            const float ka = l_ahead[i] * v_along_ahead[i];
-            const float ksb = l_side_behind[i] * v_across[i];
-            const float ksa = l_side_ahead[i] * v_across_ahead[i];
+            const float link = link_factor(grid, edge_row, i);
+            const float kb = link * v_along[i];
+            const float ka = link * v_along_ahead[i];
+            const float ksb = link * v_across[i];
+            const float ksa = link * v_across_ahead[i];
             k_behind[i] = kb;
             k_ahead[i] = ka;
             k_side_behind[i] = ksb;

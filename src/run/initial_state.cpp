@@ -140,21 +140,6 @@ void initial_fronts(ModelState &s)
     }
 }
 
-// No viscous exchange in the four corner cells of the grid.
-void link_factors(ModelState &s)
-{
-    Field *const links[] = {&s.x.link_behind,      &s.x.link_ahead,      &s.x.link_side_behind, &s.x.link_side_ahead,
-                            &s.y.link_side_behind, &s.y.link_side_ahead, &s.y.link_behind,      &s.y.link_ahead};
-    for (int j = 1; j <= s.grid.ny; ++j) {
-        for (int i = 1; i <= s.grid.nx; ++i) {
-            const bool corner = (i == 1 || i == s.grid.nx) && (j == 1 || j == s.grid.ny);
-            const float f = corner ? 0.0f : 1.0f;
-            for (Field *l : links)
-                (*l)(i, j) = f;
-        }
-    }
-}
-
 } // namespace
 
 void build_initial_state(ModelState &s, const Field *surface)
@@ -169,7 +154,6 @@ void build_initial_state(ModelState &s, const Field *surface)
     still_water(s);
     inflow_face_depths(s);
     initial_fronts(s);
-    link_factors(s);
     total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     per_step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
 }

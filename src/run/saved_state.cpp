@@ -58,7 +58,7 @@ std::vector<NamedField> derived_fields(ModelState &s)
         {"input.mask", &s.sed.mask}, {"input.msf", &s.sed.msf}, {"input.d50", &s.sed.d50},
     };
     // Computed by every step before they are read: depths, beds of the faces
-    // and corners, fronts, friction, viscosity, the terms and coefficients of
+    // and corners, fronts, friction, the terms and coefficients of
     // the momentum equations, their systems and the copies of the inner
     // iteration.
     for (NamedField p : std::initializer_list<NamedField>{{"step.D", &s.flow.D},
@@ -71,16 +71,6 @@ std::vector<NamedField> derived_fields(ModelState &s)
                                                           {"step.mx", &s.faces.mx},
                                                           {"step.my", &s.faces.my},
                                                           {"step.fric", &s.bed.fric},
-                                                          {"step.visc", &s.eddy.visc},
-                                                          {"step.viscc", &s.eddy.viscc},
-                                                          {"step.lxw", &s.x.link_behind},
-                                                          {"step.lxe", &s.x.link_ahead},
-                                                          {"step.lxs", &s.x.link_side_behind},
-                                                          {"step.lxn", &s.x.link_side_ahead},
-                                                          {"step.lyw", &s.y.link_side_behind},
-                                                          {"step.lye", &s.y.link_side_ahead},
-                                                          {"step.lys", &s.y.link_behind},
-                                                          {"step.lyn", &s.y.link_ahead},
                                                           {"step.kxw", &s.x.k_behind},
                                                           {"step.kxe", &s.x.k_ahead},
                                                           {"step.kxs", &s.x.k_side_behind},

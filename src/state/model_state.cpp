@@ -2,16 +2,18 @@
 
 #include <cstring>
 
+#include "state/parallel.hpp"
+
 namespace vq {
 
 void MomentumSystem::allocate(int nx, int ny)
 {
     for (Field *f : {&apc, &apw, &ape, &aps, &apn, &rhs, &bx})
         f->allocate(nx, ny);
-    by.assign((static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2), 0.0f);
+    by.assign((static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2));
     const std::size_t len = static_cast<std::size_t>(nx > ny ? nx : ny) + 2;
     line.assign(3 * len, 0.0f);
-    band.assign(static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2), 0.0f);
+    band.assign(static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2));
     chunk_flags.assign(static_cast<std::size_t>(ny) + 2, 0);
 }
 
@@ -24,6 +26,22 @@ std::size_t MomentumSystem::bytes_for(int nx, int ny)
         static_cast<std::size_t>(band_slots) * 6 * band_columns * (static_cast<std::size_t>(ny) + 2);
     // the six fields of the system and the pivots bx are Fields, each with its stagger
     return floats * sizeof(float) + 7 * Field::padding_bytes + (static_cast<std::size_t>(ny) + 2) * sizeof(int);
+}
+
+std::size_t EddyViscosity::floats_per_thread(int nx)
+{
+    constexpr std::size_t line = 16; // floats in a cache line
+    const std::size_t n = static_cast<std::size_t>(rows_per_thread) * (static_cast<std::size_t>(nx) + 2);
+    return (n + line - 1) / line * line;
+}
+
+void EddyViscosity::allocate(int nx, int team)
+{
+    const std::size_t per_thread = floats_per_thread(nx);
+    if (team <= threads && per_thread == thread_floats) return;
+    threads = team;
+    thread_floats = per_thread;
+    rows.assign(per_thread * static_cast<std::size_t>(team), 0.0f);
 }
 
 std::size_t MomentumSystem::work_bytes() const
@@ -82,20 +100,10 @@ template <class F> void for_grid_fields(ModelState &s, F &&f)
                      &r.frs,
                      &r.frn,
                      &b.fric,
-                     &s.eddy.visc,
-                     &s.eddy.viscc,
                      &x.nu_along,
                      &x.nu_across,
                      &y.nu_along,
                      &y.nu_across,
-                     &x.link_behind,
-                     &x.link_ahead,
-                     &x.link_side_behind,
-                     &x.link_side_ahead,
-                     &y.link_side_behind,
-                     &y.link_side_ahead,
-                     &y.link_behind,
-                     &y.link_ahead,
                      &x.k_behind,
                      &x.k_ahead,
                      &x.k_side_behind,
@@ -142,6 +150,7 @@ void ModelState::allocate_grid(int nx_cells, int ny_cells)
     for_grid_fields(*this, [&](Field &f) { f.allocate(nx_cells, ny_cells); });
     x.system.allocate(nx_cells, ny_cells);
     y.system.allocate(nx_cells, ny_cells);
+    eddy.allocate(nx_cells, available_threads());
     IncidentWave &w = inflow.incident;
     for (auto *row : {&w.edge, &w.face, &w.cell2, &w.cell2_old})
         row->assign(static_cast<std::size_t>(ny_cells) + 2, 0.0f);
@@ -173,7 +182,7 @@ std::size_t ModelState::grid_bytes(int nx, int ny, bool sediment)
     if (sediment) for_sediment_fields(probe.sed, [&](Field &) { ++fields; });
     const std::size_t field =
         (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2) * sizeof(float) + Field::padding_bytes;
-    return fields * field + 2 * MomentumSystem::bytes_for(nx, ny);
+    return fields * field + 2 * MomentumSystem::bytes_for(nx, ny) + EddyViscosity::bytes_for(nx, available_threads());
 }
 
 bool switch_equals(const std::string &value, const char *word)

@@ -30,9 +30,9 @@
 //                  (i+1, j+1), at (i + 1/2, j + 1/2).
 //
 // Where each field sits, and the ranges the model computes:
-//   cells      eta, etao, etai, D, zb, dep, dep0, rgh, occ, fric, visc, the
-//              front fractions fre, frw, frs, frn, the link factors and the
-//              halves of the flux divergence of the momentum terms, and the
+//   cells      eta, etao, etai, D, zb, dep, dep0, rgh, occ, fric, the
+//              front fractions fre, frw, frs, frn and the halves of the flux
+//              divergence of the momentum terms, and the
 //              sediment fields but four. Window i = 1..nx, j = 2..ny (ilo..ihi,
 //              jlo..jhi): row 1 is a ghost row along the southern edge, column
 //              1 the inflow column; D is also copied into column nx+1 and rows
@@ -49,7 +49,7 @@
 //              to the west neighbour (through corner (i-1, j)). Faces i = 1..nx,
 //              j = 1..ny;
 //              faces 1 and ny are the southern and northern walls, no flux.
-//   corners    zbc, viscc: i = 1..nx, j = 1..ny (the last column and row take
+//   corners    zbc: i = 1..nx, j = 1..ny (the last column and row take
 //              the bed of their cell).
 //   sediment   two conventions of their own. The face masks wfx, wfy at (i, j)
 //              are the EAST and NORTH faces of cell (i, j), on i = 2..nx-1,
@@ -59,12 +59,12 @@
 // Units (SI): beds dep, zb, zb*, and the surface eta in m, positive up; depths
 // D, hx, hy in m; fluxes qx, qy in m^2/s (volume per unit width); velocities
 // u, v, ufy, vfx in m/s; time and dt in s; g in m/s^2; the eddy viscosity
-// visc, viscc in m^2/s; rgh is the square of the base Manning coefficient, in
+// (work rows of eddy) in m^2/s; rgh is the square of the base Manning coefficient, in
 // s^2/m^(2/3); occ the share of a cell covered by buildings, in percent (at
 // most 99); d50 in m; the halves of the divergence (divergence, divergence_old of the momentum
 // terms) are surface changes in
 // m over the step. The units of the momentum terms are given with them
-// (momentum_terms.hpp). Masks, front fractions, link factors
+// (momentum_terms.hpp). Masks, front fractions
 // and the friction factor are pure numbers. The suffix o marks the previous time level, i the
 // copy taken at the start of a pass of the inner iteration.
 #include <cstddef>
@@ -106,8 +106,8 @@ struct ModelState {
     bool has_sediment() const { return sed.rgd.allocated(); }
     // Bytes held by all fields (the solvers' work storage not included).
     std::size_t field_bytes() const;
-    // Bytes of the work storage of the two line solvers.
-    std::size_t work_bytes() const { return x.system.work_bytes() + y.system.work_bytes(); }
+    // Bytes of the work storage of the two line solvers and of the eddy viscosity.
+    std::size_t work_bytes() const { return x.system.work_bytes() + y.system.work_bytes() + eddy.work_bytes(); }
     // Bytes of everything allocate_grid (and, for a sediment run,
     // allocate_sediment) takes for an nx by ny grid: field_bytes() +
     // work_bytes() once allocated.

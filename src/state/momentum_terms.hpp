@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "state/field.hpp"
+#include "state/zeroed_floats.hpp"
 
 namespace vq {
 
@@ -24,9 +25,11 @@ struct MomentumSystem {
     // Work storage of the line solves, sized once with the grid: the modified
     // diagonals of the factorised x lines (laid out like the fields) and of the
     // y lines (column by column, (i, j) at i*(ny+2) + j), a few lines of right
-    // sides and solutions, and a band of columns copied for the y sweep.
+    // sides and solutions, and a band of columns copied for the y sweep. The
+    // parallel order uses none of them, and leaves their pages untouched.
     Field bx;
-    std::vector<float> by, line, band;
+    ZeroedFloats by, band;
+    std::vector<float> line;
     // Hand-over flags of the threads that assemble and solve the system, one
     // for each row at most (the solver flags chunks of rows).
     std::vector<int> chunk_flags;
@@ -41,12 +44,12 @@ struct MomentumSystem {
 };
 
 struct MomentumTerms {
-    // Viscous exchange with the four neighbouring faces: the link factors
-    // (0 in the corner cells of the grid), the link viscosities along and
-    // across (m^2/s) and the coefficients they give (1/s). Their sums along
-    // and across, the old-level exchange and the old-level half pressure
-    // gradient are formed face by face where they are needed, and not kept.
-    Field link_behind, link_ahead, link_side_behind, link_side_ahead;
+    // Viscous exchange with the four neighbouring faces: the link
+    // viscosities along and across (m^2/s) and the coefficients they give
+    // (1/s). The link factors (1, but 0 in the corner cells of the grid),
+    // the sums of the coefficients along and across, the old-level exchange
+    // and the old-level half pressure gradient are formed face by face where
+    // they are needed, and not kept.
     Field nu_along, nu_across;
     Field k_behind, k_ahead, k_side_behind, k_side_ahead;
     // Upwind weights of the advected u q, 1/m, chosen for the step.
@@ -58,9 +61,24 @@ struct MomentumTerms {
     MomentumSystem system;
 };
 
-// The eddy viscosity of the cells and of the corners, m^2/s.
+// Work rows of the eddy viscosity (m^2/s), which only the link viscosities
+// read, row by row: for each thread, the cells of three rows and the corners
+// of two (hydro/eddy_viscosity.cpp), each thread's rows a whole number of
+// cache lines.
 struct EddyViscosity {
-    Field visc, viscc;
+    static constexpr int rows_per_thread = 5;
+    std::vector<float> rows;
+    int threads = 0;
+    std::size_t thread_floats = 0;
+
+    // Rows for up to `team` threads on a grid nx cells wide, kept when they are already there.
+    void allocate(int nx, int team);
+    std::size_t work_bytes() const { return rows.size() * sizeof(float); }
+    static std::size_t floats_per_thread(int nx);
+    static std::size_t bytes_for(int nx, int team)
+    {
+        return floats_per_thread(nx) * static_cast<std::size_t>(team) * sizeof(float);
+    }
 };
 
 } // namespace vq

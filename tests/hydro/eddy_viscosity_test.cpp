@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "hydro/eddy_viscosity.hpp"
 #include "support/still_water.hpp"
+#include "support/threads.hpp"
 
 namespace vq::testing {
 namespace {
@@ -22,15 +24,36 @@ bool viscous_row(const ModelState &s, int j)
     return j >= 3 && j <= s.grid.ny - 2;
 }
 
+// The eddy viscosity of every cell, row by row, as the links take it.
+Field cell_viscosity(const ModelState &s)
+{
+    Field visc;
+    visc.allocate(s.grid.nx, s.grid.ny);
+    for (int j = 0; j <= s.grid.ny + 1; ++j)
+        cell_viscosity_row(s.grid, s.flow, j, visc.row(j));
+    return visc;
+}
+
+// The eddy viscosity of the corners, rows 1..ny-1, from that of the cells.
+Field corner_viscosity(const ModelState &s, const Field &visc)
+{
+    Field viscc;
+    viscc.allocate(s.grid.nx, s.grid.ny);
+    for (int j = 1; j <= s.grid.ny - 1; ++j)
+        corner_viscosity_row(s.grid, visc.row(j), visc.row(j + 1), viscc.row(j));
+    return viscc;
+}
+
 TEST(EddyViscosity, UniformFlowHasNone)
 {
     ModelState s = viscous_basin(7, 9);
     s.flow.u.fill(1.3f);
     s.flow.v.fill(-0.7f);
     eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
+    const Field visc = cell_viscosity(s), viscc = corner_viscosity(s, visc);
     for_each_cell(s, [&](int i, int j) {
-        for (const Field *f :
-             {&s.eddy.visc, &s.eddy.viscc, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
+        for (const Field *f : std::initializer_list<const Field *>{&visc, &viscc, &s.x.nu_along, &s.x.nu_across,
+                                                                   &s.y.nu_along, &s.y.nu_across})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
@@ -55,13 +78,13 @@ TEST_P(Shear, ViscosityIsPointFourShearTimesDepthSquared)
         else
             s.flow.v(i, j) = c.a * (static_cast<float>(i) - 0.5f) * s.grid.dx;
     });
-    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
+    const Field visc = cell_viscosity(s);
 
     for_each_cell(s, [&](int i, int j) {
         const int inner = i == 1 ? 2 : (i == s.grid.nx ? s.grid.nx - 1 : i);
         const double d = s.flow.D(inner, j);
         const double expected = viscous_row(s, j) ? 0.4 * std::fabs(static_cast<double>(c.a)) * d * d : 0.0;
-        EXPECT_NEAR(s.eddy.visc(i, j), expected, 1e-5 * expected) << i << "," << j;
+        EXPECT_NEAR(visc(i, j), expected, 1e-5 * expected) << i << "," << j;
     });
 }
 
@@ -80,9 +103,10 @@ TEST_P(NarrowGrid, NoViscosityWithoutRowsAwayFromTheWalls)
         s.flow.v(i, j) = 0.1f * static_cast<float>(i);
     });
     eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
+    const Field visc = cell_viscosity(s), viscc = corner_viscosity(s, visc);
     for_each_cell(s, [&](int i, int j) {
-        for (const Field *f :
-             {&s.eddy.visc, &s.eddy.viscc, &s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
+        for (const Field *f : std::initializer_list<const Field *>{&visc, &viscc, &s.x.nu_along, &s.x.nu_across,
+                                                                   &s.y.nu_along, &s.y.nu_across})
             EXPECT_EQ((*f)(i, j), 0.0f) << i << "," << j;
     });
 }
@@ -101,28 +125,34 @@ ModelState with_shear(int nx, int ny)
 TEST(EddyViscosity, CornersAverageTheirFourCells)
 {
     ModelState s = with_shear(7, 9);
-    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
+    const Field visc = cell_viscosity(s), viscc = corner_viscosity(s, visc);
     for (int j = 1; j <= s.grid.ny - 1; ++j) {
         for (int i = 1; i <= s.grid.nx - 1; ++i) {
-            const double mean =
-                0.25 * (static_cast<double>(s.eddy.visc(i, j)) + static_cast<double>(s.eddy.visc(i + 1, j)) +
-                        static_cast<double>(s.eddy.visc(i, j + 1)) + static_cast<double>(s.eddy.visc(i + 1, j + 1)));
-            EXPECT_NEAR(s.eddy.viscc(i, j), mean, 1e-6 * mean + 1e-12) << i << "," << j;
+            const double mean = 0.25 * (static_cast<double>(visc(i, j)) + static_cast<double>(visc(i + 1, j)) +
+                                        static_cast<double>(visc(i, j + 1)) + static_cast<double>(visc(i + 1, j + 1)));
+            EXPECT_NEAR(viscc(i, j), mean, 1e-6 * mean + 1e-12) << i << "," << j;
         }
+        EXPECT_EQ(viscc(s.grid.nx, j), 0.0f) << j;
     }
-    // the row of corners along the northern edge repeats the one below it
-    for (int i = 1; i <= s.grid.nx - 1; ++i)
-        EXPECT_EQ(s.eddy.viscc(i, s.grid.ny), s.eddy.viscc(i, s.grid.ny - 1)) << i;
-    EXPECT_GT(s.eddy.viscc(3, 3), 0.0f);
+    EXPECT_GT(viscc(3, 3), 0.0f);
 }
 
-TEST(EddyViscosity, LinksJoinOnlyWetFaces)
+// On one thread and on several, whose shares of the rows each begin with
+// work rows of their own: the same links, bit for bit.
+class Links : public ::testing::TestWithParam<int> {};
+
+TEST_P(Links, JoinOnlyWetFaces)
 {
     ModelState s = with_shear(7, 9);
+    for_each_place(s, [&](int i, int j) { s.flow.v(i, j) = 0.01f * static_cast<float>(i * i + j); });
     s.faces.mx(4, 5) = 0.0f;
     s.faces.my(4, 5) = 0.0f;
-    eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
-    const float rdx2 = 1.0f / 100.0f;
+    {
+        const TeamOf team(GetParam());
+        eddy_viscosity(s.grid, s.flow, s.faces, s.eddy, s.x, s.y);
+    }
+    const Field visc = cell_viscosity(s), viscc = corner_viscosity(s, visc);
+    const float rdx2 = s.grid.rdx2, rdy2 = s.grid.rdy2;
     for (int j = 2; j <= s.grid.ny; ++j) {
         for (int i = 2; i <= s.grid.nx; ++i) {
             SCOPED_TRACE(::testing::Message() << "face " << i << "," << j);
@@ -131,14 +161,19 @@ TEST(EddyViscosity, LinksJoinOnlyWetFaces)
             const bool vxy_cut = i == 4 && (j == 5 || j == 6);
             const bool vyy_cut = i == 4 && (j == 5 || j == 6);
             const bool vyx_cut = j == 5 && (i == 4 || i == 5);
-            EXPECT_FLOAT_EQ(s.x.nu_along(i, j), vxx_cut ? 0.0f : s.eddy.visc(i - 1, j) * rdx2);
-            EXPECT_FLOAT_EQ(s.x.nu_across(i, j), vxy_cut ? 0.0f : s.eddy.viscc(i - 1, j - 1) * rdx2);
-            EXPECT_FLOAT_EQ(s.y.nu_along(i, j), vyy_cut ? 0.0f : s.eddy.visc(i, j) * rdx2);
-            EXPECT_FLOAT_EQ(s.y.nu_across(i, j), vyx_cut ? 0.0f : s.eddy.viscc(i - 1, j) * rdx2);
+            // the row of corners along the northern edge repeats the one below it
+            const int jc = std::min(j, s.grid.ny - 1);
+            EXPECT_EQ(s.x.nu_along(i, j), vxx_cut ? 0.0f : visc(i - 1, j) * rdx2);
+            EXPECT_EQ(s.x.nu_across(i, j), vxy_cut ? 0.0f : viscc(i - 1, j - 1) * rdy2);
+            EXPECT_EQ(s.y.nu_along(i, j), vyy_cut ? 0.0f : visc(i, j) * rdy2);
+            EXPECT_EQ(s.y.nu_across(i, j), vyx_cut ? 0.0f : viscc(i - 1, jc) * rdx2);
         }
     }
     EXPECT_GT(s.x.nu_along(4, 4), 0.0f);
+    EXPECT_GT(s.x.nu_across(4, 4), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, Links, ::testing::Values(1, 3));
 
 } // namespace
 } // namespace vq::testing

@@ -195,6 +195,10 @@ TEST(MomentumCoefficients, ViscousExchangeSharesEachLinkBetweenItsTwoFaces)
 
 TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
 {
+    // Every link factor is 1 but in the four corner cells of the grid; of
+    // those, the faces of the momentum terms reach only the x faces of cell
+    // (nx, ny) (the y faces stop short of the walls, and face 1 is the
+    // inflow's).
     ModelState s = still_basin();
     for (Field *f : {&s.x.nu_along, &s.x.nu_across, &s.y.nu_along, &s.y.nu_across})
         f->fill(1.0f);
@@ -202,12 +206,11 @@ TEST(MomentumCoefficients, NoViscousLinksInTheCornerCell)
     const int nx = s.grid.nx, ny = s.grid.ny;
     for (TermOf f : {&MomentumTerms::k_behind, &MomentumTerms::k_ahead, &MomentumTerms::k_side_behind,
                      &MomentumTerms::k_side_ahead}) {
-        EXPECT_EQ((s.x.*f)(nx, ny), 0.0f);
-        EXPECT_NE((s.x.*f)(nx - 1, ny), 0.0f);
-        EXPECT_NE((s.x.*f)(nx, ny - 1), 0.0f);
+        for_range(x_faces(s), [&](int i, int j) {
+            EXPECT_EQ((s.x.*f)(i, j), i == nx && j == ny ? 0.0f : 1.0f) << "x face " << i << "," << j;
+        });
+        for_range(y_faces(s), [&](int i, int j) { EXPECT_EQ((s.y.*f)(i, j), 1.0f) << "y face " << i << "," << j; });
     }
-    EXPECT_EQ(s.x.k_behind(3, 4) + s.x.k_ahead(3, 4), 2.0f);
-    EXPECT_EQ(s.y.k_behind(3, 4) + s.y.k_ahead(3, 4), 2.0f);
 }
 
 struct PressureCase {

@@ -164,19 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitialFrontCorner,
                                            CornerCase{"SouthWestJustBelow", 4, 2, 5.99f, 1.0f}),
                          [](const ::testing::TestParamInfo<CornerCase> &p) { return std::string(p.param.name); });
 
-TEST(InitialState, NoViscousLinksInTheFourCornerCells)
-{
-    ModelState s = make_flat_basin(5, 6, 10.0f, 2.0f);
-    build_initial_state(s);
-    for (Field *f : {&s.x.link_behind, &s.x.link_ahead, &s.x.link_side_behind, &s.x.link_side_ahead,
-                     &s.y.link_side_behind, &s.y.link_side_ahead, &s.y.link_behind, &s.y.link_ahead}) {
-        for_each_cell(s, [&](int i, int j) {
-            const bool corner = (i == 1 || i == s.grid.nx) && (j == 1 || j == s.grid.ny);
-            EXPECT_EQ((*f)(i, j), corner ? 0.0f : 1.0f) << "cell " << i << "," << j;
-        });
-    }
-}
-
 TEST(InitialState, StartsWithoutFlowAndWithoutViscosity)
 {
     ModelState s = make_flat_basin(6, 7, 10.0f, 4.0f);
