@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -39,15 +37,6 @@ std::string build_digest()
     } catch (const InputError &) {
         return "";
     }
-}
-
-// The flush waits on the disk, and takes a core only now and then: the run's
-// threads go first. (On Linux a thread has a niceness of its own.)
-void yield_to_the_run()
-{
-#if defined(__linux__)
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
-#endif
 }
 
 std::string quoted(const std::string &text)
@@ -137,10 +126,7 @@ void CheckpointWriter::write(ModelState &s, const Schedule &sch, RunObserver *ob
         if (f.wanted > room_.capacity()) room_.reserve(f.wanted + f.wanted / 64 + (std::size_t{1} << 20));
     };
     try {
-        flushing_ = std::thread([flush]() mutable {
-            yield_to_the_run();
-            flush();
-        });
+        flushing_ = std::thread(flush);
     } catch (const std::system_error &) {
         flush(); // no thread to be had: the run waits for the disk
     }

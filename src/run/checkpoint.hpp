@@ -50,7 +50,8 @@ RunIdentity run_identity(const std::vector<RunFile> &inputs, const std::vector<s
 // run (the first checkpoint, which finds none yet, is written into the
 // system's buffers); the write of the staging area to the disk, the flush of
 // the outputs it counts on, and its rename into place go on beside the next
-// steps, on a thread that gives way to the run's. Until it is in place the
+// steps, on a thread of its own, which takes little processor time: the
+// device reads the staging area itself. Until it is in place the
 // checkpoint before stands under the name, whole.
 class CheckpointWriter {
   public:
