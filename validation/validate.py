@@ -40,6 +40,7 @@ VARIANTS = [
     ("courant 1.5", ["--courant", "0.45,1.5"], "record"),
     ("validated set and courant 1", ["--scheme", "validated", "--courant", "0.45,1"], "record"),
     ("validated set and courant 0.7", ["--scheme", "validated", "--courant", "0.45,0.7"], "record"),
+    ("non-hydrostatic", LABORATORY + ["--non-hydrostatic"], "record"),
 ]
 
 # The run-up benchmarks at their cells, half of them and a quarter of them

@@ -134,4 +134,14 @@ void continuity(const Grid &grid, const ModelConstants &constants, const Clock &
     }
 }
 
+void depths_and_face_flow(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme,
+                          const Bed &bed, Flow &flow, FaceFlow &faces)
+{
+#pragma omp parallel num_threads(team_size(grid))
+    {
+        total_depth(grid, constants, bed, flow);
+        face_flow(grid, constants, scheme, bed, flow, faces);
+    }
+}
+
 } // namespace vq

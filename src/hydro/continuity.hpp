@@ -10,4 +10,10 @@ void continuity(const Grid &grid, const ModelConstants &constants, const Clock &
                 const Bed &bed, const IncidentWave &incident, Flow &flow, FaceFlow &faces, MomentumTerms &x,
                 MomentumTerms &y);
 
+// The depths of the cells and faces and the velocities of the faces from the
+// surface and the fluxes as they stand, as continuity leaves them (for a
+// correction of the fluxes after the inner iteration).
+void depths_and_face_flow(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme,
+                          const Bed &bed, Flow &flow, FaceFlow &faces);
+
 } // namespace vq

@@ -159,6 +159,8 @@ GivenOptions parse_options(const std::vector<std::string> &words)
             flag(o.scheme.sea_friction);
         } else if (name == "--open-east-edge") {
             flag(o.scheme.open_east_edge);
+        } else if (name == "--non-hydrostatic") {
+            flag(o.scheme.non_hydrostatic);
         } else if (name == "--no-options-file") {
             flag(o.no_options_file);
         } else if (name == "--inflow-boundary") {
@@ -366,6 +368,11 @@ std::string usage_text()
          "                  reach it; without it that column keeps its surface and\n"
          "                  throws them back (with --inflow-boundary absorbing and a\n"
          "                  still series, a source inside the grid leaves on all sides)\n"
+         "  --non-hydrostatic\n"
+         "                  after each hydrostatic step, a non-hydrostatic pressure\n"
+         "                  corrects the fluxes and the surface: waves short against\n"
+         "                  the depth travel at their dispersive speed (wet cells\n"
+         "                  only; nearly dry and breaking cells stay hydrostatic)\n"
          "  --line-order sequential|parallel\n"
          "                  sequential (the default): the lines of each sweep of the\n"
          "                  momentum solver one after the other; parallel: every\n"

@@ -8,6 +8,7 @@
 #include "hydro/eddy_viscosity.hpp"
 #include "hydro/inner_iteration.hpp"
 #include "hydro/momentum_coefficients.hpp"
+#include "hydro/non_hydrostatic.hpp"
 #include "hydro/total_depth_and_fronts.hpp"
 #include "io/console.hpp"
 #include "io/errors.hpp"
@@ -139,6 +140,10 @@ void time_step(ModelState &s, Schedule &sch)
         if (s.scheme.absorbing_inflow) incident_wave(s, sch.inflow);
     }
     inner_iteration(s.grid, s.constants, s.clock, s.scheme, s.bed, s.inflow.incident, s.flow, s.faces, s.x, s.y);
+    if (s.scheme.non_hydrostatic) {
+        PhaseScope p(Phase::continuity);
+        non_hydrostatic_correction(s.grid, s.constants, s.clock, s.scheme, s.bed, s.flow, s.faces, s.nh);
+    }
     if (sch.sediment) {
         PhaseScope p(Phase::sediment);
         sediment_step(s.grid, s.constants, s.clock, s.bed, s.flow, s.sed);
@@ -220,6 +225,7 @@ void run_simulation(ModelState &s, RunObserver *observer, InflowRecord *inflow, 
     quiet_warnings(resume != nullptr);
     RisingSurface rising;
     start_up(s, inflow, files, initial, &rising);
+    if (s.scheme.non_hydrostatic) s.nh.allocate(s.grid.nx, s.grid.ny);
     mute_console(false);
     quiet_warnings(false);
     Schedule sch;

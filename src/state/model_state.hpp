@@ -79,6 +79,7 @@
 #include "state/grid.hpp"
 #include "state/inflow_state.hpp"
 #include "state/momentum_terms.hpp"
+#include "state/pressure_system.hpp"
 #include "state/scheme_options.hpp"
 #include "state/sediment_state.hpp"
 
@@ -98,6 +99,7 @@ struct ModelState {
     EddyViscosity eddy;
     MomentumTerms x, y; // the momentum equations of the two directions
     SedimentState sed;
+    PressureSystem nh; // the non-hydrostatic pressure, allocated for a run that asks for it
 
     // Size the fields of the hydrodynamics and of the input for an nx by ny grid.
     void allocate_grid(int nx_cells, int ny_cells);

@@ -51,6 +51,10 @@ struct SchemeOptions {
     // of two colours, which the threads solve side by side, instead of one
     // after the other.
     bool parallel_lines = false;
+    // After the hydrostatic step, a pressure correction gives the depth-
+    // averaged flow its vertical acceleration and the waves their dispersion
+    // (non_hydrostatic.hpp in hydro/).
+    bool non_hydrostatic = false;
     // The treatment of the moving shoreline (shoreline.hpp in hydro/ says
     // what each choice does and where it comes from).
     ShorelineChoices shoreline;

@@ -32,9 +32,11 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(parse({"--help"}).help);
     EXPECT_TRUE(parse({"--version"}).version);
     EXPECT_FALSE(none.scheme.absorbing_inflow || none.scheme.side_walls || none.scheme.sea_friction ||
-                 none.scheme.open_east_edge);
-    const Options b = parse({"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--open-east-edge"});
-    EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction && b.scheme.open_east_edge);
+                 none.scheme.open_east_edge || none.scheme.non_hydrostatic);
+    const Options b = parse(
+        {"--inflow-boundary", "absorbing", "--side-walls", "--sea-friction", "--open-east-edge", "--non-hydrostatic"});
+    EXPECT_TRUE(b.scheme.absorbing_inflow && b.scheme.side_walls && b.scheme.sea_friction && b.scheme.open_east_edge &&
+                b.scheme.non_hydrostatic);
     const Options source = parse({"--initial-surface", "eta0.dat", "--initial-bed-change=uplift.dat"});
     EXPECT_EQ(source.initial_surface, "eta0.dat");
     EXPECT_EQ(source.initial_bed_change, "uplift.dat");

@@ -35,28 +35,29 @@ ShorelineChoices head_front()
     return c;
 }
 
-// A lake walled by land with a cone of dry land standing out of it: the
-// shoreline cuts the cells of the cone and of the rim at every height. The
-// default lowest-corner bed is not at rest here (measured: surfaces move by
-// up to 0.67 m within the 300 s).
+// The lake around a dry island (model_builder.hpp): the shoreline cuts the
+// cells of the cone and of the rim at every height. The default lowest-corner
+// bed is not at rest here (measured: surfaces move by up to 0.67 m within the
+// 300 s). The non-hydrostatic pressure, which meets the banks, the nearly dry
+// cells and the slopes of the bed here, must keep it at rest too.
 TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
 {
-    for (const ShorelineChoices &choice : {choices(true, false, false), choices(true, true, false), head_front()}) {
-        SCOPED_TRACE(choice.head_front ? "head front" : choice.film ? "centre bed and film" : "centre bed");
+    struct Case {
+        const char *name;
+        ShorelineChoices choice;
+        bool non_hydrostatic;
+    };
+    for (const Case &k :
+         {Case{"centre bed", choices(true, false, false), false},
+          Case{"centre bed and film", choices(true, true, false), false}, Case{"head front", head_front(), false},
+          Case{"centre bed, non-hydrostatic", choices(true, false, false), true}}) {
+        SCOPED_TRACE(k.name);
         ModelState s;
-        Scenario c;
-        c.nx = 24;
-        c.ny = 20;
-        c.dx = 10.0f;
-        c.bed = [](int i, int j) {
-            const float r = std::hypot(static_cast<float>(i) - 12.3f, static_cast<float>(j) - 10.6f);
-            const float rim =
-                std::max(std::fabs(static_cast<float>(i) - 12.5f), std::fabs(static_cast<float>(j) - 10.5f));
-            return std::max(2.0f - 0.7f * r, -3.0f) + std::max(rim - 7.0f, 0.0f) * 1.3f;
-        };
-        c.comp_time = 300.0f;
-        s.scheme.shoreline = choice;
+        const Scenario c = lake_around_an_island(300.0f);
+        s.scheme.shoreline = k.choice;
+        s.scheme.non_hydrostatic = k.non_hydrostatic;
         prepare(s, c);
+        if (k.non_hydrostatic) s.nh.allocate(c.nx, c.ny);
         // the interior, away from the open edges (whose cells beside dry land
         // fall to their bed)
         const Field start = s.flow.eta;

@@ -2,6 +2,7 @@
 // A model state prepared in memory as the input would leave it, for tests
 // that run whole time steps without files.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,23 @@ inline void prepare(ModelState &s, const Scenario &c)
     }
     build_initial_state(s, c.surface ? &surface : nullptr);
     s.clock.time = 0.0f;
+}
+
+// A lake walled by land with a cone of dry land standing out of it, 24 x 20
+// cells of 10 m, 3 m deep, at rest, run for `duration` s.
+inline Scenario lake_around_an_island(float duration)
+{
+    Scenario c;
+    c.nx = 24;
+    c.ny = 20;
+    c.dx = 10.0f;
+    c.bed = [](int i, int j) {
+        const float r = std::hypot(static_cast<float>(i) - 12.3f, static_cast<float>(j) - 10.6f);
+        const float rim = std::max(std::fabs(static_cast<float>(i) - 12.5f), std::fabs(static_cast<float>(j) - 10.5f));
+        return std::max(2.0f - 0.7f * r, -3.0f) + std::max(rim - 7.0f, 0.0f) * 1.3f;
+    };
+    c.comp_time = duration;
+    return c;
 }
 
 // A basin 40 x 16 cells of 10 m walled by land (+5 m) along the north,

@@ -1,0 +1,28 @@
+#pragma once
+// The non-hydrostatic pressure of the depth-averaged flow and the work
+// storage of the symmetric system it solves each step (allocated only for a
+// run that asks for it; hydro/non_hydrostatic.hpp gives the equations).
+#include <vector>
+
+#include "state/field.hpp"
+
+namespace vq {
+
+struct PressureSystem {
+    Field p;                     // cells: the non-hydrostatic pressure at the bed over the density, m^2/s^2
+    Field west, south;           // cells: the coupling of a cell to its west and south neighbours, 1/m
+    Field inverse_diag;          // cells: 1 over the diagonal of the row, m; 0 where the cell is hydrostatic
+    Field r, d, Ad;              // cells: residual, search direction and its image of the conjugate gradients
+    std::vector<float> row_sums; // two rounds of a partial sum per row, added in row order
+    int last_iterations = 0;     // of the latest solve, for the tests and the benchmarks
+
+    bool allocated() const { return p.allocated(); }
+    void allocate(int nx, int ny)
+    {
+        for (Field *f : {&p, &west, &south, &inverse_diag, &r, &d, &Ad})
+            f->allocate(nx, ny);
+        row_sums.assign(2 * (static_cast<std::size_t>(ny) + 2), 0.0f);
+    }
+};
+
+} // namespace vq
