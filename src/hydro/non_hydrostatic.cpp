@@ -15,12 +15,17 @@ namespace {
 
 using namespace non_hydrostatic;
 
-// The cells that may hold pressure: away from the rows and columns of the
-// explicit momentum rows and the open edges, so that every face a pressure
-// cell moves is an interior face whose both cells continuity updates.
+// The cells whose faces the pressure may move: away from the rows and
+// columns of the explicit momentum rows and the open edges, so that every
+// face moved is an interior face whose both cells continuity updates. The
+// cells that hold pressure are those inside its border, whose four faces are
+// all such faces: the continuity of their columns misses no flux (a cell
+// beside the inflow column, whose face the pressure may not move, would see
+// the wave enter its column through no face, and lift its surface).
 struct PressureWindow {
     int ilo, ihi, jlo, jhi;
     bool contains(int i, int j) const { return i >= ilo && i <= ihi && j >= jlo && j <= jhi; }
+    bool inside(int i, int j) const { return i > ilo && i < ihi && j > jlo && j < jhi; }
 };
 
 PressureWindow window_of(const Grid &grid)
@@ -99,11 +104,13 @@ float column_w(const Grid &grid, const Wetness &wet, const Bed &bed, const Field
 //                 neighbour, where both cells hold pressure (0 otherwise),
 //   r = b = (W* - W^n) / dt,
 // with the pressure, the search direction and its image cleared.
-void assemble(const Grid &grid, const Clock &clock, const Wetness &wet, const Wetness &wet_old, const Bed &bed,
-              const Flow &flow, PressureSystem &nh)
+void assemble(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, const Flow &flow,
+              PressureSystem &nh)
 {
     const PressureWindow &win = wet.window;
-    auto holds_pressure = [&](int i, int j) { return wet.wet(i, j) && below_breaking(grid, wet, flow.eta, i, j); };
+    auto holds_pressure = [&](int i, int j) {
+        return win.inside(i, j) && wet.wet(i, j) && below_breaking(grid, wet, flow.eta, i, j);
+    };
 #pragma omp parallel for schedule(static) num_threads(team_size(grid))
     for (int j = 1; j <= grid.ny; ++j)
         for (int i = 1; i <= grid.nx; ++i) {
@@ -114,7 +121,7 @@ void assemble(const Grid &grid, const Clock &clock, const Wetness &wet, const We
             nh.west(i, j) = 0.0f;
             nh.south(i, j) = 0.0f;
             nh.inverse_diag(i, j) = 0.0f;
-            if (!win.contains(i, j) || !holds_pressure(i, j)) continue;
+            if (!holds_pressure(i, j)) continue;
             float diag = 1.0f / flow.D(i, j);
             if (wet.x_face(i, j)) {
                 const FaceForce f =
@@ -140,7 +147,7 @@ void assemble(const Grid &grid, const Clock &clock, const Wetness &wet, const We
             }
             nh.inverse_diag(i, j) = 1.0f / diag;
             const float w_new = column_w(grid, wet, bed, flow.eta, flow.qx, flow.qy, i, j);
-            const float w_old = column_w(grid, wet_old, bed, flow.etao, flow.qxo, flow.qyo, i, j);
+            const float w_old = column_w(grid, wet, bed, flow.etao, flow.qxo, flow.qyo, i, j);
             nh.r(i, j) = (w_new - w_old) / clock.dt;
         }
 }
@@ -302,7 +309,7 @@ int non_hydrostatic_correction(const Grid &grid, const ModelConstants &constants
     // The old level's columns are those the step's faces and masks close,
     // with the depths of the old surface.
     const Wetness wet{win, flow.D, faces};
-    assemble(grid, clock, wet, wet, bed, flow, nh);
+    assemble(grid, clock, wet, bed, flow, nh);
     int iterations = 0;
 #pragma omp parallel num_threads(team_size(grid))
     {

@@ -225,7 +225,6 @@ void run_simulation(ModelState &s, RunObserver *observer, InflowRecord *inflow, 
     quiet_warnings(resume != nullptr);
     RisingSurface rising;
     start_up(s, inflow, files, initial, &rising);
-    if (s.scheme.non_hydrostatic) s.nh.allocate(s.grid.nx, s.grid.ny);
     mute_console(false);
     quiet_warnings(false);
     Schedule sch;

@@ -38,13 +38,13 @@ void build_basin(Basin &b, double kh, bool non_hydrostatic, float amplitude = 0.
 {
     Scenario c;
     const double length = M_PI * h / kh;
-    c.nx = wet_cells + 5;
-    c.ny = 8;
+    c.nx = wet_cells + 6;
+    c.ny = 10;
     c.dx = static_cast<float>(length / wet_cells);
     b.k = M_PI / length;
-    b.last = c.nx - 3;
+    b.last = c.nx - 4;
     const int nx = c.nx, ny = c.ny;
-    c.bed = [nx, ny](int i, int j) { return i <= 2 || i >= nx - 2 || j <= 3 || j >= ny - 1 ? 5.0f : -depth; };
+    c.bed = [nx, ny](int i, int j) { return i <= 2 || i >= nx - 3 || j <= 4 || j >= ny - 2 ? 5.0f : -depth; };
     const double k = b.k;
     const float dx = c.dx;
     c.level = [=](int i, int) {
@@ -59,13 +59,12 @@ void build_basin(Basin &b, double kh, bool non_hydrostatic, float amplitude = 0.
     // (the lowest corner would give the cells along them a ledge at -2.5 m)
     b.s.scheme.shoreline.centre_bed = true;
     prepare(b.s, c);
-    if (non_hydrostatic) b.s.nh.allocate(c.nx, c.ny);
 }
 
 double basin_volume(const Basin &b)
 {
     double v = 0.0;
-    for (int j = 4; j <= b.s.grid.ny - 2; ++j)
+    for (int j = 5; j <= b.s.grid.ny - 3; ++j)
         for (int i = b.first; i <= b.last; ++i)
             v += static_cast<double>(b.s.flow.eta(i, j) - b.s.bed.zb(i, j));
     return v;
@@ -88,11 +87,11 @@ Oscillation standing_wave(double kh, bool non_hydrostatic)
     Schedule sch = quiet();
     std::vector<double> crossings;
     double change = 0.0;
-    float before = b.s.flow.eta(b.first, 5);
+    float before = b.s.flow.eta(b.first, 6);
     double t_before = 0.0;
     while (crossings.size() < 7 && static_cast<double>(b.s.clock.time) < 2.0 * expected) {
         time_step(b.s, sch);
-        const float now = b.s.flow.eta(b.first, 5);
+        const float now = b.s.flow.eta(b.first, 6);
         const double t = static_cast<double>(b.s.clock.time);
         if ((before > 0.0f) != (now > 0.0f))
             crossings.push_back(t_before + (t - t_before) * static_cast<double>(before / (before - now)));
@@ -154,7 +153,6 @@ ModelState island_lake()
     s.scheme.shoreline.centre_bed = true;
     s.scheme.non_hydrostatic = true;
     prepare(s, c);
-    s.nh.allocate(c.nx, c.ny);
     return s;
 }
 

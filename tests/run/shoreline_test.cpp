@@ -57,7 +57,6 @@ TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
         s.scheme.shoreline = k.choice;
         s.scheme.non_hydrostatic = k.non_hydrostatic;
         prepare(s, c);
-        if (k.non_hydrostatic) s.nh.allocate(c.nx, c.ny);
         // the interior, away from the open edges (whose cells beside dry land
         // fall to their bed)
         const Field start = s.flow.eta;
