@@ -75,18 +75,18 @@ class Tables(unittest.TestCase):
                          ["default, 27 values", "default", "head front"])
         self.assertEqual(validate.variant_labels("all three, validated set", labels), ["all three", "validated set"])
         with self.assertRaises(SystemExit):
-            validate.variant_labels("all three,subgrid", labels)
+            validate.variant_labels("all three,wet cap", labels)
 
     def test_a_choice_the_program_lacks_is_skipped(self):
         with tempfile.TemporaryDirectory() as tmp:
             binary = os.path.join(tmp, "vornaquell")
             with open(binary, "w") as f:
                 f.write("#!/bin/sh\necho '  --side-walls --inflow-boundary absorbing --sea-friction'\n"
-                        "echo '  --shoreline all|CHOICES centre-bed film open-front head-front'\n")
+                        "echo '  --shoreline all|CHOICES centre-bed film open-front head-front subgrid'\n")
             os.chmod(binary, stat.S_IRWXU)
             for label, _ in SHORELINE_VARIANTS:
                 self.assertTrue(validate.supported(binary, shoreline_variant(label)), label)
-            self.assertFalse(validate.supported(binary, shoreline_variant("head front")[:-1] + ["subgrid"]))
+            self.assertFalse(validate.supported(binary, shoreline_variant("head front")[:-1] + ["subgrid,wet-cap"]))
             self.assertFalse(validate.supported(binary, ["--courant", "0.45,1"]))
 
 

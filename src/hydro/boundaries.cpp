@@ -116,15 +116,18 @@ namespace {
 // cell b with inner neighbour n, trapezoidal in time and upwind in space.
 // h is the depth of the face between them and spacing the distance across it.
 // A neighbour that was dry at the old level (by the sediment bed) has no wave
-// to pass on, and the boundary cell falls to its bed.
+// to pass on, and the boundary cell falls to its bed. Over the subgrid bed
+// (subgrid_bed.hpp) a cell is dry only below its lowest point, its bed zb: a
+// cell the shoreline cuts holds water below its centre.
 struct Radiation {
     const Flow &flow;
     const Bed &bed;
+    const Field &dry_bed;
     float g, dt;
 
     float surface(int bi, int bj, int ni, int nj, float h, float spacing) const
     {
-        if (flow.etao(ni, nj) <= bed.dep(ni, nj) || flow.etao(ni, nj) <= bed.dep(bi, bj)) return bed.zb(bi, bj);
+        if (flow.etao(ni, nj) <= dry_bed(ni, nj) || flow.etao(ni, nj) <= dry_bed(bi, bj)) return bed.zb(bi, bj);
         const float c = 0.5f * std::sqrt(g * h) / spacing;
         const float r = 1.0f / dt;
         return std::max(((flow.eta(ni, nj) + flow.etao(ni, nj)) * c + (r - c) * flow.etao(bi, bj)) / (c + r),
@@ -151,7 +154,7 @@ void open_boundaries(const Grid &grid, const ModelConstants &constants, const Cl
 {
     const int nx = grid.nx, ny = grid.ny;
     if (ny < 2) return; // no window row: the neighbour rows lie outside the grid
-    const Radiation radiation{flow, bed, constants.g, clock.dt};
+    const Radiation radiation{flow, bed, scheme.shoreline.subgrid ? bed.zb : bed.dep, constants.g, clock.dt};
     for (int j = 2; j <= ny; ++j)
         flow.eta(nx, j) = radiation.surface(nx, j, nx - 1, j, faces.hx(nx, j), grid.dx);
     if (scheme.side_walls) {

@@ -3,9 +3,12 @@
 // trapezoidal in time: the flux divergence enters half at the old level
 // (dqxo, dqyo: divergence_old of the momentum terms x and y, once per step)
 // and half at the new one (dqx, dqy: their divergence, here),
-//   eta = max(etao - dqxo - dqx - dqyo - dqy, zb),   dqx = dt/(2 dx) (qx_e - qx_w).
-// Then the open edges (boundaries.cpp), and the depths and velocities of the
-// cells and faces that the next pass reads.
+//   eta = max(etao - dqxo - dqx - dqyo - dqy, zb),   dqx = dt/(2 dx) (qx_e - qx_w),
+// or over the subgrid bed, for the volume V(eta) of the cell's water,
+//   V(eta) = max(V(etao) - dqxo - dqx - dqyo - dqy, 0)   (subgrid_bed.hpp).
+// Over the subgrid bed the outflows of a cell are first held to the water it
+// has (subgrid_outflow.hpp). Then the open edges (boundaries.cpp), and the
+// depths and velocities of the cells and faces that the next pass reads.
 #include "hydro/continuity.hpp"
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include "hydro/boundaries.hpp"
 #include "hydro/face_operators.hpp"
 #include "hydro/momentum_direction.hpp"
+#include "hydro/subgrid_bed.hpp"
+#include "hydro/subgrid_outflow.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -34,6 +39,12 @@ void interior_surface(const Grid &grid, const Clock &clock, const SchemeOptions 
         for (int i = 2; i <= last; ++i) {
             x.divergence(i, j) = (flow.qx(i + 1, j) - flow.qx(i, j)) * clock.dt2dx;
             y.divergence(i, j) = (flow.qy(i, j) - flow.qy(i, j - 1)) * clock.dt2dy;
+        }
+        if (scheme.shoreline.subgrid) {
+            for (int i = 2; i <= last; ++i)
+                flow.eta(i, j) = subgrid_surface(cell_beds_at(bed, i, j), flow.etao(i, j), x.divergence_old(i, j),
+                                                 x.divergence(i, j), y.divergence_old(i, j), y.divergence(i, j));
+            continue;
         }
         for (int i = 2; i <= last; ++i)
             flow.eta(i, j) = std::max(flow.etao(i, j) - x.divergence_old(i, j) - x.divergence(i, j) -
@@ -63,17 +74,28 @@ void total_depth(const Grid &grid, const ModelConstants &constants, const Bed &b
     }
 }
 
+// How a face's depth is taken: from the mean depth of its cells, from the
+// water of the cell its flux comes from above the face's bed (the head
+// front), or from the cross-section of that water over the face's subgrid bed.
+enum class FaceDepth { mean, upwind, subgrid };
+
 // Depth and velocity of the faces of one direction in row j, i = 2..nx,
 // written once over the direction:
 //   h = face_depth(zbf, eta-, eta+, D-, D+),   velocity = q / h,
 // or with the head front (upwind) the depth of the cell the flux comes from,
-//   h = upwind_face_depth(zbf, eta-, eta+, q).
-template <class F, bool upwind>
-void face_depth_and_velocity(const Field &zbf, const Field &eta, const Field &D, const Field &q, float hmin, int nx,
-                             int j, Field &h, Field &velocity)
+//   h = upwind_face_depth(zbf, eta-, eta+, q),
+// over the subgrid bed its cross-section (subgrid_face_depth_at).
+template <class F, FaceDepth depth>
+void face_depth_and_velocity(const Bed &bed, const Field &zbf, const Field &eta, const Field &D, const Field &q,
+                             float hmin, int nx, int j, Field &h, Field &velocity)
 {
     for (int i = 2; i <= nx; ++i) {
-        h(i, j) = upwind ? upwind_face_depth_at<F>(zbf, eta, q, hmin, i, j) : face_depth_at<F>(zbf, eta, D, hmin, i, j);
+        if constexpr (depth == FaceDepth::subgrid)
+            h(i, j) = subgrid_face_depth_at<F>(bed.zbc, eta, q, hmin, i, j);
+        else if constexpr (depth == FaceDepth::upwind)
+            h(i, j) = upwind_face_depth_at<F>(zbf, eta, q, hmin, i, j);
+        else
+            h(i, j) = face_depth_at<F>(zbf, eta, D, hmin, i, j);
         velocity(i, j) = q(i, j) / h(i, j);
     }
 }
@@ -86,15 +108,15 @@ void face_depth_and_velocity(const Field &zbf, const Field &eta, const Field &D,
 // depth just computed for the same face (written out for each direction: the
 // four fluxes around an x face and around a y face sit at different offsets
 // and are summed in different orders).
-template <bool upwind>
+template <FaceDepth depth>
 void face_flow_of(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow, FaceFlow &faces)
 {
 #pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
-        face_depth_and_velocity<XFaces, upwind>(bed.zbx, flow.eta, flow.D, flow.qx, constants.hmin, grid.nx, j,
-                                                faces.hx, flow.u);
-        face_depth_and_velocity<YFaces, upwind>(bed.zby, flow.eta, flow.D, flow.qy, constants.hmin, grid.nx, j,
-                                                faces.hy, flow.v);
+        face_depth_and_velocity<XFaces, depth>(bed, bed.zbx, flow.eta, flow.D, flow.qx, constants.hmin, grid.nx, j,
+                                               faces.hx, flow.u);
+        face_depth_and_velocity<YFaces, depth>(bed, bed.zby, flow.eta, flow.D, flow.qy, constants.hmin, grid.nx, j,
+                                               faces.hy, flow.v);
         // x velocity at y faces.
         for (int i = 2; i <= grid.nx; ++i)
             faces.ufy(i, j) = 0.25f * (flow.qx(i, j) + flow.qx(i + 1, j) + flow.qx(i, j + 1) + flow.qx(i + 1, j + 1)) /
@@ -110,10 +132,12 @@ void face_flow_of(const Grid &grid, const ModelConstants &constants, const Bed &
 void face_flow(const Grid &grid, const ModelConstants &constants, const SchemeOptions &scheme, const Bed &bed,
                Flow &flow, FaceFlow &faces)
 {
-    if (scheme.shoreline.head_front)
-        face_flow_of<true>(grid, constants, bed, flow, faces);
+    if (scheme.shoreline.subgrid)
+        face_flow_of<FaceDepth::subgrid>(grid, constants, bed, flow, faces);
+    else if (scheme.shoreline.head_front)
+        face_flow_of<FaceDepth::upwind>(grid, constants, bed, flow, faces);
     else
-        face_flow_of<false>(grid, constants, bed, flow, faces);
+        face_flow_of<FaceDepth::mean>(grid, constants, bed, flow, faces);
 }
 
 } // namespace
@@ -124,6 +148,8 @@ void continuity(const Grid &grid, const ModelConstants &constants, const Clock &
 {
 #pragma omp parallel num_threads(team_size(grid))
     {
+        // the factors of the outflows live in y's divergence until it is formed
+        if (scheme.shoreline.subgrid) limit_subgrid_outflow(grid, clock, scheme, bed, flow, y.divergence);
         interior_surface(grid, clock, scheme, bed, flow, x, y);
 #pragma omp single
         {

@@ -28,13 +28,19 @@ inline float face_depth(float face_bed, float eta_minus, float eta_plus, float d
     return (face_bed < eta_plus || face_bed < eta_minus) ? mean_face_depth(d_minus, d_plus, hmin) : hmin;
 }
 
+// The surface of the cell the flux q of a face comes from; for still water
+// the higher of the two.
+inline float upwind_level(float eta_minus, float eta_plus, float q)
+{
+    return q > 0.0f ? eta_minus : (q < 0.0f ? eta_plus : std::max(eta_minus, eta_plus));
+}
+
 // Upwind depth of a face (Stelling and Duinmeijer 2003): the water of the
-// cell the flux comes from, above the face's bed; for still water the higher
-// of the two. Never below the floor depth hmin (m).
+// cell the flux comes from, above the face's bed. Never below the floor depth
+// hmin (m).
 inline float upwind_face_depth(float face_bed, float eta_minus, float eta_plus, float q, float hmin)
 {
-    const float up = q > 0.0f ? eta_minus : (q < 0.0f ? eta_plus : std::max(eta_minus, eta_plus));
-    return std::max(up - face_bed, hmin);
+    return std::max(upwind_level(eta_minus, eta_plus, q) - face_bed, hmin);
 }
 
 // A front fraction at which the front counts as having crossed its cell.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "hydro/subgrid_bed.hpp"
+
 namespace vq {
 
 namespace {
@@ -36,6 +38,7 @@ void shoreline_set_up(const Grid &grid, const ShorelineChoices &choices, Bed &be
         centre_cell_beds(grid, bed);
         higher_face_beds(grid, bed);
     }
+    if (choices.subgrid) subgrid_beds(grid, bed);
     if (choices.film) constants.hmin = film_depth;
 }
 

@@ -36,6 +36,15 @@
 //   cell carries half the depth of the wet one and the front moves on half
 //   its water; without the head form the flux form loses head at every cell
 //   of the rarefaction behind it.
+// - subgrid: the head front over a bed known finer than the cell (Casulli
+//   2009; Volp, van Prooijen and Stelling 2013; subgrid_bed.hpp). With one
+//   bed per cell the upwind depth of a face on a slope is the water of the
+//   lower cell above the bed of the higher one, a step of the slope times
+//   the cell: the coarser the cells, the less water the face carries and the
+//   lower the run-up. Over the subgrid a cell's surface is the level of its
+//   water over its own sloping bed (continuity holds the volume V(eta), not
+//   eta - zb), and a face carries the cross-section of the water over the
+//   straight bed between its two corners.
 #include "state/model_state.hpp"
 
 namespace vq {
@@ -43,8 +52,9 @@ namespace vq {
 // m: the thinnest water a face carries in its velocity and friction.
 inline constexpr float film_depth = 0.01f;
 
-// Sets the beds of the cells and faces (centre bed) and the floor of the face
-// depth (film) of the chosen treatment, after the default beds are set.
+// Sets the beds of the cells and faces (centre bed, subgrid) and the floor of
+// the face depth (film) of the chosen treatment, after the default beds are
+// set.
 void shoreline_set_up(const Grid &grid, const ShorelineChoices &choices, Bed &bed, ModelConstants &constants);
 
 } // namespace vq

@@ -12,6 +12,7 @@
 
 #include "hydro/face_operators.hpp"
 #include "hydro/momentum_direction.hpp"
+#include "hydro/subgrid_bed.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -128,11 +129,24 @@ void wet_masks(const Grid &grid, const ModelConstants &constants, const Bed &bed
 
 // Face depths from the old surface: a face whose bed no neighbouring surface
 // overtops carries only the floor depth. With the head front a face carries
-// the depth of the cell its old flux comes from (shoreline.hpp).
+// the depth of the cell its old flux comes from, over the subgrid bed the
+// cross-section of that water (shoreline.hpp). The y faces of column 1 lie
+// beside the inflow column, which has no subgrid.
 void face_depths(const Grid &grid, const ModelConstants &constants, const Bed &bed, const Flow &flow, FaceFlow &faces,
-                 bool upwind)
+                 const ShorelineChoices &shoreline)
 {
-    if (upwind) {
+    if (shoreline.subgrid) {
+#pragma omp for schedule(static)
+        for (int j = 2; j <= grid.ny; ++j) {
+            for (int i = 2; i <= grid.nx; ++i)
+                faces.hx(i, j) = subgrid_face_depth_at<XFaces>(bed.zbc, flow.etao, flow.qxo, constants.hmin, i, j);
+            faces.hy(1, j) = upwind_face_depth_at<YFaces>(bed.zby, flow.etao, flow.qyo, constants.hmin, 1, j);
+            for (int i = 2; i <= grid.nx; ++i)
+                faces.hy(i, j) = subgrid_face_depth_at<YFaces>(bed.zbc, flow.etao, flow.qyo, constants.hmin, i, j);
+        }
+        return;
+    }
+    if (shoreline.head_front) {
 #pragma omp for schedule(static)
         for (int j = 2; j <= grid.ny; ++j) {
             for (int i = 2; i <= grid.nx; ++i)
@@ -163,7 +177,7 @@ void step_terms(const Grid &grid, const ModelConstants &constants, const SchemeO
         friction(grid, constants, scheme, bed, flow);
         time_step(grid, constants, scheme.courant, clock, control, flow);
         wet_masks(grid, constants, bed, flow, faces, fronts, scheme.shoreline.open_front);
-        face_depths(grid, constants, bed, flow, faces, scheme.shoreline.head_front);
+        face_depths(grid, constants, bed, flow, faces, scheme.shoreline);
     }
 }
 

@@ -25,7 +25,7 @@ constexpr std::string_view see_help = " ('vornaquell --help' lists the options)"
 }
 
 constexpr std::string_view shoreline_words =
-    "all, or a comma-separated list of centre-bed, film, open-front, head-front";
+    "all, or a comma-separated list of centre-bed, film, open-front, head-front, subgrid";
 
 // The choices of --shoreline: 'all', or a list of the choices' names.
 ShorelineChoices shoreline_choices(std::string_view list)
@@ -43,7 +43,9 @@ ShorelineChoices shoreline_choices(std::string_view list)
         else if (word == "open-front")
             c.open_front = true;
         else if (word == "head-front")
-            c = ShorelineChoices{true, true, true, true};
+            c = ShorelineChoices{true, true, true, true, c.subgrid};
+        else if (word == "subgrid")
+            c = ShorelineChoices{true, true, true, true, true};
         else
             usage_error("option --shoreline takes " + std::string(shoreline_words) + ", got '" + printable(list) + "'");
         start = end + 1;
@@ -414,7 +416,9 @@ std::string usage_text()
          "                  soon as the water of one side stands above its bed) and\n"
          "                  head-front (the three, faces carrying the depth of the\n"
          "                  cell their flux comes from, and an advection that keeps\n"
-         "                  the energy head where the flow accelerates); all: the\n"
+         "                  the energy head where the flow accelerates) and subgrid\n"
+         "                  (the head front over a bed known finer than the cells:\n"
+         "                  sloping inside each cell and along each face); all: the\n"
          "                  first three\n"
          "\n"
          "  -h, --help      print this help and exit\n"

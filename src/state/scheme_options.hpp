@@ -20,7 +20,12 @@ struct ShorelineChoices {
     // momentum advection keeps the energy head where the flow accelerates
     // (with the three choices above, which the command line turns on with it).
     bool head_front = false;
-    bool any() const { return centre_bed || film || open_front || head_front; }
+    // The bed inside a cell and along a face is known finer than the cell:
+    // a cell holds the volume over its own bed and a face carries the water
+    // over the part of it that is wet (with the head front, which the
+    // command line turns on with it).
+    bool subgrid = false;
+    bool any() const { return centre_bed || film || open_front || head_front || subgrid; }
 };
 
 // The time step from a Courant number of its own for each speed that limits

@@ -61,7 +61,11 @@ TEST(CommandLine, ReadsEveryOption)
     const ShorelineChoices all = parse({"--shoreline=all"}).scheme.shoreline;
     EXPECT_TRUE(all.centre_bed && all.film && all.open_front && !all.head_front);
     const ShorelineChoices head = parse({"--shoreline", "head-front"}).scheme.shoreline;
-    EXPECT_TRUE(head.centre_bed && head.film && head.open_front && head.head_front);
+    EXPECT_TRUE(head.centre_bed && head.film && head.open_front && head.head_front && !head.subgrid);
+    for (const char *list : {"subgrid", "subgrid,head-front", "head-front,subgrid"}) {
+        const ShorelineChoices sub = parse({"--shoreline", list}).scheme.shoreline;
+        EXPECT_TRUE(sub.centre_bed && sub.film && sub.open_front && sub.head_front && sub.subgrid) << list;
+    }
     EXPECT_FALSE(none.scheme.courant.on);
     const TimeStepRule two = parse({"--courant", "0.45,0.6"}).scheme.courant;
     EXPECT_TRUE(two.on && two.flow == 0.45f && two.wave == 0.6f);
@@ -105,10 +109,10 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
         {{"--line-order=parallel", "--line-order=parallel"}, "given twice"},
         {{"--shoreline"},
          "option --shoreline needs a value (all, or a comma-separated list of centre-bed, film, "
-         "open-front, head-front)"},
+         "open-front, head-front, subgrid)"},
         {{"--shoreline", "film,"},
          "option --shoreline takes all, or a comma-separated list of centre-bed, film, "
-         "open-front, head-front, got 'film,'"},
+         "open-front, head-front, subgrid, got 'film,'"},
         {{"--shoreline=centre-bed", "--shoreline=film"}, "option --shoreline is given twice"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},

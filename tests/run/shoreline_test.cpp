@@ -1,6 +1,7 @@
 // The treatment of the moving shoreline against solutions it must keep: a
 // lake at rest around a dry island, the front of a dam break on a dry bed
-// (Ritter) and the planar oscillation in a parabolic bowl (Thacker).
+// (Ritter) and the planar oscillation in a parabolic bowl (Thacker), whose
+// closed canal keeps its volume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "hydro/subgrid_bed.hpp"
 #include "run/time_loop.hpp"
 #include "support/model_builder.hpp"
 #include "support/quiet_schedule.hpp"
@@ -35,6 +37,34 @@ ShorelineChoices head_front()
     return c;
 }
 
+// --shoreline subgrid: the head front over the subgrid bed.
+ShorelineChoices subgrid()
+{
+    ShorelineChoices c = head_front();
+    c.subgrid = true;
+    return c;
+}
+
+const char *name_of(const ShorelineChoices &c)
+{
+    return c.subgrid ? "subgrid" : c.head_front ? "head front" : c.film ? "centre bed and film" : "centre bed";
+}
+
+// The water of the interior cells (m^3): over the subgrid bed the volume of
+// each cell's subgrid, otherwise its depth over its bed.
+double water_volume(const ModelState &s)
+{
+    double v = 0.0;
+    for (int j = 2; j <= s.grid.ny; ++j)
+        for (int i = 2; i <= s.grid.nx - 1; ++i) {
+            const float eta = s.flow.eta(i, j);
+            const float d = s.scheme.shoreline.subgrid ? cell_mean_depth(cell_beds_at(s.bed, i, j), eta)
+                                                       : std::max(eta - s.bed.zb(i, j), 0.0f);
+            v += static_cast<double>(d);
+        }
+    return v * static_cast<double>(s.grid.dx) * static_cast<double>(s.grid.dy);
+}
+
 // The lake around a dry island (model_builder.hpp): the shoreline cuts the
 // cells of the cone and of the rim at every height. The default lowest-corner
 // bed is not at rest here (measured: surfaces move by up to 0.67 m within the
@@ -50,7 +80,7 @@ TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
     for (const Case &k :
          {Case{"centre bed", choices(true, false, false), false},
           Case{"centre bed and film", choices(true, true, false), false}, Case{"head front", head_front(), false},
-          Case{"centre bed, non-hydrostatic", choices(true, false, false), true}}) {
+          Case{"subgrid", subgrid(), false}, Case{"centre bed, non-hydrostatic", choices(true, false, false), true}}) {
         SCOPED_TRACE(k.name);
         ModelState s;
         const Scenario c = lake_around_an_island(300.0f);
@@ -71,7 +101,7 @@ TEST(Shoreline, LakeAtRestAroundADryIslandStaysAtRest)
         int wet = 0, dry = 0;
         for (int j = 3; j <= s.grid.ny - 1; ++j)
             for (int i = 3; i <= s.grid.nx - 2; ++i)
-                (start(i, j) > s.bed.zb(i, j) ? wet : dry) += 1;
+                (start(i, j) > s.bed.dep(i, j) ? wet : dry) += 1;
         EXPECT_GT(wet, 100);
         EXPECT_GT(dry, 60);
         EXPECT_LT(largest, 1e-6f);
@@ -152,12 +182,17 @@ TEST(Shoreline, DamBreakFrontOnADryBedGainsOnRittersSpeed)
 // ahead of a ragged front at the floor depth's velocity; the head front on
 // 10, 5 and 2.5 m cells 0.89, 0.91, 0.94 of the distance (the start lags)
 // and 0.91, 0.94, 0.96 of the speed over the second half of the run, where
-// the tip's first-order smearing is what is left.
+// the tip's first-order smearing is what is left. On the flat bed the
+// subgrid is the cell's own bed: the subgrid choice runs the head front's
+// front, through its own continuity and face depths.
 TEST(Shoreline, FrictionlessDamBreakFrontOnADryBedAdvancesAtRittersSpeed)
 {
-    const RitterFront head = ritter_front(head_front(), 10.0f, 2.5f, 0.01, true);
-    EXPECT_NEAR(head.speed, 1.0, 0.05);
-    EXPECT_NEAR(head.distance, 1.0, 0.08);
+    for (const ShorelineChoices &choice : {head_front(), subgrid()}) {
+        SCOPED_TRACE(name_of(choice));
+        const RitterFront front = ritter_front(choice, 10.0f, 2.5f, 0.01, true);
+        EXPECT_NEAR(front.speed, 1.0, 0.05);
+        EXPECT_NEAR(front.distance, 1.0, 0.08);
+    }
 }
 
 // Thacker's planar oscillation in a parabolic canal, bed -h0 (1 - x^2 / a^2):
@@ -166,6 +201,7 @@ TEST(Shoreline, FrictionlessDamBreakFrontOnADryBedAdvancesAtRittersSpeed)
 // swings with the period 2 pi / w; its amplitude follows from the solution.
 struct Swing {
     double period = 0.0, amplitude = 0.0;
+    double volume_change = 0.0; // the largest, as a fraction of the start's
 };
 
 Swing thacker_swing(const ShorelineChoices &shoreline, Swing &exact)
@@ -218,11 +254,17 @@ Swing thacker_swing(const ShorelineChoices &shoreline, Swing &exact)
     // downward crossings of the mean
     Schedule sch = quiet();
     std::vector<double> t, xc;
+    const double volume = water_volume(s);
+    double volume_change = 0.0;
     while (s.clock.time < s.control.comp_time) {
         time_step(s, sch);
         t.push_back(static_cast<double>(s.clock.time));
-        xc.push_back(centre_of_water(
-            [&](int i) { return static_cast<double>(std::max(s.flow.eta(i, 3) - s.bed.zb(i, 3), 0.0f)); }));
+        xc.push_back(centre_of_water([&](int i) {
+            const float eta = s.flow.eta(i, 3);
+            if (shoreline.subgrid) return static_cast<double>(cell_mean_depth(cell_beds_at(s.bed, i, 3), eta));
+            return static_cast<double>(std::max(eta - s.bed.zb(i, 3), 0.0f));
+        }));
+        volume_change = std::max(volume_change, std::fabs(water_volume(s) - volume) / volume);
     }
     double lo = 1e30, hi = -1e30;
     for (std::size_t k = 0; k < t.size(); ++k)
@@ -233,11 +275,12 @@ Swing thacker_swing(const ShorelineChoices &shoreline, Swing &exact)
         if (xc[k - 1] > mean && xc[k] <= mean)
             crossings.push_back(t[k - 1] + (t[k] - t[k - 1]) * (xc[k - 1] - mean) / (xc[k - 1] - xc[k]));
     Swing got;
+    got.volume_change = volume_change;
     got.amplitude = 0.5 * (hi - lo);
     if (crossings.size() >= 2) got.period = crossings.back() - crossings.front();
     if (crossings.size() >= 3) got.period /= static_cast<double>(crossings.size() - 1);
-    std::printf("Thacker: period %.1f s (exact %.1f), amplitude %.2f m (exact %.2f)\n", got.period, exact.period,
-                got.amplitude, exact.amplitude);
+    std::printf("Thacker: period %.1f s (exact %.1f), amplitude %.2f m (exact %.2f), volume within %.2g\n", got.period,
+                exact.period, got.amplitude, exact.amplitude, got.volume_change);
     return got;
 }
 
@@ -247,21 +290,29 @@ TEST(Shoreline, OscillatingShorelineInAParabolicBowlKeepsPeriodAndAmplitude)
     // measured: the default scheme 0.926 of the amplitude, the treatment 0.966
     // (the period within 0.5 % in both); what is lost is the friction of the
     // least roughness, n = 0.01, and the upwind advection
-    for (const ShorelineChoices &choice : {choices(true, true, true), head_front()}) {
-        SCOPED_TRACE(choice.head_front ? "head front" : "the three choices");
+    for (const ShorelineChoices &choice : {choices(true, true, true), head_front(), subgrid()}) {
+        SCOPED_TRACE(choice.head_front ? name_of(choice) : "the three choices");
         const Swing got = thacker_swing(choice, exact);
         EXPECT_NEAR(got.period / exact.period, 1.0, 0.05);
         EXPECT_NEAR(got.amplitude / exact.amplitude, 1.0, 0.05);
+        // the canal is closed: its volume is kept to the rounding of the
+        // surfaces (measured 8e-8 with the head front, 4.5e-8 over the
+        // subgrid); the three choices lose 3.6e-5 of it, cells drained to
+        // their bed by more than they held
+        if (choice.head_front) {
+            EXPECT_LT(got.volume_change, 1e-6);
+        }
     }
 }
 
 // A flood out of one corner of the lake over the dry cone and the rim: the
 // faces accelerate and slow in both directions, open and close. The head
-// form is chosen and evaluated face by face, so the bytes are the same on
-// any number of threads.
+// form is chosen and evaluated face by face, and over the subgrid each cell's
+// level is solved for and each outflow limited on its own, so the bytes are
+// the same on any number of threads.
 TEST(Shoreline, HeadFrontGivesTheSameBytesOnAnyNumberOfThreads)
 {
-    auto run = [](int threads) {
+    auto run = [](int threads, const ShorelineChoices &choice) {
         const TeamOf team(threads);
         ModelState s;
         Scenario c;
@@ -274,16 +325,18 @@ TEST(Shoreline, HeadFrontGivesTheSameBytesOnAnyNumberOfThreads)
         };
         c.level = [](int i, int j) { return i + j < 14 ? 4.0f : -1.0f; };
         c.comp_time = 10.0f;
-        s.scheme.shoreline = head_front();
+        s.scheme.shoreline = choice;
         prepare(s, c);
         Schedule sch = quiet();
         while (s.clock.time < s.control.comp_time)
             time_step(s, sch);
         return s;
     };
-    const ModelState one = run(1);
-    for (const int threads : {3}) {
-        const ModelState many = run(threads);
+    for (const ShorelineChoices &choice : {head_front(), subgrid()}) {
+        SCOPED_TRACE(name_of(choice));
+        const ModelState one = run(1, choice);
+        const int threads = 3;
+        const ModelState many = run(threads, choice);
         for (int j = 1; j <= one.grid.ny; ++j)
             for (int i = 1; i <= one.grid.nx; ++i) {
                 ASSERT_EQ(many.flow.eta(i, j), one.flow.eta(i, j)) << i << "," << j << ", " << threads << " threads";

@@ -16,6 +16,7 @@ SHORELINE_VARIANTS = [
     ("centre bed and open front", ["--shoreline", "centre-bed,open-front"]),
     ("shoreline", ["--shoreline", "all"]),
     ("head front", ["--shoreline", "head-front"]),
+    ("subgrid", ["--shoreline", "subgrid"]),
 ]
 
 

@@ -1,0 +1,68 @@
+// Outflows limited to the water of their cell (see subgrid_outflow.hpp).
+#include "hydro/subgrid_outflow.hpp"
+
+#include <algorithm>
+
+#include "hydro/subgrid_bed.hpp"
+
+namespace vq {
+
+namespace {
+
+// The cells continuity advances.
+struct AdvancedCells {
+    int first_row, last_row, last_column;
+    bool holds(int i, int j) const { return j >= first_row && j <= last_row && i >= 2 && i <= last_column; }
+};
+
+AdvancedCells advanced_cells(const Grid &grid, const SchemeOptions &scheme)
+{
+    const bool walls = scheme.side_walls && grid.ny >= 3;
+    return {walls ? 2 : 3, walls ? grid.ny : grid.ny - 1, scheme.open_east_edge ? grid.nx - 1 : grid.nx - 2};
+}
+
+float outflow_share(const Clock &clock, const Bed &bed, const Flow &flow, int i, int j)
+{
+    const float out = (std::max(flow.qx(i + 1, j), 0.0f) + std::max(-flow.qx(i, j), 0.0f)) * clock.dt2dx +
+                      (std::max(flow.qy(i, j), 0.0f) + std::max(-flow.qy(i, j - 1), 0.0f)) * clock.dt2dy;
+    if (out == 0.0f) return 1.0f;
+    const float old_half = (flow.qxo(i + 1, j) - flow.qxo(i, j)) * clock.dt2dx +
+                           (flow.qyo(i, j) - flow.qyo(i, j - 1)) * clock.dt2dy;
+    const float held = cell_mean_depth(cell_beds_at(bed, i, j), flow.etao(i, j)) - old_half;
+    if (2.0f * out <= held) return 1.0f;
+    return std::max(held, 0.0f) / (2.0f * out);
+}
+
+// The factor of the cell a flux q leaves, of the cells on its minus and
+// plus sides; 1 where that cell is not advanced here.
+inline float leaving_share(float q, const AdvancedCells &cells, const Field &share, int im, int jm, int ip, int jp)
+{
+    if (q > 0.0f) return cells.holds(im, jm) ? share(im, jm) : 1.0f;
+    if (q < 0.0f) return cells.holds(ip, jp) ? share(ip, jp) : 1.0f;
+    return 1.0f;
+}
+
+} // namespace
+
+void limit_subgrid_outflow(const Grid &grid, const Clock &clock, const SchemeOptions &scheme, const Bed &bed,
+                           Flow &flow, Field &share)
+{
+    const AdvancedCells cells = advanced_cells(grid, scheme);
+#pragma omp for schedule(static)
+    for (int j = cells.first_row; j <= cells.last_row; ++j)
+        for (int i = 2; i <= cells.last_column; ++i)
+            share(i, j) = outflow_share(clock, bed, flow, i, j);
+#pragma omp for schedule(static)
+    for (int j = cells.first_row - 1; j <= cells.last_row + 1; ++j) {
+        for (int i = 2; i <= cells.last_column + 1; ++i) {
+            const float f = leaving_share(flow.qx(i, j), cells, share, i - 1, j, i, j);
+            if (f < 1.0f) flow.qx(i, j) = flow.qx(i, j) * f;
+        }
+        for (int i = 2; i <= cells.last_column; ++i) {
+            const float f = leaving_share(flow.qy(i, j), cells, share, i, j, i, j + 1);
+            if (f < 1.0f) flow.qy(i, j) = flow.qy(i, j) * f;
+        }
+    }
+}
+
+} // namespace vq
