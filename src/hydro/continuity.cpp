@@ -41,9 +41,8 @@ void interior_surface(const Grid &grid, const Clock &clock, const SchemeOptions 
             y.divergence(i, j) = (flow.qy(i, j) - flow.qy(i, j - 1)) * clock.dt2dy;
         }
         if (scheme.shoreline.subgrid) {
-            for (int i = 2; i <= last; ++i)
-                flow.eta(i, j) = subgrid_surface(cell_beds_at(bed, i, j), flow.etao(i, j), x.divergence_old(i, j),
-                                                 x.divergence(i, j), y.divergence_old(i, j), y.divergence(i, j));
+            subgrid_surface_row(bed, flow.etao, x.divergence_old, x.divergence, y.divergence_old, y.divergence, last, j,
+                                flow.eta);
             continue;
         }
         for (int i = 2; i <= last; ++i)

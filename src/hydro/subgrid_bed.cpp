@@ -2,6 +2,7 @@
 #include "hydro/subgrid_bed.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace vq {
 
@@ -43,11 +44,6 @@ Wetting cell_wetting(const CellBeds &c, float eta)
 float lowest_bed(const CellBeds &c)
 {
     return std::min(std::min(std::min(c.sw, c.se), std::min(c.nw, c.ne)), c.centre);
-}
-
-float highest_bed(const CellBeds &c)
-{
-    return std::max(std::max(std::max(c.sw, c.se), std::max(c.nw, c.ne)), c.centre);
 }
 
 // Newton steps of the level at most, and the step (m) below which the level
@@ -94,6 +90,29 @@ float subgrid_surface(const CellBeds &beds, float etao, float dqxo, float dqx, f
     const float full = cell_wetting(beds, top).depth;
     if (v >= full) return top + (v - full);
     return level_of(beds, v, lowest, top);
+}
+
+void subgrid_surface_row(const Bed &bed, const Field &etao, const Field &dqxo, const Field &dqx, const Field &dqyo,
+                         const Field &dqy, int last, int j, Field &eta)
+{
+    // no level is -infinity: it marks the cells left for the second loop
+    constexpr float unsolved = -std::numeric_limits<float>::infinity();
+    const float *__restrict eo = etao.row(j);
+    const float *__restrict a = dqxo.row(j);
+    const float *__restrict b = dqx.row(j);
+    const float *__restrict c = dqyo.row(j);
+    const float *__restrict d = dqy.row(j);
+    const float *__restrict centre = bed.dep.row(j);
+    const float *__restrict south = bed.zbc.row(j - 1);
+    const float *__restrict north = bed.zbc.row(j);
+    float *__restrict e = eta.row(j);
+    for (int i = 2; i <= last; ++i) {
+        const float top = highest_bed({centre[i], south[i - 1], south[i], north[i - 1], north[i]});
+        const float wet = eo[i] - a[i] - b[i] - c[i] - d[i];
+        e[i] = (eo[i] >= top && wet >= top) ? wet : unsolved;
+    }
+    for (int i = 2; i <= last; ++i)
+        if (e[i] == unsolved) e[i] = subgrid_surface(cell_beds_at(bed, i, j), eo[i], a[i], b[i], c[i], d[i]);
 }
 
 void subgrid_beds(const Grid &grid, Bed &bed)

@@ -28,6 +28,7 @@
 // is wet, and a cell holds the volume that lies over its own bed, instead of
 // the staircase of one bed per cell.
 #include <algorithm>
+#include <limits>
 
 #include "hydro/momentum_direction.hpp"
 #include "state/bed.hpp"
@@ -55,15 +56,30 @@ float cell_mean_depth(const CellBeds &beds, float eta);
 // levels V has unit slope and eta = etao - dqxo - dqx - dqyo - dqy exactly.
 float subgrid_surface(const CellBeds &beds, float etao, float dqxo, float dqx, float dqyo, float dqy);
 
+// The highest point of a cell's subgrid, above which V has unit slope.
+inline float highest_bed(const CellBeds &c)
+{
+    return std::max(std::max(std::max(c.sw, c.se), std::max(c.nw, c.ne)), c.centre);
+}
+
+// subgrid_surface for the cells i = 2..last of row j, from the old surface
+// and the four halves of the divergence, into eta. The cells wet over all
+// their bed at both levels are done first, for the whole row in the vector
+// lanes; the others, where the shoreline is, one by one.
+void subgrid_surface_row(const Bed &bed, const Field &etao, const Field &dqxo, const Field &dqx, const Field &dqyo,
+                         const Field &dqy, int last, int j, Field &eta);
+
 // The wetted cross-section per unit width of a face whose bed runs straight
-// between end beds a and b, under the level eta.
+// between end beds a and b, under the level eta. Each case is formed and one
+// chosen, so that a row of faces runs in the vector lanes; the divisor of the
+// partly wet face is kept from 0 where that case is not the one chosen.
 inline float line_mean_depth(float eta, float a, float b)
 {
     const float lo = std::min(a, b), hi = std::max(a, b);
-    if (eta <= lo) return 0.0f;
-    if (eta >= hi) return eta - 0.5f * (lo + hi);
     const float r = eta - lo;
-    return r * r / (2.0f * (hi - lo));
+    const float partly = r * r / std::max(2.0f * (hi - lo), std::numeric_limits<float>::min());
+    const float whole = eta - 0.5f * (lo + hi);
+    return eta >= hi ? whole : (eta <= lo ? 0.0f : partly);
 }
 
 // The corners at the ends of face (i, j): an x face runs from the south-west

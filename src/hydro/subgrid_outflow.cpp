@@ -21,16 +21,47 @@ AdvancedCells advanced_cells(const Grid &grid, const SchemeOptions &scheme)
     return {walls ? 2 : 3, walls ? grid.ny : grid.ny - 1, scheme.open_east_edge ? grid.nx - 1 : grid.nx - 2};
 }
 
+// The factor f of cell (i, j).
 float outflow_share(const Clock &clock, const Bed &bed, const Flow &flow, int i, int j)
 {
     const float out = (std::max(flow.qx(i + 1, j), 0.0f) + std::max(-flow.qx(i, j), 0.0f)) * clock.dt2dx +
                       (std::max(flow.qy(i, j), 0.0f) + std::max(-flow.qy(i, j - 1), 0.0f)) * clock.dt2dy;
     if (out == 0.0f) return 1.0f;
-    const float old_half = (flow.qxo(i + 1, j) - flow.qxo(i, j)) * clock.dt2dx +
-                           (flow.qyo(i, j) - flow.qyo(i, j - 1)) * clock.dt2dy;
+    const float old_half =
+        (flow.qxo(i + 1, j) - flow.qxo(i, j)) * clock.dt2dx + (flow.qyo(i, j) - flow.qyo(i, j - 1)) * clock.dt2dy;
     const float held = cell_mean_depth(cell_beds_at(bed, i, j), flow.etao(i, j)) - old_half;
     if (2.0f * out <= held) return 1.0f;
     return std::max(held, 0.0f) / (2.0f * out);
+}
+
+// The factors of the cells i = 2..last of row j. A cell holds at least
+// etao - top of water (V(eta) >= eta - the mean bed >= eta - its highest
+// bed): where that covers twice its outflow, f = 1 without its volume, for
+// the whole row in the vector lanes; the others, where the shoreline is,
+// one by one.
+void row_shares(const Clock &clock, const Bed &bed, const Flow &flow, int last, int j, Field &share)
+{
+    constexpr float unknown = -1.0f; // no factor is negative
+    const float *__restrict qx = flow.qx.row(j);
+    const float *__restrict qn = flow.qy.row(j);
+    const float *__restrict qs = flow.qy.row(j - 1);
+    const float *__restrict qxo = flow.qxo.row(j);
+    const float *__restrict qno = flow.qyo.row(j);
+    const float *__restrict qso = flow.qyo.row(j - 1);
+    const float *__restrict etao = flow.etao.row(j);
+    const float *__restrict centre = bed.dep.row(j);
+    const float *__restrict south = bed.zbc.row(j - 1);
+    const float *__restrict north = bed.zbc.row(j);
+    float *__restrict f = share.row(j);
+    for (int i = 2; i <= last; ++i) {
+        const float out = (std::max(qx[i + 1], 0.0f) + std::max(-qx[i], 0.0f)) * clock.dt2dx +
+                          (std::max(qn[i], 0.0f) + std::max(-qs[i], 0.0f)) * clock.dt2dy;
+        const float old_half = (qxo[i + 1] - qxo[i]) * clock.dt2dx + (qno[i] - qso[i]) * clock.dt2dy;
+        const float top = highest_bed({centre[i], south[i - 1], south[i], north[i - 1], north[i]});
+        f[i] = (out == 0.0f || 2.0f * out <= etao[i] - top - old_half) ? 1.0f : unknown;
+    }
+    for (int i = 2; i <= last; ++i)
+        if (f[i] == unknown) f[i] = outflow_share(clock, bed, flow, i, j);
 }
 
 // The factor of the cell a flux q leaves, of the cells on its minus and
@@ -50,8 +81,7 @@ void limit_subgrid_outflow(const Grid &grid, const Clock &clock, const SchemeOpt
     const AdvancedCells cells = advanced_cells(grid, scheme);
 #pragma omp for schedule(static)
     for (int j = cells.first_row; j <= cells.last_row; ++j)
-        for (int i = 2; i <= cells.last_column; ++i)
-            share(i, j) = outflow_share(clock, bed, flow, i, j);
+        row_shares(clock, bed, flow, cells.last_column, j, share);
 #pragma omp for schedule(static)
     for (int j = cells.first_row - 1; j <= cells.last_row + 1; ++j) {
         for (int i = 2; i <= cells.last_column + 1; ++i) {
