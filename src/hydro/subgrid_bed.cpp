@@ -109,7 +109,8 @@ void subgrid_surface_row(const Bed &bed, const Field &etao, const Field &dqxo, c
     for (int i = 2; i <= last; ++i) {
         const float top = highest_bed({centre[i], south[i - 1], south[i], north[i - 1], north[i]});
         const float wet = eo[i] - a[i] - b[i] - c[i] - d[i];
-        e[i] = (eo[i] >= top && wet >= top) ? wet : unsolved;
+        const bool whole = (eo[i] >= top) & (wet >= top); // no branch: the loop runs in the vector lanes
+        e[i] = whole ? wet : unsolved;
     }
     for (int i = 2; i <= last; ++i)
         if (e[i] == unsolved) e[i] = subgrid_surface(cell_beds_at(bed, i, j), eo[i], a[i], b[i], c[i], d[i]);

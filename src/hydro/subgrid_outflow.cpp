@@ -12,7 +12,8 @@ namespace {
 // The cells continuity advances.
 struct AdvancedCells {
     int first_row, last_row, last_column;
-    bool holds(int i, int j) const { return j >= first_row && j <= last_row && i >= 2 && i <= last_column; }
+    bool holds_row(int j) const { return j >= first_row && j <= last_row; }
+    bool holds(int i, int j) const { return holds_row(j) && i >= 2 && i <= last_column; }
 };
 
 AdvancedCells advanced_cells(const Grid &grid, const SchemeOptions &scheme)
@@ -53,15 +54,30 @@ void row_shares(const Clock &clock, const Bed &bed, const Flow &flow, int last, 
     const float *__restrict south = bed.zbc.row(j - 1);
     const float *__restrict north = bed.zbc.row(j);
     float *__restrict f = share.row(j);
+    const float dt2dx = clock.dt2dx, dt2dy = clock.dt2dy; // read once: the stores could alias them
     for (int i = 2; i <= last; ++i) {
-        const float out = (std::max(qx[i + 1], 0.0f) + std::max(-qx[i], 0.0f)) * clock.dt2dx +
-                          (std::max(qn[i], 0.0f) + std::max(-qs[i], 0.0f)) * clock.dt2dy;
-        const float old_half = (qxo[i + 1] - qxo[i]) * clock.dt2dx + (qno[i] - qso[i]) * clock.dt2dy;
+        const float out = (std::max(qx[i + 1], 0.0f) + std::max(-qx[i], 0.0f)) * dt2dx +
+                          (std::max(qn[i], 0.0f) + std::max(-qs[i], 0.0f)) * dt2dy;
+        const float old_half = (qxo[i + 1] - qxo[i]) * dt2dx + (qno[i] - qso[i]) * dt2dy;
         const float top = highest_bed({centre[i], south[i - 1], south[i], north[i - 1], north[i]});
-        f[i] = (out == 0.0f || 2.0f * out <= etao[i] - top - old_half) ? 1.0f : unknown;
+        // no branch: the loop runs in the vector lanes
+        const bool covered = (out == 0.0f) | (2.0f * out <= etao[i] - top - old_half);
+        f[i] = covered ? 1.0f : unknown;
     }
     for (int i = 2; i <= last; ++i)
         if (f[i] == unknown) f[i] = outflow_share(clock, bed, flow, i, j);
+}
+
+// Whether some advanced cell of row j has its outflow limited (a factor
+// below 1); a row without one keeps its fluxes untouched.
+bool row_limited(const AdvancedCells &cells, const Field &share, int j)
+{
+    if (!cells.holds_row(j)) return false;
+    const float *__restrict f = share.row(j);
+    bool limited = false;
+    for (int i = 2; i <= cells.last_column; ++i)
+        limited = limited | (f[i] < 1.0f);
+    return limited;
 }
 
 // The factor of the cell a flux q leaves, of the cells on its minus and
@@ -84,7 +100,9 @@ void limit_subgrid_outflow(const Grid &grid, const Clock &clock, const SchemeOpt
         row_shares(clock, bed, flow, cells.last_column, j, share);
 #pragma omp for schedule(static)
     for (int j = cells.first_row - 1; j <= cells.last_row + 1; ++j) {
-        for (int i = 2; i <= cells.last_column + 1; ++i) {
+        const bool here = row_limited(cells, share, j);
+        if (!here && !row_limited(cells, share, j + 1)) continue;
+        for (int i = 2; here && i <= cells.last_column + 1; ++i) {
             const float f = leaving_share(flow.qx(i, j), cells, share, i - 1, j, i, j);
             if (f < 1.0f) flow.qx(i, j) = flow.qx(i, j) * f;
         }
