@@ -93,14 +93,17 @@ class Tables(unittest.TestCase):
 class DepthDatum(unittest.TestCase):
     """The run-up is read from the bed the model measures its depths from: a
     head front's depths from the centre of the cell, the default's from its
-    lowest corner; reading one for the other fails."""
+    lowest corner, the subgrid bed's from the lowest point of the cell;
+    reading one for the other fails."""
 
     def test_the_reading_takes_the_bed_of_the_options(self):
         bed = np.add.outer(-np.arange(4.0), np.zeros(4)) - 1.0     # a slope along x, 1 m a cell
         corner = scenario.flow_bed(bed)
         for options, datum, centre in [([], corner, False), (["--shoreline", "head-front"], bed, True),
                                        (["--shoreline", "film,centre-bed"], bed, True),
-                                       (["--shoreline=film"], corner, False)]:
+                                       (["--shoreline=film"], corner, False),
+                                       (["--shoreline", "subgrid"], np.minimum(corner, bed), False),
+                                       (["--shoreline=head-front,subgrid"], np.minimum(corner, bed), False)]:
             with tempfile.TemporaryDirectory() as tmp:
                 scen = scenario.Scenario(tmp, bed, 1.0, 10.0, [0.0, 0.0], 0.02, {"slope": (3, 3)})
                 os.makedirs(os.path.join(tmp, "output"))

@@ -64,6 +64,7 @@ class Scenario:
         # centre-bed, and the choices that include it) rather than its lowest
         # corner; set from the options by take_options()
         self.centre_bed = False
+        self.subgrid_bed = False
         if not 2 <= len(self.series) <= MAX_SERIES:
             raise ValueError("the inflow series holds %d values" % len(self.series))
 
@@ -128,6 +129,7 @@ class Scenario:
     def take_options(self, options):
         """What the model options change in the reading of the run's files."""
         self.centre_bed = centre_bed_option(options)
+        self.subgrid_bed = subgrid_bed_option(options)
 
     def has_run(self):
         """Whether the folder holds a run that ended (its gauges and maxima)."""
@@ -198,15 +200,31 @@ def series_window(t_peak, t_before, t_after):
 CENTRE_BED_CHOICES = ("centre-bed", "head-front")
 
 
-def centre_bed_option(options):
-    """Whether the model options put the bed of a cell at its centre."""
+def shoreline_choices(options):
+    """The choices of the model options' --shoreline, as a list ("all" as it is)."""
     options = list(options)
     for k, o in enumerate(options):
         value = options[k + 1] if o == "--shoreline" and k + 1 < len(options) else o[len("--shoreline="):] \
             if o.startswith("--shoreline=") else None
         if value is not None:
-            return value == "all" or any(c in CENTRE_BED_CHOICES for c in value.split(","))
-    return False
+            return value.split(",")
+    return []
+
+
+def centre_bed_option(options):
+    """Whether the model options put the bed of a cell at its centre (the
+    subgrid bed, which includes the head front, puts it at the lowest point of
+    the cell)."""
+    choices = shoreline_choices(options)
+    if "subgrid" in choices:
+        return False
+    return choices == ["all"] or any(c in CENTRE_BED_CHOICES for c in choices)
+
+
+def subgrid_bed_option(options):
+    """Whether the model options measure the depths of a cell from the lowest
+    point of its subgrid: its lowest corner, or its centre where that lies lower."""
+    return "subgrid" in shoreline_choices(options)
 
 
 def flow_bed(bed):
@@ -225,7 +243,8 @@ def runup_surface(scen):
     bed plus the largest depth, on cells dry at the start that ever held
     0.1 m of water); NaN elsewhere."""
     max_depth = scen.maxima("max_depth")
-    zb = scen.bed if scen.centre_bed else flow_bed(scen.bed)
+    zb = scen.bed if scen.centre_bed else np.minimum(flow_bed(scen.bed), scen.bed) if scen.subgrid_bed \
+        else flow_bed(scen.bed)
     check_depth_datum(scen, zb)
     reached = (scen.bed >= 0.0) & (max_depth > 0.0)
     return np.where(reached, zb + max_depth, np.nan)
@@ -246,5 +265,6 @@ def check_depth_datum(scen, zb):
         if abs(datum - zb[i - 1, j - 1]) > DATUM_TOLERANCE:
             raise RuntimeError("%s: the depths at gauge %s are measured from the bed %.4f m, not from the %s %.4f m "
                                "that the run-up is read from" % (scen.folder, g.name, datum,
-                                                                 "centre" if scen.centre_bed else "lowest corner",
+                                                                 "centre" if scen.centre_bed else
+                                                                 "lowest point" if scen.subgrid_bed else "lowest corner",
                                                                  zb[i - 1, j - 1]))
