@@ -280,6 +280,12 @@ Options resolve_options(const GivenOptions *file, const std::string &file_name, 
     if (o.rise_time_given && o.initial_surface.empty() && !o.help && !o.version)
         throw UsageError("option --rise-time: a rise of the initial surface needs --initial-surface FILE" +
                          std::string(see_help));
+    // the pressure correction moves a cell's surface by its flux divergence,
+    // which over the subgrid bed is not the change of the cell's volume
+    if (o.scheme.non_hydrostatic && o.scheme.shoreline.subgrid && !o.help && !o.version)
+        throw UsageError("option --non-hydrostatic does not run with --shoreline subgrid: its correction of the "
+                         "surface does not keep the volume over the subgrid bed" +
+                         std::string(see_help));
     if (o.netcdf && !netcdf_supported() && !o.help && !o.version)
         throw UsageError("option --netcdf: this vornaquell was built without NetCDF support "
                          "(install libnetcdf-dev and build it again)");

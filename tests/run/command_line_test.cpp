@@ -114,6 +114,8 @@ TEST(CommandLine, RejectsBadUsageWithOneLine)
          "option --shoreline takes all, or a comma-separated list of centre-bed, film, "
          "open-front, head-front, subgrid, got 'film,'"},
         {{"--shoreline=centre-bed", "--shoreline=film"}, "option --shoreline is given twice"},
+        {{"--non-hydrostatic", "--shoreline", "subgrid"},
+         "option --non-hydrostatic does not run with --shoreline subgrid"},
         {{"--inflow"}, "option --inflow needs a file name"},
         {{"--inflow", "a.csv", "--inflow=b.csv"}, "option --inflow is given twice"},
         {{"--maxima", "--maxima"}, "option --maxima is given twice"},
