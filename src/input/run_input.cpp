@@ -70,15 +70,18 @@ void check_bed_range(const ModelState &s, const std::string &file)
 // would not fit the memory the process may still take: the fields, the text
 // of one grid file while it is read (they are read one at a time), and the
 // products of the run.
-void check_grid_memory(const std::string &file, int nx, int ny, bool sediment, std::size_t product_bytes_per_cell)
+void check_grid_memory(const std::string &file, int nx, int ny, bool sediment, bool non_hydrostatic,
+                       std::size_t product_bytes_per_cell)
 {
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    const std::size_t need =
-        ModelState::grid_bytes(nx, ny, sediment) + grid_file_bytes(nx, ny) + cells * product_bytes_per_cell;
+    const std::size_t need = ModelState::grid_bytes(nx, ny, sediment) +
+                             (non_hydrostatic ? PressureSystem::bytes_for(nx, ny) : 0) + grid_file_bytes(nx, ny) +
+                             cells * product_bytes_per_cell;
     const AvailableMemory have = available_memory();
     if (need > have.bytes)
         throw InputError(file + ": a grid of " + std::to_string(nx) + " x " + std::to_string(ny) + " cells needs " +
                          bytes_text(need) + " for the fields of the model" + (sediment ? " (with sediment)" : "") +
+                         (non_hydrostatic ? " (with the non-hydrostatic pressure)" : "") +
                          ", the reading of its files and the products of the run, but only " + bytes_text(have.bytes) +
                          " of memory are " + have.source);
 }
@@ -120,7 +123,8 @@ void parse_bathymetry(ModelState &s, const std::string &file, std::string_view t
     warn_if_header_real_too_wide(file, "second header real", r2, processed_bathymetry_name);
     warn_if_header_real_too_wide(file, "dx", dx, "depth.mdt and of every snapshot");
     if (s.grid.large_grid)
-        check_grid_memory(file, nx, ny, !switch_equals(s.control.sedsw, "no"), s.grid.product_bytes_per_cell);
+        check_grid_memory(file, nx, ny, !switch_equals(s.control.sedsw, "no"), s.scheme.non_hydrostatic,
+                          s.grid.product_bytes_per_cell);
 
     s.allocate_grid(nx, ny);
     s.grid.bathy_header_r1 = r1;

@@ -2,6 +2,7 @@
 // The non-hydrostatic pressure of the depth-averaged flow and the work
 // storage of the symmetric system it solves each step (allocated only for a
 // run that asks for it; hydro/non_hydrostatic.hpp gives the equations).
+#include <cstddef>
 #include <vector>
 
 #include "state/field.hpp"
@@ -16,13 +17,33 @@ struct PressureSystem {
     std::vector<float> row_sums; // two rounds of a partial sum per row, added in row order
     int last_iterations = 0;     // of the latest solve, for the tests and the benchmarks
 
+    static constexpr std::size_t field_count = 7;
+
     bool allocated() const { return p.allocated(); }
     void allocate(int nx, int ny)
     {
         for (Field *f : {&p, &west, &south, &inverse_diag, &r, &d, &Ad})
             f->allocate(nx, ny);
-        row_sums.assign(2 * (static_cast<std::size_t>(ny) + 2), 0.0f);
+        row_sums.assign(row_sum_count(ny), 0.0f);
     }
+    std::size_t bytes() const
+    {
+        std::size_t n = row_sums.size() * sizeof(float);
+        for (const Field *f : {&p, &west, &south, &inverse_diag, &r, &d, &Ad})
+            n += f->bytes();
+        return n;
+    }
+    // What allocate(nx, ny) takes, for the memory check of a large grid.
+    static std::size_t bytes_for(int nx, int ny)
+    {
+        const std::size_t field =
+            (static_cast<std::size_t>(nx) + 2) * (static_cast<std::size_t>(ny) + 2) * sizeof(float) +
+            Field::padding_bytes;
+        return field_count * field + row_sum_count(ny) * sizeof(float);
+    }
+
+  private:
+    static std::size_t row_sum_count(int ny) { return 2 * (static_cast<std::size_t>(ny) + 2); }
 };
 
 } // namespace vq

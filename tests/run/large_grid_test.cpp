@@ -18,6 +18,11 @@ TEST(LargeGrid, EstimateIsWhatTheGridTakes)
             EXPECT_EQ(ModelState::grid_bytes(nx, ny, sediment), s.field_bytes() + s.work_bytes())
                 << nx << " x " << ny << (sediment ? " with sediment" : "");
         }
+    for (const auto &[nx, ny] : {std::pair{7, 5}, std::pair{30, 1700}}) {
+        PressureSystem nh;
+        nh.allocate(nx, ny);
+        EXPECT_EQ(PressureSystem::bytes_for(nx, ny), nh.bytes()) << nx << " x " << ny << " non-hydrostatic";
+    }
     EXPECT_GT(available_memory().bytes, 0u);
     EXPECT_EQ(bytes_text(3u << 29), "1.5 GiB");
 }
@@ -118,6 +123,14 @@ TEST(LargeGrid, AddressSpaceLimitIsHonoured)
     const std::string err = read_file(d / "err.txt");
     EXPECT_NE(err.find("a grid of 3000 x 3000 cells needs "), std::string::npos) << err;
     EXPECT_NE(err.find("left by the address-space limit (ulimit -v)"), std::string::npos) << err;
+    // the pressure of the non-hydrostatic correction is counted with the fields
+    const std::string nh = "cd '" + d.string() + "' && ulimit -v 1572864 && '" + VQ_BINARY +
+                           "' --large-grid --non-hydrostatic >out.txt 2>err.txt";
+    const int rc_nh = std::system(nh.c_str());
+    EXPECT_EQ(WIFEXITED(rc_nh) ? WEXITSTATUS(rc_nh) : -1, 1);
+    EXPECT_NE(read_file(d / "err.txt").find("for the fields of the model (with the non-hydrostatic pressure)"),
+              std::string::npos)
+        << read_file(d / "err.txt");
     fs::remove_all(d);
 }
 #endif
