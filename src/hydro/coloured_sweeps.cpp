@@ -3,16 +3,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "hydro/lane_lines.hpp"
+#include "hydro/paired_columns.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
 
 namespace {
 
-// The lines first..last of a sweep, points k0..k1 along them, in groups:
-// group g of colour c holds lines first + c + 2 (16 g + l), l = 0..15.
+// The lines first..last of a sweep, points k0..k1 along them, in groups of
+// every second line of a stretch of 32. Red group g starts at line
+// first + 32 g; a black group of rows at the line after it, a black group of
+// columns at the line before it (paired_columns.hpp), the lines before
+// first + 1 left out.
 struct Sweep {
     bool columns; // a y sweep
     int first, last, k0, k1;
@@ -22,16 +29,30 @@ struct Sweep {
         const int span = last - first - colour;
         return span < 0 ? 0 : span / 2 + 1;
     }
-    int groups(int colour) const { return (lines(colour) + lane_count - 1) / lane_count; }
+    int last_line(int colour) const { return first + colour + 2 * (lines(colour) - 1); }
+    // The line of lane 0 of group g, a line of the sweep or not.
+    int lane0(int colour, int g) const { return first + 2 * lane_count * g + (colour == 0 ? 0 : columns ? -1 : 1); }
+    int groups(int colour) const
+    {
+        return lines(colour) == 0 ? 0 : (last_line(colour) - lane0(colour, 0)) / (2 * lane_count) + 1;
+    }
+    // Pairs of a red and a black group: a y sweep may end on a black group.
+    int pairs() const { return std::max(groups(0), groups(1)); }
     LaneGroup group(int colour, int g) const
     {
-        return {.first = first + colour + 2 * lane_count * g,
-                .count = std::min(lane_count, lines(colour) - lane_count * g),
-                .k0 = k0,
-                .k1 = k1};
+        const int from = std::max(lane0(colour, g), first + colour);
+        const int to = std::min(lane0(colour, g) + 2 * (lane_count - 1), last_line(colour));
+        return {.first = from, .count = (to - from) / 2 + 1, .k0 = k0, .k1 = k1};
     }
     // Floats of a line in lane storage: points 0..k1.
     std::size_t line_floats() const { return (static_cast<std::size_t>(k1) + 1) * lane_count; }
+};
+
+// Work storage of a thread: three lines for the solve of a group (lane
+// storage), and the pair storage of the y sweeps.
+struct GroupWork {
+    float *b, *d, *s;
+    PairStorage pair;
 };
 
 // One group, its lines factorised on the way (tridiagonal.hpp): the pivots
@@ -39,18 +60,27 @@ struct Sweep {
 // next pass and reading them back, and they take no memory beyond three
 // lines of work storage of the thread. The widest vector unit of the
 // processor is chosen when the program starts; the result is the same on
-// each.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void relax_group(const Sweep &w, MomentumSystem &m,
-                                                                              Field &q, int colour, int g, float *work)
+// each. A full red group of a y sweep keeps its black partner's values
+// (paired_columns.hpp); with paired set, a black group of a y sweep takes
+// them, and those of its red neighbours, from there.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+relax_group(const Sweep &w, MomentumSystem &m, Field &q, int colour, int g, const GroupWork &work, bool paired)
 {
     const LaneGroup group = w.group(colour, g);
-    float *d = work;
-    float *s = work + w.line_floats();
-    float *b = work + 2 * w.line_floats();
-    if (w.columns)
-        solve_group<Columns>(y_line_roles(m), q, group, b, d, s);
-    else
-        solve_group<Rows>(x_line_roles(m), q, group, b, d, s);
+    if (!w.columns) {
+        solve_group(FieldLines<Rows>{x_line_roles(m), q, group}, group, work.b, work.d, work.s);
+        return;
+    }
+    const LineRoles roles = y_line_roles(m);
+    if (colour == 0 && group.full()) {
+        const PairedRed red{roles, q, group, work.pair, work.pair.last_lane[g % 2]};
+        solve_group(red, group, work.b, work.d, work.s);
+    } else if (paired) {
+        const StashedBlack black{q, group, work.pair, work.d, work.pair.last_lane[(g + 1) % 2]};
+        solve_group(black, group, work.b, work.d, work.s);
+    } else {
+        solve_group(FieldLines<Columns>{roles, q, group}, group, work.b, work.d, work.s);
+    }
 }
 
 // The runs of groups of every system that are this thread's: its share of
@@ -63,7 +93,7 @@ template <class Each> void for_own_runs(const Sweep &w, int n, Each &&each)
     tid = omp_get_thread_num();
     team = omp_get_num_threads();
 #endif
-    const int per_system = w.groups(0);
+    const int per_system = w.pairs();
     const long items = static_cast<long>(n) * per_system;
     const long from = items * tid / team, to = items * (tid + 1) / team;
     for (int k = 0; k < n; ++k) {
@@ -74,26 +104,45 @@ template <class Each> void for_own_runs(const Sweep &w, int n, Each &&each)
 }
 
 // One sweep of every system, all threads. A black group needs the red
-// groups beside it solved (red g and g+1 for black g) and must itself wait
-// until they are: so each thread solves the red group of its next pair, then
-// the black group of the pair before, while that black group's columns are
-// still in the cache from the red one beside them; the last black group of
-// its run waits for the neighbouring thread's first red group, after a
-// barrier.
-void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *const *fluxes, float *work)
+// groups beside it solved and must itself wait until they are: red g and
+// g + 1 for black g of an x sweep, red g - 1 and g for black g of a y sweep.
+// So in an x sweep each thread solves the red group of its next pair, then
+// the black group of the pair before, while that black group's rows are
+// still in the cache from the red one beside them, and the last black group
+// of its run waits for the neighbouring thread's first red group, after a
+// barrier. In a y sweep a black group follows the red group of its own pair,
+// from what that red group kept (paired_columns.hpp), and the first black
+// group of a run waits for the neighbouring thread's last red group.
+void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *const *fluxes, const GroupWork &work)
 {
-    const auto group = [&](int k, int colour, int g) {
-        if (g < w.groups(colour)) relax_group(w, *systems[k], *fluxes[k], colour, g, work);
+    const auto group = [&](int k, int colour, int g, bool paired) {
+        if (g < w.groups(colour)) relax_group(w, *systems[k], *fluxes[k], colour, g, work, paired);
     };
+    // Black group g of a y sweep takes its values from red group g when that
+    // one is full and kept them, and red group g - 1 kept its last lane.
+    const auto pairs_with_red = [&](int g) { return g >= 1 && w.group(0, g).full(); };
+    if (!w.columns) {
+        for_own_runs(w, n, [&](int k, int g0, int g1) {
+            group(k, 0, g0, false);
+            for (int g = g0 + 1; g < g1; ++g) {
+                group(k, 0, g, false);
+                group(k, 1, g - 1, false);
+            }
+        });
+#pragma omp barrier
+        for_own_runs(w, n, [&](int k, int, int g1) { group(k, 1, g1 - 1, false); });
+#pragma omp barrier
+        return;
+    }
     for_own_runs(w, n, [&](int k, int g0, int g1) {
-        group(k, 0, g0);
+        group(k, 0, g0, false);
         for (int g = g0 + 1; g < g1; ++g) {
-            group(k, 0, g);
-            group(k, 1, g - 1);
+            group(k, 0, g, false);
+            group(k, 1, g, pairs_with_red(g));
         }
     });
 #pragma omp barrier
-    for_own_runs(w, n, [&](int k, int, int g1) { group(k, 1, g1 - 1); });
+    for_own_runs(w, n, [&](int k, int g0, int) { group(k, 1, g0, false); });
 #pragma omp barrier
 }
 
@@ -106,10 +155,19 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
     const Sweep x_sweep{.columns = false, .first = 2, .last = ny, .k0 = 1, .k1 = nx};
     const Sweep y_sweep{.columns = true, .first = 1, .last = nx, .k0 = 2, .k1 = ny};
     const int team = team_size(static_cast<long>(nx) * static_cast<long>(ny));
-    // Work storage, sized on the first relaxation of a run: three lines for
-    // each thread.
-    const std::size_t per_thread = 3 * std::max(x_sweep.line_floats(), y_sweep.line_floats());
-    systems[0]->lane_work.resize(static_cast<std::size_t>(team) * per_thread);
+    // Work storage, sized on the first relaxation of a run: for each thread
+    // three lines, and the pair storage of the y sweeps (six lines and two
+    // lanes of a line). Each thread's storage starts on a cache line, so
+    // that no load or store of a point of a line is split between two.
+    const std::size_t lines = std::max(x_sweep.line_floats(), y_sweep.line_floats());
+    const std::size_t lane = y_sweep.line_floats() / lane_count;
+    const std::size_t cache_line = lane_count; // floats
+    const std::size_t per_thread =
+        ((3 + coefficient_count) * lines + 2 * lane + cache_line - 1) / cache_line * cache_line;
+    std::vector<float> &storage = systems[0]->lane_work;
+    storage.resize(static_cast<std::size_t>(team) * per_thread + cache_line);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float) % cache_line;
+    float *const aligned = storage.data() + (cache_line - misalignment) % cache_line;
     const Sweep *const sweeps[] = {&x_sweep, &y_sweep};
 #pragma omp parallel num_threads(team)
     {
@@ -117,7 +175,16 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
 #ifdef _OPENMP
         tid = omp_get_thread_num();
 #endif
-        float *work = systems[0]->lane_work.data() + static_cast<std::size_t>(tid) * per_thread;
+        float *at = aligned + static_cast<std::size_t>(tid) * per_thread;
+        const auto take = [&at](std::size_t floats) { return std::exchange(at, at + floats); };
+        GroupWork work{};
+        work.b = take(lines);
+        work.d = take(lines);
+        work.s = take(lines);
+        for (float *&c : work.pair.coefficients)
+            c = take(lines);
+        for (float *&l : work.pair.last_lane)
+            l = take(lane);
         for (int pass = 0; pass < npass; ++pass)
             for (int w = 0; w < 2; ++w)
                 relax_sweep(*sweeps[w], n, systems, fluxes, work);

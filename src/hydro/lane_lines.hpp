@@ -153,26 +153,73 @@ VQ_LANE_INLINE const float *at_point(const float *lines, int k)
     return lines + static_cast<std::size_t>(k) * lane_count;
 }
 
+// What the solve of a group reads, by role: the coefficients of its lines
+// and the latest values of the lines before and after them.
+enum class Take { diag, rhs, before, q_before, after, q_after, sub, sup };
+
+inline constexpr int coefficient_count = 6; // all but the two neighbouring lines
+
+// The place of a coefficient among the six.
+constexpr int coefficient_index(Take t)
+{
+    return t == Take::diag     ? 0
+           : t == Take::rhs    ? 1
+           : t == Take::before ? 2
+           : t == Take::after  ? 3
+           : t == Take::sub    ? 4
+                               : 5;
+}
+
+template <Take t> const Field &coefficient(const LineRoles &r)
+{
+    if constexpr (t == Take::diag) return *r.diag;
+    if constexpr (t == Take::rhs) return *r.rhs;
+    if constexpr (t == Take::before) return *r.before;
+    if constexpr (t == Take::after) return *r.after;
+    if constexpr (t == Take::sub) return *r.sub;
+    return *r.sup;
+}
+
+// A group read from the fields of its system and written back into q.
+template <class Lines> struct FieldLines {
+    const LineRoles &r;
+    Field &q;
+    const LaneGroup &g;
+
+    template <Take t> VQ_LANE_INLINE void gather(int k, int n, PointRun &v) const
+    {
+        if constexpr (t == Take::q_before)
+            Lines::gather(q, g, -1, k, n, v);
+        else if constexpr (t == Take::q_after)
+            Lines::gather(q, g, 1, k, n, v);
+        else
+            Lines::gather(coefficient<t>(r), g, 0, k, n, v);
+    }
+    VQ_LANE_INLINE void scatter(int k, int n, PointRun &v) const { Lines::scatter(q, g, k, n, v); }
+};
+
 // One relaxation of the group's lines, factorised on the way: the solution
 // replaces q on the lines. The quotient sub_k / p_{k-1} of the
 // factorisation is the elimination's multiplier, one division for both. b,
 // d and s are work storage of the thread, a line in lane storage each: the
-// pivots, the eliminated right sides, the coefficients sup.
-template <class Lines>
-VQ_LANE_INLINE void solve_group(const LineRoles &r, Field &q, const LaneGroup &g, float *b, float *d, float *s)
+// pivots, the eliminated right sides, the coefficients sup. The source
+// (FieldLines, paired_columns.hpp) says where the values come from and where
+// the solution goes; the arithmetic is the same for every source.
+template <class Source>
+VQ_LANE_INLINE void solve_group(const Source &src, const LaneGroup &g, float *b, float *d, float *s)
 {
     PointRun diag, rhs, before, q_before, after, q_after, sub, sup;
     Lanes dk{}, pk{}, prev_sup{};
     for (int k = g.k0; k <= g.k1; k += lane_count) {
         const int n = std::min(lane_count, g.k1 - k + 1);
-        Lines::gather(*r.diag, g, 0, k, n, diag);
-        Lines::gather(*r.rhs, g, 0, k, n, rhs);
-        Lines::gather(*r.before, g, 0, k, n, before);
-        Lines::gather(q, g, -1, k, n, q_before);
-        Lines::gather(*r.after, g, 0, k, n, after);
-        Lines::gather(q, g, 1, k, n, q_after);
-        Lines::gather(*r.sub, g, 0, k, n, sub);
-        Lines::gather(*r.sup, g, 0, k, n, sup);
+        src.template gather<Take::diag>(k, n, diag);
+        src.template gather<Take::rhs>(k, n, rhs);
+        src.template gather<Take::before>(k, n, before);
+        src.template gather<Take::q_before>(k, n, q_before);
+        src.template gather<Take::after>(k, n, after);
+        src.template gather<Take::q_after>(k, n, q_after);
+        src.template gather<Take::sub>(k, n, sub);
+        src.template gather<Take::sup>(k, n, sup);
         for (int i = 0; i < n; ++i) {
             const Lanes rk = rhs[i] - before[i] * q_before[i] - after[i] * q_after[i];
             if (k + i == g.k0) {
@@ -206,7 +253,7 @@ VQ_LANE_INLINE void solve_group(const LineRoles &r, Field &q, const LaneGroup &g
         const int n = std::min(lane_count, g.k1 - k + 1);
         for (int i = 0; i < n; ++i)
             load(out[i], at_point(d, k + i));
-        Lines::scatter(q, g, k, n, out);
+        src.scatter(k, n, out);
     }
 }
 
