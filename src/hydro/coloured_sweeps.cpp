@@ -113,18 +113,32 @@ template <class Each> void for_own_runs(const Sweep &w, int n, Each &&each)
 // barrier. In a y sweep a black group follows the red group of its own pair,
 // from what that red group kept (paired_columns.hpp), and the first black
 // group of a run waits for the neighbouring thread's last red group.
-void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *const *fluxes, const GroupWork &work)
+//
+// With assemblers (an x sweep only), the rows of pair g, first + 32 g ..
+// first + 32 g + 31 (from row 1 for the first pair, to the last row for the
+// last), are assembled just before its red group; the black group of the
+// pair before has its rows assembled by then.
+void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *const *fluxes, const GroupWork &work,
+                 const RowAssembly *const *assemblers)
 {
     const auto group = [&](int k, int colour, int g, bool paired) {
         if (g < w.groups(colour)) relax_group(w, *systems[k], *fluxes[k], colour, g, work, paired);
+    };
+    const auto assemble = [&](int k, int g) {
+        if (!assemblers) return;
+        const int j0 = g == 0 ? 1 : w.lane0(0, g);
+        const int j1 = g == w.pairs() - 1 ? w.last : w.lane0(0, g + 1) - 1;
+        (*assemblers[k])(j0, j1);
     };
     // Black group g of a y sweep takes its values from red group g when that
     // one is full and kept them, and red group g - 1 kept its last lane.
     const auto pairs_with_red = [&](int g) { return g >= 1 && w.group(0, g).full(); };
     if (!w.columns) {
         for_own_runs(w, n, [&](int k, int g0, int g1) {
+            assemble(k, g0);
             group(k, 0, g0, false);
             for (int g = g0 + 1; g < g1; ++g) {
+                assemble(k, g);
                 group(k, 0, g, false);
                 group(k, 1, g - 1, false);
             }
@@ -148,10 +162,15 @@ void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *c
 
 } // namespace
 
-void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *systems, Field *const *fluxes)
+void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *systems, Field *const *fluxes,
+                    const RowAssembly *const *assemblers)
 {
     const int nx = grid.nx, ny = grid.ny;
-    if (nx < 1 || ny < 2 || npass < 1) return; // no row of the window to solve
+    if (nx < 1 || ny < 2 || npass < 1) { // no row of the window to solve
+        for (int k = 0; assemblers && k < n; ++k)
+            (*assemblers[k])(1, ny);
+        return;
+    }
     const Sweep x_sweep{.columns = false, .first = 2, .last = ny, .k0 = 1, .k1 = nx};
     const Sweep y_sweep{.columns = true, .first = 1, .last = nx, .k0 = 2, .k1 = ny};
     const int team = team_size(static_cast<long>(nx) * static_cast<long>(ny));
@@ -187,7 +206,7 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
             l = take(lane);
         for (int pass = 0; pass < npass; ++pass)
             for (int w = 0; w < 2; ++w)
-                relax_sweep(*sweeps[w], n, systems, fluxes, work);
+                relax_sweep(*sweeps[w], n, systems, fluxes, work, pass == 0 && w == 0 ? assemblers : nullptr);
     }
 }
 

@@ -18,14 +18,19 @@
 // same solution of each system as the default order, at the same asymptotic
 // rate (both orders are consistent orderings of the block-tridiagonal
 // system), though by another path.
+#include "hydro/row_assembly.hpp"
 #include "state/grid.hpp"
 #include "state/momentum_terms.hpp"
 
 namespace vq {
 
-// Relaxes n assembled systems (n = 1 or 2) in the coloured order, npass
-// passes of an x and a y sweep each, both systems' groups of lines shared
-// among the threads colour by colour.
-void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *systems, Field *const *fluxes);
+// Relaxes n systems (n = 1 or 2) in the coloured order, npass passes of an
+// x and a y sweep each, both systems' groups of lines shared among the
+// threads colour by colour. With assemblers (one for each system) the rows
+// of each system are assembled in the first x sweep, by the thread that
+// solves them, just before their groups, while they are still in the cache;
+// without, the systems are assembled already.
+void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *systems, Field *const *fluxes,
+                    const RowAssembly *const *assemblers = nullptr);
 
 } // namespace vq

@@ -103,7 +103,8 @@ void relax_systems(const LineRun &run, int n, MomentumSystem *const *systems, Fi
     const int threads = static_cast<int>(std::min<long>(team, wanted));
     const bool helped = threads > n && grid.nx >= 1 && grid.ny >= 2 && !run.parallel_lines;
     if (!helped) {
-        if (assemblers) {
+        // The parallel order assembles the rows in its first sweep.
+        if (assemblers && !run.parallel_lines) {
             PhaseScope p(Phase::assembly);
 #pragma omp parallel num_threads(team)
             for (int k = 0; k < n; ++k) {
@@ -114,7 +115,7 @@ void relax_systems(const LineRun &run, int n, MomentumSystem *const *systems, Fi
         }
         PhaseScope p(Phase::line_solve);
         if (run.parallel_lines) {
-            relax_coloured(grid, run.npass, n, systems, fluxes);
+            relax_coloured(grid, run.npass, n, systems, fluxes, assemblers);
             return;
         }
         if (grid.nx < 1 || grid.ny < 2) return; // no row of the window to solve

@@ -1,5 +1,6 @@
 #pragma once
 // Alternating-direction line relaxation of a momentum system.
+#include "hydro/row_assembly.hpp"
 #include "state/constants.hpp"
 #include "state/grid.hpp"
 #include "state/momentum_terms.hpp"
@@ -27,23 +28,6 @@ inline LineRun line_run(const Grid &grid, const ModelConstants &constants, const
 // sweeps; in the parallel order every thread solves lines
 // (coloured_sweeps.hpp).
 void relax_lines(const LineRun &run, MomentumSystem &sys, Field &q);
-
-// Assembles rows j0..j1 of a momentum system (rows outside its range are
-// left alone); the rows are independent of one another. A reference to the
-// caller's callable, which holds the parts of the state the rows read.
-class RowAssembly {
-  public:
-    template <class F>
-    explicit RowAssembly(const F &f)
-        : f_(&f), rows_([](const void *g, int j0, int j1) { (*static_cast<const F *>(g))(j0, j1); })
-    {
-    }
-    void operator()(int j0, int j1) const { rows_(f_, j0, j1); }
-
-  private:
-    const void *f_;
-    void (*rows_)(const void *, int, int);
-};
 
 // A momentum system of one direction, the flux it solves for, and the
 // assembly of its rows.
