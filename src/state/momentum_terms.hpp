@@ -34,7 +34,8 @@ struct MomentumSystem {
     // for each row at most (the solver flags chunks of rows).
     std::vector<int> chunk_flags;
     // Work storage of the relaxation in two colours (--line-order parallel),
-    // sized by its first call: three lines in lane order for each thread.
+    // sized by its first call: nine lines in lane order and two lanes of a
+    // line for each thread.
     std::vector<float> lane_work;
 
     void allocate(int nx, int ny);
