@@ -209,8 +209,10 @@ TEST(ColouredOrder, SmallGridsAsTheReference)
     }
 }
 
-// The momentum path in the coloured order: both systems assembled, then
-// relaxed colour by colour as the reference in that order relaxes them.
+// The momentum path in the coloured order: both systems assembled (in its
+// first x sweep, pair of groups by pair, every row of both systems, the
+// southern wall row of the y system among them), then relaxed colour by
+// colour as the reference in that order relaxes them.
 TEST(ColouredOrder, MomentumPathAsTheReference)
 {
     ModelState start = testing::wave_on_a_shelf(150, 90, 33, 34);
@@ -219,12 +221,16 @@ TEST(ColouredOrder, MomentumPathAsTheReference)
     testing::assemble_all_rows(ref);
     reference_relax(ref.x.system, ref.flow.qx, ref.grid.nx, ref.grid.ny, ref.constants.npass, true);
     reference_relax(ref.y.system, ref.flow.qy, ref.grid.nx, ref.grid.ny, ref.constants.npass, true);
-    for (int threads : {1, 3}) {
+    for (int threads : {1, 3, 7}) {
         const testing::TeamOf team(threads);
         ModelState s = start;
         testing::solve_both(s);
         expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
         expect_same(s.flow.qy, ref.flow.qy, "qy", threads);
+        for (const auto &[got, want] : {std::pair{&s.x.system, &ref.x.system}, {&s.y.system, &ref.y.system}})
+            for (Field MomentumSystem::*f : {&MomentumSystem::apc, &MomentumSystem::apw, &MomentumSystem::ape,
+                                             &MomentumSystem::aps, &MomentumSystem::apn, &MomentumSystem::rhs})
+                expect_same(got->*f, want->*f, got == &s.x.system ? "x system" : "y system", threads);
     }
 }
 
