@@ -136,12 +136,15 @@ int main(int argc, char **argv)
     const auto t0 = std::chrono::steady_clock::now();
     long steps = 0;
     std::vector<double> step_seconds;
+    long pressure_iterations = 0, most_pressure_iterations = 0;
     if (s.control.comp_time > 0.0f) {
         do {
             const auto ts = std::chrono::steady_clock::now();
             vq::time_step(s, sch);
             step_seconds.push_back(seconds_since(ts));
             ++steps;
+            pressure_iterations += s.nh.last_iterations;
+            most_pressure_iterations = std::max(most_pressure_iterations, static_cast<long>(s.nh.last_iterations));
         } while (s.clock.time < s.control.comp_time && (max_steps < 0 || steps < max_steps));
     }
     const double loop = seconds_since(t0);
@@ -194,6 +197,10 @@ int main(int argc, char **argv)
     std::printf("%-20s %12.2f %12.2f   (median step %.2f ms)\n", "whole step",
                 1e3 * loop / static_cast<double>(std::max(steps, 1L)), 1e3 * pass_time, 1e3 * median);
     std::printf("CPU time of the process per step: %.2f ms\n", 1e3 * cpu / static_cast<double>(std::max(steps, 1L)));
+    if (s.scheme.non_hydrostatic)
+        std::printf("non-hydrostatic pressure: %.1f conjugate-gradient iterations per step, at most %ld\n",
+                    static_cast<double>(pressure_iterations) / static_cast<double>(std::max(steps, 1L)),
+                    most_pressure_iterations);
     std::printf("cell-steps per second: %.3g; %.1f ns per cell-step, %.2f ns per cell and inner pass\n",
                 cells * static_cast<double>(steps) / loop, 1e9 * loop / (cells * static_cast<double>(steps)),
                 1e9 * pass_time / cells);

@@ -41,6 +41,7 @@ VARIANTS = [
     ("validated set and courant 1", ["--scheme", "validated", "--courant", "0.45,1"], "record"),
     ("validated set and courant 0.7", ["--scheme", "validated", "--courant", "0.45,0.7"], "record"),
     ("non-hydrostatic", LABORATORY + ["--non-hydrostatic"], "record"),
+    ("validated set and non-hydrostatic", ["--scheme", "validated", "--non-hydrostatic"], "record"),
 ]
 
 # The run-up benchmarks at their cells, half of them and a quarter of them

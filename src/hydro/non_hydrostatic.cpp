@@ -72,94 +72,74 @@ bool below_breaking(const Grid &grid, const Wetness &wet, const Field &eta, int 
     return sx * sx + sy * sy <= breaking_slope * breaking_slope;
 }
 
-// The continuity of a cell's column, W = G^T u, from the fluxes and surfaces
-// of one level, over the faces of the step:
-//   W = into_b(x west) u_w - into_a(x east) u_e + into_b(y south) v_s - into_a(y north) v_n.
-float column_w(const Grid &grid, const Wetness &wet, const Bed &bed, const Field &eta, const Field &qx, const Field &qy,
-               int i, int j)
+// A face of the step at both levels: its force on the new surface, and on
+// the old one with the velocity of the old flux, for the old column's W.
+struct StepFace {
+    FaceForce now, old;
+    float u_new, u_old; // u* = q* / h_f and u^n = q^n / h_f^n
+};
+
+StepFace step_face(const Bed &bed, const Flow &flow, const Field &q, const Field &qo, int ia, int ja, int ib, int jb,
+                   int iq, int jq, float spacing)
 {
-    float w = 0.0f;
+    const FaceForce now = face_force(flow.eta(ia, ja), flow.eta(ib, jb), bed.zb(ia, ja), bed.zb(ib, jb), spacing);
+    const FaceForce old = face_force(flow.etao(ia, ja), flow.etao(ib, jb), bed.zb(ia, ja), bed.zb(ib, jb), spacing);
+    return {now, old, q(iq, jq) / now.depth, qo(iq, jq) / old.depth};
+}
+
+// The row of a pressure cell, from its four faces in the order west, east,
+// south, north:
+//   diag = 1/h + sum over the faces of (its into)^2 / h_f,
+//   west, south = -into_a into_b / h_f of the face shared with that
+//                 neighbour, where it holds pressure too (0 otherwise),
+//   b = (W* - W^n) / dt,   W = into_b u_w - into_a u_e + into_b v_s - into_a v_n,
+// the old column W^n from the old level over the faces of the step. The
+// row is kept in scaled form (below): scale = 1 / sqrt(diag).
+void assemble_row(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, const Flow &flow,
+                  PressureSystem &nh, int i, int j)
+{
+    const Field &holds = nh.d; // 1 where the cell holds pressure, from the pass before
+    float diag = 1.0f / flow.D(i, j), w_new = 0.0f, w_old = 0.0f, west = 0.0f, south = 0.0f;
     if (wet.x_face(i, j)) {
-        const FaceForce f = face_force(eta(i - 1, j), eta(i, j), bed.zb(i - 1, j), bed.zb(i, j), grid.dx);
-        w = w + f.into_b * (qx(i, j) / f.depth);
+        const StepFace f = step_face(bed, flow, flow.qx, flow.qxo, i - 1, j, i, j, i, j, grid.dx);
+        diag = diag + f.now.into_b * f.now.into_b / f.now.depth;
+        if (holds(i - 1, j) != 0.0f) west = -(f.now.into_a * f.now.into_b) / f.now.depth;
+        w_new = w_new + f.now.into_b * f.u_new;
+        w_old = w_old + f.old.into_b * f.u_old;
     }
     if (wet.x_face(i + 1, j)) {
-        const FaceForce f = face_force(eta(i, j), eta(i + 1, j), bed.zb(i, j), bed.zb(i + 1, j), grid.dx);
-        w = w - f.into_a * (qx(i + 1, j) / f.depth);
+        const StepFace f = step_face(bed, flow, flow.qx, flow.qxo, i, j, i + 1, j, i + 1, j, grid.dx);
+        diag = diag + f.now.into_a * f.now.into_a / f.now.depth;
+        w_new = w_new - f.now.into_a * f.u_new;
+        w_old = w_old - f.old.into_a * f.u_old;
     }
     if (wet.y_face(i, j - 1)) {
-        const FaceForce f = face_force(eta(i, j - 1), eta(i, j), bed.zb(i, j - 1), bed.zb(i, j), grid.dy);
-        w = w + f.into_b * (qy(i, j - 1) / f.depth);
+        const StepFace f = step_face(bed, flow, flow.qy, flow.qyo, i, j - 1, i, j, i, j - 1, grid.dy);
+        diag = diag + f.now.into_b * f.now.into_b / f.now.depth;
+        if (holds(i, j - 1) != 0.0f) south = -(f.now.into_a * f.now.into_b) / f.now.depth;
+        w_new = w_new + f.now.into_b * f.u_new;
+        w_old = w_old + f.old.into_b * f.u_old;
     }
     if (wet.y_face(i, j)) {
-        const FaceForce f = face_force(eta(i, j), eta(i, j + 1), bed.zb(i, j), bed.zb(i, j + 1), grid.dy);
-        w = w - f.into_a * (qy(i, j) / f.depth);
+        const StepFace f = step_face(bed, flow, flow.qy, flow.qyo, i, j, i, j + 1, i, j, grid.dy);
+        diag = diag + f.now.into_a * f.now.into_a / f.now.depth;
+        w_new = w_new - f.now.into_a * f.u_new;
+        w_old = w_old - f.old.into_a * f.u_old;
     }
-    return w;
+    nh.scale(i, j) = 1.0f / std::sqrt(diag);
+    nh.west(i, j) = west;
+    nh.south(i, j) = south;
+    nh.r(i, j) = (w_new - w_old) / clock.dt;
 }
 
-// The system of the step, row by row:
-//   diag = 1/h + sum over the cell's faces of (its into)^2 / h_f,
-//   west, south = -into_a into_b / h_f of the face shared with that
-//                 neighbour, where both cells hold pressure (0 otherwise),
-//   r = b = (W* - W^n) / dt,
-// with the pressure, the search direction and its image cleared.
-void assemble(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, const Flow &flow,
-              PressureSystem &nh)
-{
-    const PressureWindow &win = wet.window;
-    auto holds_pressure = [&](int i, int j) {
-        return win.inside(i, j) && wet.wet(i, j) && below_breaking(grid, wet, flow.eta, i, j);
-    };
-#pragma omp parallel for schedule(static) num_threads(team_size(grid))
-    for (int j = 1; j <= grid.ny; ++j)
-        for (int i = 1; i <= grid.nx; ++i) {
-            nh.p(i, j) = 0.0f;
-            nh.d(i, j) = 0.0f;
-            nh.Ad(i, j) = 0.0f;
-            nh.r(i, j) = 0.0f;
-            nh.west(i, j) = 0.0f;
-            nh.south(i, j) = 0.0f;
-            nh.inverse_diag(i, j) = 0.0f;
-            if (!holds_pressure(i, j)) continue;
-            float diag = 1.0f / flow.D(i, j);
-            if (wet.x_face(i, j)) {
-                const FaceForce f =
-                    face_force(flow.eta(i - 1, j), flow.eta(i, j), bed.zb(i - 1, j), bed.zb(i, j), grid.dx);
-                diag = diag + f.into_b * f.into_b / f.depth;
-                if (holds_pressure(i - 1, j)) nh.west(i, j) = -(f.into_a * f.into_b) / f.depth;
-            }
-            if (wet.x_face(i + 1, j)) {
-                const FaceForce f =
-                    face_force(flow.eta(i, j), flow.eta(i + 1, j), bed.zb(i, j), bed.zb(i + 1, j), grid.dx);
-                diag = diag + f.into_a * f.into_a / f.depth;
-            }
-            if (wet.y_face(i, j - 1)) {
-                const FaceForce f =
-                    face_force(flow.eta(i, j - 1), flow.eta(i, j), bed.zb(i, j - 1), bed.zb(i, j), grid.dy);
-                diag = diag + f.into_b * f.into_b / f.depth;
-                if (holds_pressure(i, j - 1)) nh.south(i, j) = -(f.into_a * f.into_b) / f.depth;
-            }
-            if (wet.y_face(i, j)) {
-                const FaceForce f =
-                    face_force(flow.eta(i, j), flow.eta(i, j + 1), bed.zb(i, j), bed.zb(i, j + 1), grid.dy);
-                diag = diag + f.into_a * f.into_a / f.depth;
-            }
-            nh.inverse_diag(i, j) = 1.0f / diag;
-            const float w_new = column_w(grid, wet, bed, flow.eta, flow.qx, flow.qy, i, j);
-            const float w_old = column_w(grid, wet, bed, flow.etao, flow.qxo, flow.qyo, i, j);
-            nh.r(i, j) = (w_new - w_old) / clock.dt;
-        }
-}
-
-// The conjugate gradients run in one parallel region: every thread keeps
-// the scalars of the iteration itself, from sums it adds up in the same order
-// as all the others (one partial sum per row in the order of i, then the
-// rows in the order of j), so that the bytes are the same on any number of
-// threads. The partial sums of consecutive products go to the two halves of
-// row_sums in turn: a thread still adding up one product cannot find its
-// rows overwritten by the next, which ends with a barrier before the one
-// after it begins.
+// The conjugate gradients run in the parallel region of the correction:
+// every thread keeps the scalars of the iteration itself, from sums it adds
+// up in the same order as all the others (one partial sum per row in the
+// order of i, then the rows in the order of j), so that the bytes are the
+// same on any number of threads. The partial sums of consecutive products go
+// to the two halves of row_sums in turn: a thread still adding up one
+// product cannot find its rows overwritten by the next, which ends with a
+// barrier before the one after it begins.
 class OrderedSums {
   public:
     OrderedSums(const PressureWindow &win, std::vector<float> &rows) : win_(win), rows_(rows) {}
@@ -178,86 +158,149 @@ class OrderedSums {
     unsigned round_ = 0;
 };
 
-// Ad = A d over the pressure cells, and d.Ad:
-//   (A d)_ij = d_ij / inverse_diag + west_ij d_i-1,j + west_i+1,j d_i+1,j + south_ij d_i,j-1 + south_i,j+1 d_i,j+1.
-float image_of_direction(const PressureWindow &win, OrderedSums &sums, PressureSystem &nh)
+// The system of the step in the scaled unknowns of the Jacobi
+// preconditioner, S = diag^(-1/2),
+//   (S A S) p^ = S b,   p = S p^,
+// whose diagonal is 1: the conjugate gradients on it are those of A with the
+// Jacobi preconditioner, with neither a division nor a product r.z of their
+// own. The pressure of the step before starts the iteration (p^ = p / S):
+// from one step to the next it changes by a small part of itself. Returns
+// |S b|^2, 0 where no column moves (then p = 0).
+float assemble(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, const Flow &flow,
+               OrderedSums &sums, PressureSystem &nh)
 {
-    float *rows = sums.next();
+    const PressureWindow &win = wet.window;
+    // the cells that hold pressure: wet cells inside the window no steeper
+    // than a breaker
 #pragma omp for schedule(static)
-    for (int j = win.jlo; j <= win.jhi; ++j) {
-        float sum = 0.0f;
-        for (int i = win.ilo; i <= win.ihi; ++i) {
-            if (nh.inverse_diag(i, j) == 0.0f) continue;
-            const float ad = nh.d(i, j) / nh.inverse_diag(i, j) + nh.west(i, j) * nh.d(i - 1, j) +
-                             nh.west(i + 1, j) * nh.d(i + 1, j) + nh.south(i, j) * nh.d(i, j - 1) +
-                             nh.south(i, j + 1) * nh.d(i, j + 1);
-            nh.Ad(i, j) = ad;
-            sum = sum + nh.d(i, j) * ad;
-        }
-        rows[j] = sum;
-    }
-    return sums.total(rows);
-}
-
-// r . z with z = r * inverse_diag (the Jacobi preconditioner), or r . r.
-template <bool preconditioned> float residual_product(const PressureWindow &win, OrderedSums &sums, PressureSystem &nh)
-{
-    float *rows = sums.next();
-#pragma omp for schedule(static)
-    for (int j = win.jlo; j <= win.jhi; ++j) {
-        float sum = 0.0f;
+    for (int j = win.jlo; j <= win.jhi; ++j)
         for (int i = win.ilo; i <= win.ihi; ++i)
-            sum = sum + nh.r(i, j) * (preconditioned ? nh.r(i, j) * nh.inverse_diag(i, j) : nh.r(i, j));
-        rows[j] = sum;
-    }
-    return sums.total(rows);
-}
-
-// p = p + alpha d,   r = r - alpha Ad.
-void step_along(const PressureWindow &win, float alpha, PressureSystem &nh)
-{
+            nh.d(i, j) = win.inside(i, j) && wet.wet(i, j) && below_breaking(grid, wet, flow.eta, i, j) ? 1.0f : 0.0f;
 #pragma omp for schedule(static)
     for (int j = win.jlo; j <= win.jhi; ++j)
         for (int i = win.ilo; i <= win.ihi; ++i) {
-            nh.p(i, j) = nh.p(i, j) + alpha * nh.d(i, j);
-            nh.r(i, j) = nh.r(i, j) - alpha * nh.Ad(i, j);
+            if (nh.d(i, j) != 0.0f) {
+                assemble_row(grid, clock, wet, bed, flow, nh, i, j);
+                continue;
+            }
+            nh.scale(i, j) = 0.0f;
+            nh.west(i, j) = 0.0f;
+            nh.south(i, j) = 0.0f;
+            nh.r(i, j) = 0.0f;
         }
+    float *rows = sums.next();
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j) {
+        float sum = 0.0f;
+        for (int i = win.ilo; i <= win.ihi; ++i) {
+            const float s = nh.scale(i, j);
+            nh.west(i, j) = s * nh.west(i, j) * nh.scale(i - 1, j);
+            nh.south(i, j) = s * nh.south(i, j) * nh.scale(i, j - 1);
+            nh.r(i, j) = s * nh.r(i, j);
+            nh.p(i, j) = s > 0.0f ? nh.p(i, j) / s : 0.0f;
+            nh.d(i, j) = 0.0f;
+            sum = sum + nh.r(i, j) * nh.r(i, j);
+        }
+        rows[j] = sum;
+    }
+    return sums.total(rows);
 }
 
-// d = z + beta d,   z = r * inverse_diag.
+// Ad = (S A S) d over the window, and d.Ad:
+//   (A d)_ij = d_ij + west_ij d_i-1,j + west_i+1,j d_i+1,j + south_ij d_i,j-1 + south_i,j+1 d_i,j+1
+// (a hydrostatic cell has d = 0 and no coupling, so its image is 0).
+float image_of(const PressureWindow &win, OrderedSums &sums, const Field &d, PressureSystem &nh)
+{
+    float *rows = sums.next();
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j) {
+        float sum = 0.0f;
+        for (int i = win.ilo; i <= win.ihi; ++i) {
+            const float ad = d(i, j) + nh.west(i, j) * d(i - 1, j) + nh.west(i + 1, j) * d(i + 1, j) +
+                             nh.south(i, j) * d(i, j - 1) + nh.south(i, j + 1) * d(i, j + 1);
+            nh.Ad(i, j) = ad;
+            sum = sum + d(i, j) * ad;
+        }
+        rows[j] = sum;
+    }
+    return sums.total(rows);
+}
+
+// The residual of the starting pressure, r = S b - (S A S) p^, the first
+// search direction d = r, and r.r.
+float starting_residual(const PressureWindow &win, OrderedSums &sums, PressureSystem &nh)
+{
+    image_of(win, sums, nh.p, nh);
+    float *rows = sums.next();
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j) {
+        float sum = 0.0f;
+        for (int i = win.ilo; i <= win.ihi; ++i) {
+            nh.r(i, j) = nh.r(i, j) - nh.Ad(i, j);
+            nh.d(i, j) = nh.r(i, j);
+            sum = sum + nh.r(i, j) * nh.r(i, j);
+        }
+        rows[j] = sum;
+    }
+    return sums.total(rows);
+}
+
+// p^ = p^ + alpha d,   r = r - alpha Ad, and the new r.r.
+float step_along(const PressureWindow &win, OrderedSums &sums, float alpha, PressureSystem &nh)
+{
+    float *rows = sums.next();
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j) {
+        float sum = 0.0f;
+        for (int i = win.ilo; i <= win.ihi; ++i) {
+            nh.p(i, j) = nh.p(i, j) + alpha * nh.d(i, j);
+            nh.r(i, j) = nh.r(i, j) - alpha * nh.Ad(i, j);
+            sum = sum + nh.r(i, j) * nh.r(i, j);
+        }
+        rows[j] = sum;
+    }
+    return sums.total(rows);
+}
+
+// d = r + beta d.
 void next_direction(const PressureWindow &win, float beta, PressureSystem &nh)
 {
 #pragma omp for schedule(static)
     for (int j = win.jlo; j <= win.jhi; ++j)
         for (int i = win.ilo; i <= win.ihi; ++i)
-            nh.d(i, j) = nh.r(i, j) * nh.inverse_diag(i, j) + beta * nh.d(i, j);
+            nh.d(i, j) = nh.r(i, j) + beta * nh.d(i, j);
 }
 
-// The conjugate gradients with the Jacobi preconditioner, from p = 0, until
-// |r| <= tolerance |b| or max_iterations, on each thread of the region.
-// Returns the iterations.
-int conjugate_gradients(const PressureWindow &win, PressureSystem &nh)
+// p = S p^, the pressure itself; p = 0 where no column moves (b = 0).
+void unscale(const PressureWindow &win, bool moved, PressureSystem &nh)
 {
-    OrderedSums sums(win, nh.row_sums);
-    const float b_norm2 = residual_product<false>(win, sums, nh);
-    if (b_norm2 == 0.0f) return 0;
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j)
+        for (int i = win.ilo; i <= win.ihi; ++i)
+            nh.p(i, j) = moved ? nh.scale(i, j) * nh.p(i, j) : 0.0f;
+}
+
+// The conjugate gradients on the scaled system from the starting pressure,
+// until |r| <= tolerance |S b| or max_iterations, on each thread of the
+// region. Returns the iterations.
+int conjugate_gradients(const PressureWindow &win, OrderedSums &sums, float b_norm2, PressureSystem &nh)
+{
     const float stop2 = tolerance * tolerance * b_norm2;
-    next_direction(win, 0.0f, nh);
-    float rz = residual_product<true>(win, sums, nh);
+    float rr = starting_residual(win, sums, nh);
     for (int k = 1; k <= max_iterations; ++k) {
-        const float dad = image_of_direction(win, sums, nh);
+        if (rr <= stop2) return k - 1;
+        const float dad = image_of(win, sums, nh.d, nh);
         if (!(dad > 0.0f)) return k;
-        step_along(win, rz / dad, nh);
-        if (residual_product<false>(win, sums, nh) <= stop2) return k;
-        const float rz_next = residual_product<true>(win, sums, nh);
-        next_direction(win, rz_next / rz, nh);
-        rz = rz_next;
+        const float rr_next = step_along(win, sums, rr / dad, nh);
+        next_direction(win, rr_next / rr, nh);
+        rr = rr_next;
     }
     return max_iterations;
 }
 
 // The flux changes of the correction, -dt G p on the faces of the step (into
 // r for the x faces and Ad for the y faces, free once the solve is done),
+// in the parallel region of the correction,
 // then the fluxes and the new half of the trapezoidal continuity,
 //   eta = max(eta - dt/(2 dx) (dqx_e - dqx_w) - dt/(2 dy) (dqy_n - dqy_s), zb).
 void correct_flow(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, Flow &flow,
@@ -265,37 +308,34 @@ void correct_flow(const Grid &grid, const Clock &clock, const Wetness &wet, cons
 {
     Field &dqx = nh.r, &dqy = nh.Ad;
     const PressureWindow &win = wet.window;
-#pragma omp parallel num_threads(team_size(grid))
-    {
 #pragma omp for schedule(static)
-        for (int j = win.jlo - 1; j <= win.jhi + 1; ++j)
-            for (int i = win.ilo - 1; i <= win.ihi + 2; ++i) {
-                dqx(i, j) = 0.0f;
-                dqy(i, j) = 0.0f;
-                if (wet.x_face(i, j)) {
-                    const FaceForce f =
-                        face_force(flow.eta(i - 1, j), flow.eta(i, j), bed.zb(i - 1, j), bed.zb(i, j), grid.dx);
-                    dqx(i, j) = -clock.dt * (f.into_b * nh.p(i, j) - f.into_a * nh.p(i - 1, j));
-                }
-                if (wet.y_face(i, j)) {
-                    const FaceForce f =
-                        face_force(flow.eta(i, j), flow.eta(i, j + 1), bed.zb(i, j), bed.zb(i, j + 1), grid.dy);
-                    dqy(i, j) = -clock.dt * (f.into_b * nh.p(i, j + 1) - f.into_a * nh.p(i, j));
-                }
+    for (int j = win.jlo - 1; j <= win.jhi + 1; ++j)
+        for (int i = win.ilo - 1; i <= win.ihi + 2; ++i) {
+            dqx(i, j) = 0.0f;
+            dqy(i, j) = 0.0f;
+            if (wet.x_face(i, j)) {
+                const FaceForce f =
+                    face_force(flow.eta(i - 1, j), flow.eta(i, j), bed.zb(i - 1, j), bed.zb(i, j), grid.dx);
+                dqx(i, j) = -clock.dt * (f.into_b * nh.p(i, j) - f.into_a * nh.p(i - 1, j));
             }
-#pragma omp for schedule(static)
-        for (int j = win.jlo; j <= win.jhi; ++j)
-            for (int i = win.ilo; i <= win.ihi; ++i)
-                flow.eta(i, j) = std::max(flow.eta(i, j) - (dqx(i + 1, j) - dqx(i, j)) * clock.dt2dx -
-                                              (dqy(i, j) - dqy(i, j - 1)) * clock.dt2dy,
-                                          bed.zb(i, j));
-#pragma omp for schedule(static)
-        for (int j = win.jlo - 1; j <= win.jhi + 1; ++j)
-            for (int i = win.ilo - 1; i <= win.ihi + 2; ++i) {
-                flow.qx(i, j) = flow.qx(i, j) + dqx(i, j);
-                flow.qy(i, j) = flow.qy(i, j) + dqy(i, j);
+            if (wet.y_face(i, j)) {
+                const FaceForce f =
+                    face_force(flow.eta(i, j), flow.eta(i, j + 1), bed.zb(i, j), bed.zb(i, j + 1), grid.dy);
+                dqy(i, j) = -clock.dt * (f.into_b * nh.p(i, j + 1) - f.into_a * nh.p(i, j));
             }
-    }
+        }
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j)
+        for (int i = win.ilo; i <= win.ihi; ++i)
+            flow.eta(i, j) = std::max(flow.eta(i, j) - (dqx(i + 1, j) - dqx(i, j)) * clock.dt2dx -
+                                          (dqy(i, j) - dqy(i, j - 1)) * clock.dt2dy,
+                                      bed.zb(i, j));
+#pragma omp for schedule(static)
+    for (int j = win.jlo - 1; j <= win.jhi + 1; ++j)
+        for (int i = win.ilo - 1; i <= win.ihi + 2; ++i) {
+            flow.qx(i, j) = flow.qx(i, j) + dqx(i, j);
+            flow.qy(i, j) = flow.qy(i, j) + dqy(i, j);
+        }
 }
 
 } // namespace
@@ -309,17 +349,23 @@ int non_hydrostatic_correction(const Grid &grid, const ModelConstants &constants
     // The old level's columns are those the step's faces and masks close,
     // with the depths of the old surface.
     const Wetness wet{win, flow.D, faces};
-    assemble(grid, clock, wet, bed, flow, nh);
     int iterations = 0;
+    bool moved = false;
 #pragma omp parallel num_threads(team_size(grid))
     {
-        const int k = conjugate_gradients(win, nh);
+        OrderedSums sums(win, nh.row_sums);
+        const float b_norm2 = assemble(grid, clock, wet, bed, flow, sums, nh);
+        const int k = b_norm2 > 0.0f ? conjugate_gradients(win, sums, b_norm2, nh) : 0;
+        unscale(win, b_norm2 > 0.0f, nh);
 #pragma omp single
-        iterations = k;
+        {
+            iterations = k;
+            moved = b_norm2 > 0.0f;
+        }
+        if (b_norm2 > 0.0f) correct_flow(grid, clock, wet, bed, flow, nh);
     }
     nh.last_iterations = iterations;
-    if (iterations == 0) return 0;
-    correct_flow(grid, clock, wet, bed, flow, nh);
+    if (!moved) return 0;
     depths_and_face_flow(grid, constants, scheme, bed, flow, faces);
     return iterations;
 }

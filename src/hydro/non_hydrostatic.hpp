@@ -50,8 +50,9 @@ inline constexpr float least_depth = 0.02f;
 // used here (dimensionless, m/m).
 inline constexpr float breaking_slope = 0.6f;
 
-// The conjugate gradients stop when the residual has fallen by this factor
-// (in the 2-norm), or after max_iterations.
+// The conjugate gradients stop when the residual of the scaled system has
+// fallen by this factor against its right side (in the 2-norm), or after
+// max_iterations.
 inline constexpr float tolerance = 1.0e-5f;
 inline constexpr int max_iterations = 400;
 

@@ -46,6 +46,10 @@ std::vector<NamedField> saved_fields(ModelState &s)
         // what the suspension carries from step to step
         f.push_back({"sediment.csed", &s.sed.csed});
     }
+    if (s.nh.allocated()) {
+        // the non-hydrostatic pressure, from which the next step's solve starts
+        f.push_back({"nh.p", &s.nh.p});
+    }
     return f;
 }
 
@@ -132,6 +136,16 @@ std::vector<NamedField> derived_fields(ModelState &s)
              {"sediment.fys", &d.fys},         {"sediment.adx", &d.adx},     {"sediment.ady", &d.ady}})
         f.push_back(p);
     if (!s.has_sediment()) f.push_back({"sediment.csed", &s.sed.csed});
+    // The system of the non-hydrostatic pressure and the work storage of its
+    // solve, formed anew by every step.
+    if (s.nh.allocated())
+        for (NamedField p : std::initializer_list<NamedField>{{"nh.west", &s.nh.west},
+                                                              {"nh.south", &s.nh.south},
+                                                              {"nh.scale", &s.nh.scale},
+                                                              {"nh.r", &s.nh.r},
+                                                              {"nh.d", &s.nh.d},
+                                                              {"nh.Ad", &s.nh.Ad}})
+            f.push_back(p);
     return f;
 }
 

@@ -10,10 +10,10 @@
 namespace vq {
 
 struct PressureSystem {
-    Field p;                     // cells: the non-hydrostatic pressure at the bed over the density, m^2/s^2
-    Field west, south;           // cells: the coupling of a cell to its west and south neighbours, 1/m
-    Field inverse_diag;          // cells: 1 over the diagonal of the row, m; 0 where the cell is hydrostatic
-    Field r, d, Ad;              // cells: residual, search direction and its image of the conjugate gradients
+    Field p;           // cells: the non-hydrostatic pressure at the bed over the density, m^2/s^2 (scaled in a solve)
+    Field west, south; // cells: the coupling of a cell to its west and south neighbours, scaled (dimensionless)
+    Field scale;       // cells: 1 over the square root of the diagonal of the row, m^(1/2); 0 where hydrostatic
+    Field r, d, Ad;    // cells: residual, search direction and its image of the conjugate gradients
     std::vector<float> row_sums; // two rounds of a partial sum per row, added in row order
     int last_iterations = 0;     // of the latest solve, for the tests and the benchmarks
 
@@ -22,14 +22,14 @@ struct PressureSystem {
     bool allocated() const { return p.allocated(); }
     void allocate(int nx, int ny)
     {
-        for (Field *f : {&p, &west, &south, &inverse_diag, &r, &d, &Ad})
+        for (Field *f : {&p, &west, &south, &scale, &r, &d, &Ad})
             f->allocate(nx, ny);
         row_sums.assign(row_sum_count(ny), 0.0f);
     }
     std::size_t bytes() const
     {
         std::size_t n = row_sums.size() * sizeof(float);
-        for (const Field *f : {&p, &west, &south, &inverse_diag, &r, &d, &Ad})
+        for (const Field *f : {&p, &west, &south, &scale, &r, &d, &Ad})
             n += f->bytes();
         return n;
     }

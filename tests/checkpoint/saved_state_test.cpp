@@ -77,7 +77,12 @@ TEST(SavedState, ContinuedRunAgreesInEveryField)
     walls.absorbing_inflow = true;
     walls.side_walls = true;
     walls.sea_friction = true;
-    const Case cases[] = {{"plain", false, {}}, {"sediment", true, {}}, {"absorbing_walls", true, walls}};
+    SchemeOptions pressure; // whose solve starts from the pressure of the step before
+    pressure.non_hydrostatic = true;
+    const Case cases[] = {{"plain", false, {}},
+                          {"sediment", true, {}},
+                          {"absorbing_walls", true, walls},
+                          {"non_hydrostatic", false, pressure}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = scenario(std::string("saved_") + c.name, c.sediment);
