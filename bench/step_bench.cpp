@@ -56,10 +56,15 @@ double peak_rss_mb()
 }
 
 // Best time of one call of the line solver on the system as it stands; q is
-// restored after each call so every call starts from the same guess.
+// restored after each call so every call starts from the same guess. One
+// call first, untimed: the y system's work storage of the parallel order is
+// sized and its pages touched by its first call of its own (in the steps the
+// x system's storage serves both), which would otherwise count with a
+// single repeat.
 double solve_alone(vq::ModelState &s, vq::MomentumSystem &sys, vq::Field &q, int repeats)
 {
     const vq::Field saved = q;
+    vq::relax_lines(vq::line_run(s.grid, s.constants, s.scheme), sys, q);
     double best = 1e30;
     for (int r = 0; r < repeats; ++r) {
         q = saved;

@@ -26,18 +26,34 @@ void copy_iteration_start(const Grid &grid, Flow &flow)
         }
 }
 
-// With relax = 1 a pass still rounds each value to qi + (q - qi): the
-// results depend on that rounding, so the pass runs whatever relax is.
-// Column 1 keeps the surface the inflow gave it.
-void relax_pass(const Grid &grid, const ModelConstants &constants, Flow &flow)
+// The next pass starts from the relaxed values and is compared against
+// them: q <- qi + (q - qi) relax, and qi <- q, one sweep over the fields
+// instead of a relaxation and a copy (the copy would read eta, qx and qy
+// back from memory). With relax = 1 a pass still rounds each value to
+// qi + (q - qi): the results depend on that rounding, so the pass runs
+// whatever relax is. Column 1 keeps the surface the inflow gave it.
+void relax_and_restart(const Grid &grid, const ModelConstants &constants, Flow &flow)
 {
+    const float relax = constants.relax;
 #pragma omp parallel for schedule(static) num_threads(team_size(grid))
     for (int j = grid.jlo; j <= grid.jhi; ++j) {
-        for (int i = 2; i <= grid.ihi; ++i)
-            flow.eta(i, j) = flow.etai(i, j) + (flow.eta(i, j) - flow.etai(i, j)) * constants.relax;
+        float *__restrict eta = flow.eta.row(j);
+        float *__restrict etai = flow.etai.row(j);
+        float *__restrict qx = flow.qx.row(j);
+        float *__restrict qxi = flow.qxi.row(j);
+        float *__restrict qy = flow.qy.row(j);
+        float *__restrict qyi = flow.qyi.row(j);
+        for (int i = grid.ilo; i < 2 && i <= grid.ihi; ++i)
+            etai[i] = eta[i];
+        for (int i = 2; i <= grid.ihi; ++i) {
+            eta[i] = etai[i] + (eta[i] - etai[i]) * relax;
+            etai[i] = eta[i];
+        }
         for (int i = grid.ilo; i <= grid.ihi; ++i) {
-            flow.qx(i, j) = flow.qxi(i, j) + (flow.qx(i, j) - flow.qxi(i, j)) * constants.relax;
-            flow.qy(i, j) = flow.qyi(i, j) + (flow.qy(i, j) - flow.qyi(i, j)) * constants.relax;
+            qx[i] = qxi[i] + (qx[i] - qxi[i]) * relax;
+            qxi[i] = qx[i];
+            qy[i] = qyi[i] + (qy[i] - qyi[i]) * relax;
+            qyi[i] = qy[i];
         }
     }
 }
@@ -78,7 +94,7 @@ int inner_iteration(const Grid &grid, const ModelConstants &constants, const Clo
     const MomentumInputs momentum_inputs{grid, constants, clock, scheme, bed, incident, flow, faces, x, y};
     for (int iter = 1;; ++iter) {
         if (phase_times) ++phase_times->passes;
-        {
+        if (iter == 1) {
             PhaseScope p(Phase::iteration);
             copy_iteration_start(grid, flow);
         }
@@ -91,7 +107,7 @@ int inner_iteration(const Grid &grid, const ModelConstants &constants, const Clo
         if (iter >= max_inner_passes) return iter; // the last pass is accepted as it is
         PhaseScope p(Phase::iteration);
         if (converged(grid, constants, flow)) return iter;
-        relax_pass(grid, constants, flow);
+        relax_and_restart(grid, constants, flow);
     }
 }
 
