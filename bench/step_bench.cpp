@@ -48,6 +48,15 @@ double cpu_seconds()
            1e-6 * static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
 }
 
+// Page faults of the process so far that the kernel met without reading a
+// disk: mostly the first write to each page of a field.
+long page_faults()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
 double peak_rss_mb()
 {
     rusage r{};
@@ -139,14 +148,16 @@ int main(int argc, char **argv)
 
     const double cpu0 = cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
-    long steps = 0;
+    long steps = 0, first_step_faults = 0;
     std::vector<double> step_seconds;
     long pressure_iterations = 0, most_pressure_iterations = 0;
     if (s.control.comp_time > 0.0f) {
         do {
             const auto ts = std::chrono::steady_clock::now();
+            const long faults = page_faults();
             vq::time_step(s, sch);
             step_seconds.push_back(seconds_since(ts));
+            if (steps == 0) first_step_faults = page_faults() - faults;
             ++steps;
             pressure_iterations += s.nh.last_iterations;
             most_pressure_iterations = std::max(most_pressure_iterations, static_cast<long>(s.nh.last_iterations));
@@ -201,6 +212,13 @@ int main(int argc, char **argv)
     const double median = sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
     std::printf("%-20s %12.2f %12.2f   (median step %.2f ms)\n", "whole step",
                 1e3 * loop / static_cast<double>(std::max(steps, 1L)), 1e3 * pass_time, 1e3 * median);
+    if (steps > 1) {
+        double later = 0.0;
+        for (std::size_t k = 1; k < step_seconds.size(); ++k)
+            later += step_seconds[k];
+        std::printf("first step %.2f ms (%ld page faults); the steps after it %.2f ms each\n",
+                    1e3 * step_seconds.front(), first_step_faults, 1e3 * later / static_cast<double>(steps - 1));
+    }
     std::printf("CPU time of the process per step: %.2f ms\n", 1e3 * cpu / static_cast<double>(std::max(steps, 1L)));
     if (s.scheme.non_hydrostatic)
         std::printf("non-hydrostatic pressure: %.1f conjugate-gradient iterations per step, at most %ld\n",

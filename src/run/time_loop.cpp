@@ -47,26 +47,39 @@ bool advance_clock(ModelState &s)
 
 void save_previous_level(ModelState &s)
 {
+    Flow &f = s.flow;
 #pragma omp parallel for schedule(static) num_threads(team_size(s))
-    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j)
+    for (int j = s.grid.jlo; j <= s.grid.jhi; ++j) {
+        // five rows of five fields, which the compiler cannot know apart
+        const float *__restrict qx = f.qx.row(j), *__restrict qy = f.qy.row(j), *__restrict eta = f.eta.row(j);
+        const float *__restrict u = f.u.row(j), *__restrict v = f.v.row(j);
+        float *__restrict qxo = f.qxo.row(j), *__restrict qyo = f.qyo.row(j), *__restrict etao = f.etao.row(j);
+        float *__restrict uo = f.uo.row(j), *__restrict vo = f.vo.row(j);
+#pragma omp simd
         for (int i = s.grid.ilo; i <= s.grid.ihi; ++i) {
-            s.flow.qxo(i, j) = s.flow.qx(i, j);
-            s.flow.qyo(i, j) = s.flow.qy(i, j);
-            s.flow.etao(i, j) = s.flow.eta(i, j);
-            s.flow.uo(i, j) = s.flow.u(i, j);
-            s.flow.vo(i, j) = s.flow.v(i, j);
+            qxo[i] = qx[i];
+            qyo[i] = qy[i];
+            etao[i] = eta[i];
+            uo[i] = u[i];
+            vo[i] = v[i];
         }
+    }
 }
 
 namespace {
 
 // A cheap test of a whole row: the sum is finite only if every term is. The
 // bed is part of the solution too: the sediment model moves it.
+// Its terms are zeros and NaNs, so the sum is the same in any order, and
+// the vector lanes take their share of the row each.
 bool row_finite(const ModelState &s, int j)
 {
+    const float *__restrict eta = s.flow.eta.row(j), *__restrict qx = s.flow.qx.row(j);
+    const float *__restrict qy = s.flow.qy.row(j), *__restrict dep = s.bed.dep.row(j);
     float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
     for (int i = s.grid.ilo; i <= s.grid.ihi; ++i)
-        sum += s.flow.eta(i, j) * 0.0f + s.flow.qx(i, j) * 0.0f + s.flow.qy(i, j) * 0.0f + s.bed.dep(i, j) * 0.0f;
+        sum += eta[i] * 0.0f + qx[i] * 0.0f + qy[i] * 0.0f + dep[i] * 0.0f;
     return sum == 0.0f;
 }
 
