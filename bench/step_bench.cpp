@@ -28,6 +28,7 @@
 #include "hydro/line_solver.hpp"
 #include "io/phase_clock.hpp"
 #include "run/command_line.hpp"
+#include "run/openmp_waits.hpp"
 #include "run/start_up.hpp"
 #include "run/time_loop.hpp"
 #include "state/model_state.hpp"
@@ -89,6 +90,7 @@ double solve_alone(vq::ModelState &s, vq::MomentumSystem &sys, vq::Field &q, int
 
 int main(int argc, char **argv)
 {
+    vq::bound_openmp_waits(argv); // as the program does
     bool parallel_lines = false;
     if (argc > 2 && std::string(argv[1]) == "--line-order") {
         parallel_lines = std::string(argv[2]) == "parallel";

@@ -24,6 +24,7 @@
 #include "run/checkpoint.hpp"
 #include "run/command_line.hpp"
 #include "run/folder_lock.hpp"
+#include "run/openmp_waits.hpp"
 #include "run/options_file.hpp"
 #include "run/products.hpp"
 #include "run/time_loop.hpp"
@@ -167,6 +168,7 @@ int resolved_options(int argc, char **argv, vq::Options &options)
 
 int main(int argc, char **argv)
 {
+    vq::bound_openmp_waits(argv);
     vq::Options options;
     if (const int failed = resolved_options(argc, argv, options); failed >= 0) return failed;
     if (options.help) {

@@ -123,5 +123,33 @@ TEST(Threads, SedimentRunWritesTheSameBytesOnAnyNumberOfThreads)
     expect_same_bytes_for_any_thread_count(true);
 }
 
+// The spin of OpenMP's waits, as the runtime reports it at its start
+// (libgomp's OMP_DISPLAY_ENV) in a run whose environment sets `settings`:
+// the program's own spin unless the user chose a wait policy or a spin. The
+// standard output is the same in every case.
+TEST(Threads, OpenMPWaitsSpinBrieflyUnlessTheUserChoseOtherwise)
+{
+    const fs::path d = fresh_folder("openmp_waits");
+    const std::string plain = run_program(d, "--version").out;
+    const struct {
+        std::string settings, spin;
+    } cases[] = {
+        {"", "GOMP_SPINCOUNT = '1000'"},
+        {"GOMP_SPINCOUNT=5", "GOMP_SPINCOUNT = '5'"},
+        {"OMP_WAIT_POLICY=passive", "GOMP_SPINCOUNT = '0'"},
+    };
+    for (const auto &c : cases) {
+        const RunResult r = run_in(d, "/usr/bin/env",
+                                   "-u GOMP_SPINCOUNT -u OMP_WAIT_POLICY OMP_DISPLAY_ENV=verbose " + c.settings + " '" +
+                                       std::string(VQ_BINARY) + "' --version");
+        if (r.err.find("OPENMP DISPLAY ENVIRONMENT") == std::string::npos)
+            GTEST_SKIP() << "not built with libgomp: " << r.err;
+        EXPECT_EQ(r.status, 0) << c.settings;
+        EXPECT_EQ(r.out, plain) << c.settings;
+        EXPECT_NE(r.err.find(c.spin), std::string::npos) << c.settings << ": " << r.err;
+    }
+    fs::remove_all(d);
+}
+
 } // namespace
 } // namespace vq::testing
