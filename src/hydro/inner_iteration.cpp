@@ -17,7 +17,7 @@ namespace {
 
 void copy_iteration_start(const Grid &grid, Flow &flow)
 {
-#pragma omp parallel for schedule(static) num_threads(team_size(grid))
+#pragma omp parallel for schedule(dynamic, claimed_rows) num_threads(team_size(grid))
     for (int j = grid.jlo; j <= grid.jhi; ++j)
         for (int i = grid.ilo; i <= grid.ihi; ++i) {
             flow.etai(i, j) = flow.eta(i, j);
@@ -35,7 +35,7 @@ void copy_iteration_start(const Grid &grid, Flow &flow)
 void relax_and_restart(const Grid &grid, const ModelConstants &constants, Flow &flow)
 {
     const float relax = constants.relax;
-#pragma omp parallel for schedule(static) num_threads(team_size(grid))
+#pragma omp parallel for schedule(dynamic, claimed_rows) num_threads(team_size(grid))
     for (int j = grid.jlo; j <= grid.jhi; ++j) {
         float *__restrict eta = flow.eta.row(j);
         float *__restrict etai = flow.etai.row(j);
@@ -81,7 +81,7 @@ bool row_changed(const Grid &grid, const ModelConstants &constants, const Flow &
 bool converged(const Grid &grid, const ModelConstants &constants, const Flow &flow)
 {
     bool changed = false;
-#pragma omp parallel for schedule(static) reduction(|| : changed) num_threads(team_size(grid))
+#pragma omp parallel for schedule(dynamic, claimed_rows) reduction(|| : changed) num_threads(team_size(grid))
     for (int j = grid.jlo; j <= grid.jhi; ++j)
         if (!changed && row_changed(grid, constants, flow, j)) changed = true;
     return !changed;

@@ -9,12 +9,13 @@
 // step: with a third of the cores busy, all threads ran a step twice as long
 // as two thirds of them. So a run for which neither OMP_WAIT_POLICY nor
 // GOMP_SPINCOUNT is set starts itself once more, at once, with a spin of
-// openmp_spin pauses, the spin libgomp itself takes when a team has more
-// threads than the process has cores. Setting either variable keeps the
-// runtime's own choice.
+// openmp_spin pauses. That is long enough for the hand-overs of an idle
+// machine (with 1000 pauses, 30 us, the line solves of the full grid took
+// some 7 % longer there), and short against the scheduler's slices. Setting either variable
+// keeps the runtime's own choice.
 namespace vq {
 
-inline constexpr const char *openmp_spin = "1000"; // pauses, some 30 us
+inline constexpr const char *openmp_spin = "10000"; // pauses, some 0.3 ms
 
 // Returns only when the spin is in force or chosen by the user, or when the
 // program cannot be started again (it then goes on with libgomp's spin).

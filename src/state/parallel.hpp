@@ -8,6 +8,14 @@
 // convergence test) are formed so that their result does not depend on the
 // order in which the rows are visited.
 //
+// The loops of continuity and of the inner iteration's control, run several
+// times a step, let each thread claim claimed_rows rows at a time instead
+// (schedule(dynamic)): where other processes take some of the cores, a
+// thread that shares its core with one of them would otherwise hold up the
+// whole team with its fixed block, while the others wait at the barrier. No
+// loop whose rows must fall to the same thread as in the loop before may
+// claim them so.
+//
 // The thread count follows OMP_NUM_THREADS, fewer on small grids. Built without OpenMP
 // the pragmas are ignored and everything runs serially, with the same results.
 #ifdef _OPENMP
@@ -22,6 +30,9 @@ namespace vq {
 // grid, so that small grids do not pay for waking threads they cannot keep
 // busy; a grid of fewer than twice as many cells runs on one thread.
 inline constexpr long cells_per_thread = 8192;
+
+// Rows a thread claims at a time in the loops that claim them.
+inline constexpr int claimed_rows = 4;
 
 // The cells per thread in force: cells_per_thread, unless a test lowers it
 // to run a small grid on several threads.

@@ -134,7 +134,7 @@ TEST(Threads, OpenMPWaitsSpinBrieflyUnlessTheUserChoseOtherwise)
     const struct {
         std::string settings, spin;
     } cases[] = {
-        {"", "GOMP_SPINCOUNT = '1000'"},
+        {"", "GOMP_SPINCOUNT = '10000'"},
         {"GOMP_SPINCOUNT=5", "GOMP_SPINCOUNT = '5'"},
         {"OMP_WAIT_POLICY=passive", "GOMP_SPINCOUNT = '0'"},
     };
