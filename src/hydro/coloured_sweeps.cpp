@@ -2,6 +2,7 @@
 #include "hydro/coloured_sweeps.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "hydro/lane_lines.hpp"
 #include "hydro/paired_columns.hpp"
+#include "state/hand_over.hpp"
 #include "state/parallel.hpp"
 
 namespace vq {
@@ -83,6 +85,30 @@ relax_group(const Sweep &w, MomentumSystem &m, Field &q, int colour, int g, cons
     }
 }
 
+// How long a thread spins for the red group of its neighbour before it
+// sleeps: several times a group's solve (some 0.2 ms on the full grid with
+// all cores), so that it sleeps only when the neighbour has lost its core.
+inline constexpr SpinTime neighbour_spin{1000};
+
+// The red groups at the ends of the threads' runs, each marked with the
+// number of the sweep that solved it (counted from 1 in a relaxation), and
+// the place where a thread waits for its neighbour's.
+struct RedMarks {
+    int *const *marks; // one per pair, for each system
+    Wakeup &wake;
+    int sweep;
+
+    void solved(int k, int g) const
+    {
+        std::atomic_ref<int>(marks[k][g]).store(sweep);
+        wake.wake_all();
+    }
+    void wait(int k, int g) const
+    {
+        wait_until(wake, neighbour_spin, [&] { return std::atomic_ref<int>(marks[k][g]).load() >= sweep; });
+    }
+};
+
 // The runs of groups of every system that are this thread's: its share of
 // the pairs (red g, black g), a contiguous run of them, systems one after the
 // other. each(k, g0, g1) for the pairs g0..g1-1 of system k.
@@ -108,18 +134,21 @@ template <class Each> void for_own_runs(const Sweep &w, int n, Each &&each)
 // g + 1 for black g of an x sweep, red g - 1 and g for black g of a y sweep.
 // So in an x sweep each thread solves the red group of its next pair, then
 // the black group of the pair before, while that black group's rows are
-// still in the cache from the red one beside them, and the last black group
-// of its run waits for the neighbouring thread's first red group, after a
-// barrier. In a y sweep a black group follows the red group of its own pair,
-// from what that red group kept (paired_columns.hpp), and the first black
-// group of a run waits for the neighbouring thread's last red group.
+// still in the cache from the red one beside them; the last black group of
+// its run waits for the neighbouring thread's first red group, which that
+// thread solves first of all. In a y sweep a black group follows the red
+// group of its own pair, from what that red group kept (paired_columns.hpp),
+// and the first black group of a run waits for the neighbouring thread's
+// last red group. A thread waits for its neighbour alone, once it has solved
+// the rest of its runs (of both systems); only the end of the sweep waits for
+// all threads, since the next sweep reads every line.
 //
 // With assemblers (an x sweep only), the rows of pair g, first + 32 g ..
 // first + 32 g + 31 (from row 1 for the first pair, to the last row for the
 // last), are assembled just before its red group; the black group of the
 // pair before has its rows assembled by then.
 void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *const *fluxes, const GroupWork &work,
-                 const RowAssembly *const *assemblers)
+                 const RowAssembly *const *assemblers, const RedMarks &marks)
 {
     const auto group = [&](int k, int colour, int g, bool paired) {
         if (g < w.groups(colour)) relax_group(w, *systems[k], *fluxes[k], colour, g, work, paired);
@@ -137,26 +166,33 @@ void relax_sweep(const Sweep &w, int n, MomentumSystem *const *systems, Field *c
         for_own_runs(w, n, [&](int k, int g0, int g1) {
             assemble(k, g0);
             group(k, 0, g0, false);
+            marks.solved(k, g0);
             for (int g = g0 + 1; g < g1; ++g) {
                 assemble(k, g);
                 group(k, 0, g, false);
                 group(k, 1, g - 1, false);
             }
         });
-#pragma omp barrier
-        for_own_runs(w, n, [&](int k, int, int g1) { group(k, 1, g1 - 1, false); });
+        for_own_runs(w, n, [&](int k, int, int g1) {
+            if (g1 < w.pairs()) marks.wait(k, g1);
+            group(k, 1, g1 - 1, false);
+        });
 #pragma omp barrier
         return;
     }
     for_own_runs(w, n, [&](int k, int g0, int g1) {
         group(k, 0, g0, false);
+        if (g0 == g1 - 1) marks.solved(k, g0);
         for (int g = g0 + 1; g < g1; ++g) {
             group(k, 0, g, false);
+            if (g == g1 - 1) marks.solved(k, g);
             group(k, 1, g, pairs_with_red(g));
         }
     });
-#pragma omp barrier
-    for_own_runs(w, n, [&](int k, int g0, int) { group(k, 1, g0, false); });
+    for_own_runs(w, n, [&](int k, int g0, int) {
+        if (g0 > 0) marks.wait(k, g0 - 1);
+        group(k, 1, g0, false);
+    });
 #pragma omp barrier
 }
 
@@ -188,6 +224,18 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
     const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(storage.data()) / sizeof(float) % cache_line;
     float *const aligned = storage.data() + (cache_line - misalignment) % cache_line;
     const Sweep *const sweeps[] = {&x_sweep, &y_sweep};
+    // The marks of the red groups, in the systems' hand-over flags (which
+    // the default order uses for its chunks of rows), cleared for this
+    // relaxation.
+    const std::size_t pairs = static_cast<std::size_t>(std::max(x_sweep.pairs(), y_sweep.pairs()));
+    int *marks[2] = {nullptr, nullptr};
+    for (int k = 0; k < n; ++k) {
+        std::vector<int> &flags = systems[k]->chunk_flags;
+        if (flags.size() < pairs) flags.resize(pairs);
+        std::fill(flags.begin(), flags.begin() + static_cast<std::ptrdiff_t>(pairs), 0);
+        marks[k] = flags.data();
+    }
+    Wakeup wake;
 #pragma omp parallel num_threads(team)
     {
         int tid = 0;
@@ -206,7 +254,8 @@ void relax_coloured(const Grid &grid, int npass, int n, MomentumSystem *const *s
             l = take(lane);
         for (int pass = 0; pass < npass; ++pass)
             for (int w = 0; w < 2; ++w)
-                relax_sweep(*sweeps[w], n, systems, fluxes, work, pass == 0 && w == 0 ? assemblers : nullptr);
+                relax_sweep(*sweeps[w], n, systems, fluxes, work, pass == 0 && w == 0 ? assemblers : nullptr,
+                            RedMarks{marks, wake, 2 * pass + w + 1});
     }
 }
 

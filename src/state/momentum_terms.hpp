@@ -31,7 +31,9 @@ struct MomentumSystem {
     ZeroedFloats by, band;
     std::vector<float> line;
     // Hand-over flags of the threads that assemble and solve the system, one
-    // for each row at most (the solver flags chunks of rows).
+    // for each row at most (the solver flags chunks of rows; the parallel
+    // order marks the red groups at the ends of the threads' runs, one flag
+    // for each pair of groups).
     std::vector<int> chunk_flags;
     // Work storage of the relaxation in two colours (--line-order parallel),
     // sized by its first call: nine lines in lane order and two lanes of a
