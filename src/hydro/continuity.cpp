@@ -34,7 +34,7 @@ void interior_surface(const Grid &grid, const Clock &clock, const SchemeOptions 
                       MomentumTerms &x, MomentumTerms &y)
 {
     const int last = scheme.open_east_edge ? grid.nx - 1 : grid.nx - 2;
-#pragma omp for schedule(dynamic, claimed_rows)
+#pragma omp for schedule(static)
     for (int j = 3; j <= grid.ny - 1; ++j) {
         for (int i = 2; i <= last; ++i) {
             x.divergence(i, j) = (flow.qx(i + 1, j) - flow.qx(i, j)) * clock.dt2dx;
@@ -58,7 +58,7 @@ void interior_surface(const Grid &grid, const Clock &clock, const SchemeOptions 
 void total_depth(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow)
 {
     const int nx = grid.nx, ny = grid.ny;
-#pragma omp for schedule(dynamic, claimed_rows)
+#pragma omp for schedule(static)
     for (int j = 2; j <= ny; ++j) {
         for (int i = 2; i <= nx; ++i)
             flow.D(i, j) = std::max(flow.eta(i, j) - bed.zb(i, j), constants.dmin);
@@ -110,7 +110,7 @@ void face_depth_and_velocity(const Bed &bed, const Field &zbf, const Field &eta,
 template <FaceDepth depth>
 void face_flow_of(const Grid &grid, const ModelConstants &constants, const Bed &bed, Flow &flow, FaceFlow &faces)
 {
-#pragma omp for schedule(dynamic, claimed_rows)
+#pragma omp for schedule(static)
     for (int j = 2; j <= grid.ny; ++j) {
         face_depth_and_velocity<XFaces, depth>(bed, bed.zbx, flow.eta, flow.D, flow.qx, constants.hmin, grid.nx, j,
                                                faces.hx, flow.u);

@@ -8,13 +8,15 @@
 // convergence test) are formed so that their result does not depend on the
 // order in which the rows are visited.
 //
-// The loops of continuity and of the inner iteration's control, run several
-// times a step, let each thread claim claimed_rows rows at a time instead
-// (schedule(dynamic)): where other processes take some of the cores, a
-// thread that shares its core with one of them would otherwise hold up the
-// whole team with its fixed block, while the others wait at the barrier. No
-// loop whose rows must fall to the same thread as in the loop before may
-// claim them so.
+// The loops of the inner iteration's control, run at every pass, let each
+// thread claim claimed_rows rows at a time instead (schedule(dynamic)): where
+// other processes take some of the cores, a thread that shares its core with
+// one of them would otherwise hold up the whole team with its fixed block,
+// while the others wait at the barrier. They stream their rows once, so no
+// cache is lost by it; the loops of continuity, which read the rows the loop
+// before wrote, keep their fixed blocks (claimed, they took some 10 % longer
+// on an idle machine). No loop whose rows must fall to the same thread as in
+// the loop before may claim them.
 //
 // The thread count follows OMP_NUM_THREADS, fewer on small grids. Built without OpenMP
 // the pragmas are ignored and everything runs serially, with the same results.
