@@ -104,7 +104,6 @@ class Wakeup {
     void leave() { members_.fetch_sub(1); }
     void start_idle() { idle_.fetch_add(1); }
     void stop_idle() { idle_.fetch_sub(1); }
-    int idle() const { return idle_.load(); }
 
   private:
     // Apart from the counts the hand-overs raise, which their waiters read.

@@ -27,11 +27,6 @@
 // wakes another if none is idle, so that the wake-ups when several pieces
 // fall due at once cost the helpers, not the solving threads.
 //
-// On a machine whose other processes take some of the cores, every thread
-// that is runnable shares them with the solving threads, so helpers keep off
-// the cores when nothing is due: only one helper at a time spins for work,
-// the others sleep at once.
-//
 // Work, the numerics of one system, provides
 //   int chunks, blocks, bands, passes;
 //   int chunk_of_row(int j);               the chunk that holds row j
@@ -211,11 +206,6 @@ template <class Pipeline> void help_pipelines(Pipeline *const *p, int n, Wakeup 
             if (idle) helpers.stop_idle();
             idle = false;
         } else if (!idle) {
-            if (helpers.idle() > 0) {
-                // Another helper spins for the next piece already.
-                helpers.sleep(seen);
-                continue;
-            }
             helpers.start_idle();
             idle = true;
             bound.restart();
