@@ -195,17 +195,22 @@ TEST(ColouredOrder, AsTheReferenceInThatOrderOnAnyNumberOfThreads)
 // Grids narrower or shorter than a group of sixteen lines or a run of sixteen
 // points, down to a single line: the gathers of the lanes left over and of
 // the points past the end of a line stay within the fields and change
-// nothing.
+// nothing. On three threads, runs of one pair and threads without a run wait
+// for their neighbours' red groups; a grid much wider than tall has more
+// pairs of columns than rows, for which the marks of the red groups make room.
 TEST(ColouredOrder, SmallGridsAsTheReference)
 {
-    for (const auto &[nx, ny] : {std::pair{1, 2}, {2, 3}, {5, 2}, {3, 40}, {40, 3}, {33, 34}}) {
+    for (const auto &[nx, ny] : {std::pair{1, 2}, {2, 3}, {5, 2}, {3, 40}, {40, 3}, {33, 34}, {200, 2}}) {
         ModelState ref = strongly_coupled_system(nx, ny);
         ref.constants.npass = 2;
         const ModelState start = ref;
         reference_relax(ref.x.system, ref.flow.qx, nx, ny, 2, true);
-        ModelState s = start;
-        relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
-        expect_same(s.flow.qx, ref.flow.qx, "qx", 1);
+        for (int threads : {1, 3}) {
+            const testing::TeamOf team(threads);
+            ModelState s = start;
+            relax_lines(line_run(s.grid, s.constants, s.scheme), s.x.system, s.flow.qx);
+            expect_same(s.flow.qx, ref.flow.qx, "qx", threads);
+        }
     }
 }
 
