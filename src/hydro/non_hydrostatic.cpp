@@ -73,17 +73,28 @@ bool below_breaking(const Grid &grid, const Wetness &wet, const Field &eta, int 
 }
 
 // A face of the step at both levels: its force on the new surface, and on
-// the old one with the velocity of the old flux, for the old column's W.
+// the surface the step before solved its pressure on with the velocity of
+// the old flux, for the old column's W. That step made its columns keep
+// continuity, G^T u = W, with the face forces and depths of that surface,
+// not of the surface its correction then left: W^n taken on the old level's
+// own surface differs from the W^n that step produced by
+// (G(eta^n) - G(eta*))^T u^n, a vertical acceleration of no physical cause,
+// of the order of the wave's height times its flux, that each step fed into
+// the short waves of deep water (dx well below h) until they grew without
+// bound. Taken on the surface of the solve, W^n is the vertical velocity
+// that step left, as a scheme that carries w from step to step has it
+// (Stelling and Zijlema 2003, section 3), while a face that opens or closes
+// between the steps still counts in both levels alike.
 struct StepFace {
     FaceForce now, old;
     float u_new, u_old; // u* = q* / h_f and u^n = q^n / h_f^n
 };
 
-StepFace step_face(const Bed &bed, const Flow &flow, const Field &q, const Field &qo, int ia, int ja, int ib, int jb,
-                   int iq, int jq, float spacing)
+StepFace step_face(const Bed &bed, const Flow &flow, const Field &solved, const Field &q, const Field &qo, int ia,
+                   int ja, int ib, int jb, int iq, int jq, float spacing)
 {
     const FaceForce now = face_force(flow.eta(ia, ja), flow.eta(ib, jb), bed.zb(ia, ja), bed.zb(ib, jb), spacing);
-    const FaceForce old = face_force(flow.etao(ia, ja), flow.etao(ib, jb), bed.zb(ia, ja), bed.zb(ib, jb), spacing);
+    const FaceForce old = face_force(solved(ia, ja), solved(ib, jb), bed.zb(ia, ja), bed.zb(ib, jb), spacing);
     return {now, old, q(iq, jq) / now.depth, qo(iq, jq) / old.depth};
 }
 
@@ -93,7 +104,8 @@ StepFace step_face(const Bed &bed, const Flow &flow, const Field &q, const Field
 //   west, south = -into_a into_b / h_f of the face shared with that
 //                 neighbour, where it holds pressure too (0 otherwise),
 //   b = (W* - W^n) / dt,   W = into_b u_w - into_a u_e + into_b v_s - into_a v_n,
-// the old column W^n from the old level over the faces of the step. The
+// the old column W^n from the old fluxes over the faces of the step, on the
+// surface the step before solved its pressure on (step_face). The
 // row is kept in scaled form (below): scale = 1 / sqrt(diag).
 void assemble_row(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, const Flow &flow,
                   PressureSystem &nh, int i, int j)
@@ -101,27 +113,27 @@ void assemble_row(const Grid &grid, const Clock &clock, const Wetness &wet, cons
     const Field &holds = nh.d; // 1 where the cell holds pressure, from the pass before
     float diag = 1.0f / flow.D(i, j), w_new = 0.0f, w_old = 0.0f, west = 0.0f, south = 0.0f;
     if (wet.x_face(i, j)) {
-        const StepFace f = step_face(bed, flow, flow.qx, flow.qxo, i - 1, j, i, j, i, j, grid.dx);
+        const StepFace f = step_face(bed, flow, nh.surface, flow.qx, flow.qxo, i - 1, j, i, j, i, j, grid.dx);
         diag = diag + f.now.into_b * f.now.into_b / f.now.depth;
         if (holds(i - 1, j) != 0.0f) west = -(f.now.into_a * f.now.into_b) / f.now.depth;
         w_new = w_new + f.now.into_b * f.u_new;
         w_old = w_old + f.old.into_b * f.u_old;
     }
     if (wet.x_face(i + 1, j)) {
-        const StepFace f = step_face(bed, flow, flow.qx, flow.qxo, i, j, i + 1, j, i + 1, j, grid.dx);
+        const StepFace f = step_face(bed, flow, nh.surface, flow.qx, flow.qxo, i, j, i + 1, j, i + 1, j, grid.dx);
         diag = diag + f.now.into_a * f.now.into_a / f.now.depth;
         w_new = w_new - f.now.into_a * f.u_new;
         w_old = w_old - f.old.into_a * f.u_old;
     }
     if (wet.y_face(i, j - 1)) {
-        const StepFace f = step_face(bed, flow, flow.qy, flow.qyo, i, j - 1, i, j, i, j - 1, grid.dy);
+        const StepFace f = step_face(bed, flow, nh.surface, flow.qy, flow.qyo, i, j - 1, i, j, i, j - 1, grid.dy);
         diag = diag + f.now.into_b * f.now.into_b / f.now.depth;
         if (holds(i, j - 1) != 0.0f) south = -(f.now.into_a * f.now.into_b) / f.now.depth;
         w_new = w_new + f.now.into_b * f.u_new;
         w_old = w_old + f.old.into_b * f.u_old;
     }
     if (wet.y_face(i, j)) {
-        const StepFace f = step_face(bed, flow, flow.qy, flow.qyo, i, j, i, j + 1, i, j, grid.dy);
+        const StepFace f = step_face(bed, flow, nh.surface, flow.qy, flow.qyo, i, j, i, j + 1, i, j, grid.dy);
         diag = diag + f.now.into_a * f.now.into_a / f.now.depth;
         w_new = w_new - f.now.into_a * f.u_new;
         w_old = w_old - f.old.into_a * f.u_old;
@@ -302,7 +314,8 @@ int conjugate_gradients(const PressureWindow &win, OrderedSums &sums, float b_no
 // r for the x faces and Ad for the y faces, free once the solve is done),
 // in the parallel region of the correction,
 // then the fluxes and the new half of the trapezoidal continuity,
-//   eta = max(eta - dt/(2 dx) (dqx_e - dqx_w) - dt/(2 dy) (dqy_n - dqy_s), zb).
+//   eta = max(eta - dt/(2 dx) (dqx_e - dqx_w) - dt/(2 dy) (dqy_n - dqy_s), zb),
+// the surface the pressure was solved on kept for the next step (step_face).
 void correct_flow(const Grid &grid, const Clock &clock, const Wetness &wet, const Bed &bed, Flow &flow,
                   PressureSystem &nh)
 {
@@ -326,16 +339,27 @@ void correct_flow(const Grid &grid, const Clock &clock, const Wetness &wet, cons
         }
 #pragma omp for schedule(static)
     for (int j = win.jlo; j <= win.jhi; ++j)
-        for (int i = win.ilo; i <= win.ihi; ++i)
+        for (int i = win.ilo; i <= win.ihi; ++i) {
+            nh.surface(i, j) = flow.eta(i, j);
             flow.eta(i, j) = std::max(flow.eta(i, j) - (dqx(i + 1, j) - dqx(i, j)) * clock.dt2dx -
                                           (dqy(i, j) - dqy(i, j - 1)) * clock.dt2dy,
                                       bed.zb(i, j));
+        }
 #pragma omp for schedule(static)
     for (int j = win.jlo - 1; j <= win.jhi + 1; ++j)
         for (int i = win.ilo - 1; i <= win.ihi + 2; ++i) {
             flow.qx(i, j) = flow.qx(i, j) + dqx(i, j);
             flow.qy(i, j) = flow.qy(i, j) + dqy(i, j);
         }
+}
+
+// Where no column moves the surface stays that of the solve.
+void keep_surface(const PressureWindow &win, const Flow &flow, PressureSystem &nh)
+{
+#pragma omp for schedule(static)
+    for (int j = win.jlo; j <= win.jhi; ++j)
+        for (int i = win.ilo; i <= win.ihi; ++i)
+            nh.surface(i, j) = flow.eta(i, j);
 }
 
 } // namespace
@@ -362,7 +386,10 @@ int non_hydrostatic_correction(const Grid &grid, const ModelConstants &constants
             iterations = k;
             moved = b_norm2 > 0.0f;
         }
-        if (b_norm2 > 0.0f) correct_flow(grid, clock, wet, bed, flow, nh);
+        if (b_norm2 > 0.0f)
+            correct_flow(grid, clock, wet, bed, flow, nh);
+        else
+            keep_surface(win, flow, nh);
     }
     nh.last_iterations = iterations;
     if (!moved) return 0;

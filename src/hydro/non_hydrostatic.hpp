@@ -18,7 +18,8 @@
 // keep it is the solution of the symmetric positive definite system
 //   (G^T H^-1 G + 1/h) p = (G^T u* - G_o^T u^n) / dt,
 // five points per cell (H the face depths, u* = q*/h_f the hydrostatic step's
-// velocities, u^n those of the old level, whose W^n = G_o^T u^n). Linear, on
+// velocities, u^n those of the old level, whose W^n = G_o^T u^n, G_o on the
+// surface the step before solved its pressure on). Linear, on
 // a flat bed, this is the dispersion relation
 //   w^2 = g h k^2 / (1 + (k h)^2 / 4).
 // The step corrects the fluxes of the hydrostatic step after its inner

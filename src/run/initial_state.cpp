@@ -157,7 +157,10 @@ void build_initial_state(ModelState &s, const Field *surface)
     total_depth_and_fronts(s.grid, s.constants, s.clock, s.bed, s.flow, s.fronts);
     per_step_terms(s.grid, s.constants, s.scheme, s.control, s.fronts, s.clock, s.bed, s.flow, s.faces, s.x, s.y);
     // the storage of the pressure system, before the first step
-    if (s.scheme.non_hydrostatic && !s.nh.allocated()) s.nh.allocate(s.grid.nx, s.grid.ny);
+    if (s.scheme.non_hydrostatic && !s.nh.allocated()) {
+        s.nh.allocate(s.grid.nx, s.grid.ny);
+        s.nh.surface = s.flow.eta;
+    }
 }
 
 } // namespace vq

@@ -49,6 +49,9 @@ std::vector<NamedField> saved_fields(ModelState &s)
     if (s.nh.allocated()) {
         // the non-hydrostatic pressure, from which the next step's solve starts
         f.push_back({"nh.p", &s.nh.p});
+        // the surface it was solved on, where the old columns' vertical
+        // velocity is taken from the fluxes
+        f.push_back({"nh.surface", &s.nh.surface});
     }
     return f;
 }

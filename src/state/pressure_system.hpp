@@ -14,22 +14,23 @@ struct PressureSystem {
     Field west, south; // cells: the coupling of a cell to its west and south neighbours, scaled (dimensionless)
     Field scale;       // cells: 1 over the square root of the diagonal of the row, m^(1/2); 0 where hydrostatic
     Field r, d, Ad;    // cells: residual, search direction and its image of the conjugate gradients
+    Field surface; // cells: the surface the step before solved its pressure on, m (where its columns kept continuity)
     std::vector<float> row_sums; // two rounds of a partial sum per row, added in row order
     int last_iterations = 0;     // of the latest solve, for the tests and the benchmarks
 
-    static constexpr std::size_t field_count = 7;
+    static constexpr std::size_t field_count = 8;
 
     bool allocated() const { return p.allocated(); }
     void allocate(int nx, int ny)
     {
-        for (Field *f : {&p, &west, &south, &scale, &r, &d, &Ad})
+        for (Field *f : {&p, &west, &south, &scale, &r, &d, &Ad, &surface})
             f->allocate(nx, ny);
         row_sums.assign(row_sum_count(ny), 0.0f);
     }
     std::size_t bytes() const
     {
         std::size_t n = row_sums.size() * sizeof(float);
-        for (const Field *f : {&p, &west, &south, &scale, &r, &d, &Ad})
+        for (const Field *f : {&p, &west, &south, &scale, &r, &d, &Ad, &surface})
             n += f->bytes();
         return n;
     }

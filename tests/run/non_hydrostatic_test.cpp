@@ -138,6 +138,79 @@ TEST(NonHydrostatic, StandingWaveKeepsThePeriodOfItsDispersionRelation)
     }
 }
 
+// A channel of three rows between banks of land, 15 m deep over 100 m of
+// flat bed, then a plane slope of 1:5 up to 3 m above still water, the
+// cells 1 m long (15 times shorter than the depth, as in a laboratory flume
+// scaled up: the grid carries waves far shorter than the depth). A hump of
+// 0.6 m, sech^2 over 40 m, let go from rest, parts into two waves of 0.3 m:
+// one runs up the slope and comes back, the other is thrown back by the
+// western bank and follows it; no friction.
+struct SlopeChannel {
+    ModelState s;
+    int flat_last = 0; // the last cell of the flat bed
+};
+
+constexpr float channel_depth = 15.0f;
+constexpr float hump_height = 0.6f;
+constexpr double incident_crest = 0.5 * static_cast<double>(hump_height);
+
+void build_slope_channel(SlopeChannel &c)
+{
+    Scenario sc;
+    constexpr int flat = 100, slope = 90;
+    sc.nx = flat + slope + 6;
+    sc.ny = 10;
+    sc.dx = 1.0f;
+    const int nx = sc.nx, ny = sc.ny;
+    sc.bed = [=](int i, int j) {
+        if (i <= 2 || i >= nx - 3 || j <= 4 || j >= ny - 2) return 5.0f;
+        const float x = static_cast<float>(i - 3) + 0.5f; // m from the western bank
+        return std::min(-channel_depth + std::max(x - static_cast<float>(flat), 0.0f) / 5.0f, 3.0f);
+    };
+    sc.level = [](int i, int) {
+        const double x = (i - 3 + 0.5 - 40.0) / 20.0;
+        return hump_height * static_cast<float>(1.0 / (std::cosh(x) * std::cosh(x)));
+    };
+    sc.rgh = 0.0f;
+    sc.comp_time = 1.0e6f;
+    c.s.constants.least_manning = 0.0f;
+    c.s.scheme.non_hydrostatic = true;
+    c.flat_last = 3 + flat - 1;
+    prepare(c.s, sc);
+}
+
+// The old columns' vertical velocity taken on the old level's own surface,
+// rather than on the one its pressure was solved on, fed the short waves of
+// this deep water: the surface of the flat bed departed from its
+// neighbours' mean by 0.40 m (the two waves, 0.49 m where they met), against
+// 0.02 m of the dispersive tails now and 0.001 m without the pressure. From
+// 30 to 60 s, after the first wave has come back and met the second on the
+// flat bed: no rougher than a third of the crest of a wave, and no higher
+// than the two crests together.
+TEST(NonHydrostatic, SolitaryWaveOnAPlaneSlopeStaysBoundedAfterItsReflection)
+{
+    SlopeChannel c;
+    build_slope_channel(c);
+    Schedule sch = quiet();
+    double highest = 0.0, roughest = 0.0;
+    while (c.s.clock.time < 60.0f) {
+        time_step(c.s, sch);
+        if (c.s.clock.time < 30.0f) continue;
+        for (int j = 5; j <= c.s.grid.ny - 3; ++j)
+            for (int i = 4; i <= c.flat_last; ++i) {
+                const Field &eta = c.s.flow.eta;
+                highest = std::max(highest, std::fabs(static_cast<double>(eta(i, j))));
+                roughest = std::max(roughest,
+                                    std::fabs(static_cast<double>(eta(i, j) - 0.5f * (eta(i - 1, j) + eta(i + 1, j)))));
+            }
+    }
+    std::printf("flat bed from 30 to 60 s: largest |eta| %.3f m, largest departure from its neighbours' mean %.4f m "
+                "(the hump %.1f m)\n",
+                highest, roughest, static_cast<double>(hump_height));
+    EXPECT_LT(highest, static_cast<double>(hump_height));
+    EXPECT_LT(roughest, incident_crest / 3.0);
+}
+
 // The lake around a dry island of the shoreline tests (model_builder.hpp),
 // with the centre bed and a hump of 0.3 m on its surface: the shoreline cuts
 // cells at every height, so that the pressure meets nearly dry cells, banks
