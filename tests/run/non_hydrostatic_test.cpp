@@ -121,7 +121,7 @@ double shallow_water_period(double kh)
 // At kh = 1 the dispersive period is 11.8 % longer than the shallow-water
 // one, at kh = 0.3 1.1 %: each scheme is held to its own relation within
 // 0.5 %, close enough to tell the two apart at kh = 0.3 too (measured on 32
-// cells: 0.013 % and 0.05 % off with the pressure, 0.06 % and 0.05 % without),
+// cells: 0.016 % and 0.054 % off with the pressure, 0.06 % and 0.05 % without),
 // and the volume of the closed basin to the rounding of single precision.
 TEST(NonHydrostatic, StandingWaveKeepsThePeriodOfItsDispersionRelation)
 {
