@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "state/parallel.hpp"
+#include "support/process.hpp"
 #include "support/scenario.hpp"
 
 namespace vq::testing {
@@ -148,6 +149,14 @@ TEST(Threads, OpenMPWaitsSpinBrieflyUnlessTheUserChoseOtherwise)
         EXPECT_EQ(r.out, plain) << c.settings;
         EXPECT_NE(r.err.find(c.spin), std::string::npos) << c.settings << ": " << r.err;
     }
+    // Started again, the process keeps the program's name (ps, pgrep, top):
+    // read from the ended child before it is reaped.
+    const Child child = start_program(d, {"--version"});
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT), 0);
+    const std::string name = read_file("/proc/" + std::to_string(child.pid) + "/comm");
+    EXPECT_EQ(name, fs::path(VQ_BINARY).filename().string().substr(0, 15) + "\n");
+    EXPECT_EQ(finish_program(child).status, 0);
     fs::remove_all(d);
 }
 
